@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+#include <exception>
+
+// What the service (or the exchange with it) reports: its business code, the HTTP status,
+// or -1 for a failure of the exchange itself.
+class APIError final : public std::exception {
+public:
+    APIError(qint64 code, QString message) : m_code(code), m_message(std::move(message)), m_what(m_message.toUtf8()) {}
+
+    qint64 code() const { return m_code; }
+    const QString &message() const { return m_message; }
+    // The session is no longer valid.
+    bool isUnauthorized() const { return m_code == 401 || m_code == 1006; }
+    const char *what() const noexcept override { return m_what.constData(); }
+
+private:
+    qint64 m_code;
+    QString m_message;
+    QByteArray m_what;
+};

@@ -1,0 +1,519 @@
+// Reading and writing JSON bytes. Our own codec: Qt's refuses top-level scalars and does not
+// escape "/", and the service's replies are large enough for speed to matter.
+#include "JSON.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <locale.h>
+
+namespace {
+
+// Deep enough for any service reply, shallow enough that hostile nesting cannot exhaust the stack.
+constexpr int maxDepth = 512;
+
+locale_t cLocale()
+{
+    static const locale_t locale = newlocale(LC_ALL_MASK, "C", nullptr);
+    return locale;
+}
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+} // namespace
+
+class JSONReader final {
+public:
+    explicit JSONReader(const QByteArray &bytes)
+        : m_p(bytes.constData()), m_end(bytes.constData() + bytes.size())
+    {
+        if (m_end - m_p >= 3 && std::memcmp(m_p, "\xEF\xBB\xBF", 3) == 0)
+            m_p += 3;
+    }
+
+    JSON readDocument()
+    {
+        skipBlanks();
+        JSON value = readValue(0);
+        skipBlanks();
+        if (m_p != m_end)
+            fail("unexpected text after the value");
+        return value;
+    }
+
+private:
+    [[noreturn]] void fail(const char *what) const { throw JSONParseError(what); }
+
+    void skipBlanks()
+    {
+        while (m_p < m_end && isBlank(*m_p))
+            ++m_p;
+    }
+
+    JSON readValue(int depth)
+    {
+        if (m_p >= m_end)
+            fail("unexpected end of data");
+        switch (*m_p) {
+        case '{':
+            return readObject(depth + 1);
+        case '[':
+            return readArray(depth + 1);
+        case '"':
+            return JSON(readString());
+        case 't':
+            readWord("true");
+            return JSON(true);
+        case 'f':
+            readWord("false");
+            return JSON(false);
+        case 'n':
+            readWord("null");
+            return JSON();
+        default:
+            return JSON(readNumber());
+        }
+    }
+
+    void readWord(const char *word)
+    {
+        const size_t n = std::strlen(word);
+        if (size_t(m_end - m_p) < n || std::memcmp(m_p, word, n) != 0)
+            fail("invalid literal");
+        m_p += n;
+    }
+
+    JSON readObject(int depth)
+    {
+        if (depth > maxDepth)
+            fail("nesting too deep");
+        ++m_p; // {
+        JSON::Members members;
+        skipBlanks();
+        if (m_p < m_end && *m_p == '}') {
+            ++m_p;
+            return JSON::fromMembers(std::move(members));
+        }
+        for (;;) {
+            skipBlanks();
+            if (m_p >= m_end || *m_p != '"')
+                fail("expected a key");
+            QString key = readString();
+            skipBlanks();
+            if (m_p >= m_end || *m_p != ':')
+                fail("expected ':'");
+            ++m_p;
+            skipBlanks();
+            members.emplace_back(std::move(key), readValue(depth));
+            skipBlanks();
+            if (m_p >= m_end)
+                fail("unterminated object");
+            if (*m_p == ',') {
+                ++m_p;
+                continue;
+            }
+            if (*m_p == '}') {
+                ++m_p;
+                break;
+            }
+            fail("expected ',' or '}'");
+        }
+        // Sort by key; for a repeated key the last one wins.
+        std::stable_sort(members.begin(), members.end(),
+                         [](const JSON::Member &a, const JSON::Member &b) { return a.first < b.first; });
+        JSON::Members unique;
+        unique.reserve(members.size());
+        for (auto &member : members) {
+            if (!unique.empty() && unique.back().first == member.first)
+                unique.back().second = std::move(member.second);
+            else
+                unique.push_back(std::move(member));
+        }
+        return JSON::fromMembers(std::move(unique));
+    }
+
+    JSON readArray(int depth)
+    {
+        if (depth > maxDepth)
+            fail("nesting too deep");
+        ++m_p; // [
+        QList<JSON> elements;
+        skipBlanks();
+        if (m_p < m_end && *m_p == ']') {
+            ++m_p;
+            return JSON(std::move(elements));
+        }
+        for (;;) {
+            skipBlanks();
+            elements.append(readValue(depth));
+            skipBlanks();
+            if (m_p >= m_end)
+                fail("unterminated array");
+            if (*m_p == ',') {
+                ++m_p;
+                continue;
+            }
+            if (*m_p == ']') {
+                ++m_p;
+                break;
+            }
+            fail("expected ',' or ']'");
+        }
+        return JSON(std::move(elements));
+    }
+
+    static bool validUtf8(const unsigned char *p, const unsigned char *end)
+    {
+        while (p < end) {
+            const unsigned char c = *p;
+            if (c < 0x80) {
+                ++p;
+                continue;
+            }
+            int extra;
+            unsigned min;
+            unsigned code;
+            if ((c & 0xE0) == 0xC0) {
+                extra = 1, min = 0x80, code = c & 0x1F;
+            } else if ((c & 0xF0) == 0xE0) {
+                extra = 2, min = 0x800, code = c & 0x0F;
+            } else if ((c & 0xF8) == 0xF0) {
+                extra = 3, min = 0x10000, code = c & 0x07;
+            } else {
+                return false;
+            }
+            if (end - p <= extra)
+                return false;
+            for (int i = 1; i <= extra; ++i) {
+                if ((p[i] & 0xC0) != 0x80)
+                    return false;
+                code = (code << 6) | (p[i] & 0x3F);
+            }
+            if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+                return false;
+            p += extra + 1;
+        }
+        return true;
+    }
+
+    static int hexDigit(char c)
+    {
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        if (c >= 'a' && c <= 'f')
+            return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F')
+            return c - 'A' + 10;
+        return -1;
+    }
+
+    char16_t readHex4()
+    {
+        if (m_end - m_p < 4)
+            fail("short \\u escape");
+        unsigned value = 0;
+        for (int i = 0; i < 4; ++i) {
+            const int d = hexDigit(m_p[i]);
+            if (d < 0)
+                fail("invalid \\u escape");
+            value = value * 16 + unsigned(d);
+        }
+        m_p += 4;
+        return char16_t(value);
+    }
+
+    QString readString()
+    {
+        ++m_p; // opening quote
+        const char *start = m_p;
+        bool ascii = true;
+        // Fast path: no escapes.
+        while (m_p < m_end) {
+            const unsigned char c = static_cast<unsigned char>(*m_p);
+            if (c == '"' || c == '\\')
+                break;
+            if (c < 0x20)
+                fail("control character in string");
+            ascii = ascii && c < 0x80;
+            ++m_p;
+        }
+        if (m_p >= m_end)
+            fail("unterminated string");
+        if (*m_p == '"') {
+            const auto *s = reinterpret_cast<const unsigned char *>(start);
+            const auto *e = reinterpret_cast<const unsigned char *>(m_p);
+            if (!ascii && !validUtf8(s, e))
+                fail("invalid UTF-8");
+            ++m_p;
+            return ascii ? QString::fromLatin1(start, m_p - 1 - start) : QString::fromUtf8(start, m_p - 1 - start);
+        }
+        // Slow path with escapes: collect UTF-8 bytes for raw runs and UTF-16 for escapes.
+        QString result;
+        auto flush = [&](const char *from, const char *to) {
+            if (from == to)
+                return;
+            const auto *s = reinterpret_cast<const unsigned char *>(from);
+            const auto *e = reinterpret_cast<const unsigned char *>(to);
+            if (!validUtf8(s, e))
+                fail("invalid UTF-8");
+            result += QString::fromUtf8(from, to - from);
+        };
+        const char *run = start;
+        while (m_p < m_end) {
+            const unsigned char c = static_cast<unsigned char>(*m_p);
+            if (c == '"') {
+                flush(run, m_p);
+                ++m_p;
+                return result;
+            }
+            if (c < 0x20)
+                fail("control character in string");
+            if (c != '\\') {
+                ++m_p;
+                continue;
+            }
+            flush(run, m_p);
+            ++m_p;
+            if (m_p >= m_end)
+                fail("unterminated escape");
+            const char e = *m_p++;
+            switch (e) {
+            case '"': result += u'"'; break;
+            case '\\': result += u'\\'; break;
+            case '/': result += u'/'; break;
+            case 'b': result += u'\b'; break;
+            case 'f': result += u'\f'; break;
+            case 'n': result += u'\n'; break;
+            case 'r': result += u'\r'; break;
+            case 't': result += u'\t'; break;
+            case 'u': {
+                const char16_t unit = readHex4();
+                if (QChar::isHighSurrogate(unit)) {
+                    if (m_end - m_p < 6 || m_p[0] != '\\' || m_p[1] != 'u')
+                        fail("unpaired surrogate");
+                    m_p += 2;
+                    const char16_t low = readHex4();
+                    if (!QChar::isLowSurrogate(low))
+                        fail("unpaired surrogate");
+                    result += QChar(unit);
+                    result += QChar(low);
+                } else if (QChar::isLowSurrogate(unit)) {
+                    fail("unpaired surrogate");
+                } else {
+                    result += QChar(unit);
+                }
+                break;
+            }
+            default:
+                fail("invalid escape");
+            }
+            run = m_p;
+        }
+        fail("unterminated string");
+    }
+
+    double readNumber()
+    {
+        const char *start = m_p;
+        if (m_p < m_end && *m_p == '-')
+            ++m_p;
+        if (m_p >= m_end)
+            fail("invalid number");
+        bool integral = true;
+        if (*m_p == '0') {
+            ++m_p;
+        } else if (*m_p >= '1' && *m_p <= '9') {
+            while (m_p < m_end && *m_p >= '0' && *m_p <= '9')
+                ++m_p;
+        } else {
+            fail("invalid value");
+        }
+        if (m_p < m_end && *m_p == '.') {
+            integral = false;
+            ++m_p;
+            const char *digits = m_p;
+            while (m_p < m_end && *m_p >= '0' && *m_p <= '9')
+                ++m_p;
+            if (m_p == digits)
+                fail("invalid number");
+        }
+        if (m_p < m_end && (*m_p == 'e' || *m_p == 'E')) {
+            integral = false;
+            ++m_p;
+            if (m_p < m_end && (*m_p == '+' || *m_p == '-'))
+                ++m_p;
+            const char *digits = m_p;
+            while (m_p < m_end && *m_p >= '0' && *m_p <= '9')
+                ++m_p;
+            if (m_p == digits)
+                fail("invalid number");
+        }
+        const qsizetype length = m_p - start;
+        // Short integers are exact in a double: convert directly.
+        if (integral && length <= 16) {
+            const char *q = start;
+            const bool negative = *q == '-';
+            if (negative)
+                ++q;
+            qint64 value = 0;
+            for (; q < m_p; ++q)
+                value = value * 10 + (*q - '0');
+            return negative ? -double(value) : double(value);
+        }
+        double value = 0;
+        const auto result = std::from_chars(start, m_p, value);
+        if (result.ec == std::errc::result_out_of_range) {
+            // Mirror the platform reader: overflow is not a number it accepts.
+            char buffer[512];
+            if (length < qsizetype(sizeof buffer)) {
+                std::memcpy(buffer, start, length);
+                buffer[length] = 0;
+                value = strtod_l(buffer, nullptr, cLocale());
+            }
+            if (std::isinf(value))
+                fail("number out of range");
+        } else if (result.ec != std::errc() || result.ptr != m_p) {
+            fail("invalid number");
+        }
+        return value;
+    }
+
+    const char *m_p;
+    const char *m_end;
+};
+
+JSON JSON::parse(const QByteArray &bytes)
+{
+    return JSONReader(bytes).readDocument();
+}
+
+// ---- writing ----------------------------------------------------------------------------
+
+namespace {
+
+void writeString(QByteArray &out, const QString &text)
+{
+    static const char hex[] = "0123456789abcdef";
+    const QByteArray utf8 = text.toUtf8();
+    out.append('"');
+    const char *p = utf8.constData();
+    const char *end = p + utf8.size();
+    const char *run = p;
+    for (; p < end; ++p) {
+        const unsigned char c = static_cast<unsigned char>(*p);
+        const char *escape = nullptr;
+        char unicode[7];
+        if (c == '"')
+            escape = "\\\"";
+        else if (c == '\\')
+            escape = "\\\\";
+        else if (c == '/')
+            escape = "\\/";
+        else if (c >= 0x20)
+            continue;
+        else if (c == '\n')
+            escape = "\\n";
+        else if (c == '\r')
+            escape = "\\r";
+        else if (c == '\t')
+            escape = "\\t";
+        else if (c == '\b')
+            escape = "\\b";
+        else if (c == '\f')
+            escape = "\\f";
+        else {
+            unicode[0] = '\\', unicode[1] = 'u', unicode[2] = '0', unicode[3] = '0';
+            unicode[4] = hex[c >> 4], unicode[5] = hex[c & 15], unicode[6] = 0;
+            escape = unicode;
+        }
+        out.append(run, p - run);
+        out.append(escape);
+        run = p + 1;
+    }
+    out.append(run, end - run);
+    out.append('"');
+}
+
+bool writeNumber(QByteArray &out, double x)
+{
+    if (!std::isfinite(x))
+        return false;
+    char buffer[64];
+    std::to_chars_result result;
+    if (std::trunc(x) == x && std::fabs(x) < 9007199254740992.0)
+        result = std::to_chars(buffer, buffer + sizeof buffer, static_cast<qint64>(x)); // -0 → 0
+    else
+        result = std::to_chars(buffer, buffer + sizeof buffer, x);
+    out.append(buffer, result.ptr - buffer);
+    return true;
+}
+
+bool writeValue(QByteArray &out, const JSON &value)
+{
+    switch (value.kind()) {
+    case JSON::Kind::object: {
+        out.append('{');
+        bool first = true;
+        for (const JSON::Member &member : value.objectValue()) {
+            if (!first)
+                out.append(',');
+            first = false;
+            writeString(out, member.first);
+            out.append(':');
+            if (!writeValue(out, member.second))
+                return false;
+        }
+        out.append('}');
+        return true;
+    }
+    case JSON::Kind::array: {
+        out.append('[');
+        bool first = true;
+        for (const JSON &element : value.arrayValue()) {
+            if (!first)
+                out.append(',');
+            first = false;
+            if (!writeValue(out, element))
+                return false;
+        }
+        out.append(']');
+        return true;
+    }
+    case JSON::Kind::string:
+        writeString(out, value.stringValue());
+        return true;
+    case JSON::Kind::number:
+        return writeNumber(out, *value.doubleValue());
+    case JSON::Kind::boolean:
+        out.append(value.boolValue() ? "true" : "false");
+        return true;
+    case JSON::Kind::null:
+        out.append("null");
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+QByteArray JSON::serialized() const
+{
+    QByteArray out;
+    out.reserve(256);
+    if (!writeValue(out, *this))
+        return QByteArrayLiteral("null");
+    return out;
+}
+
+QString JSON::jsonString() const
+{
+    // Our writer always produces valid UTF-8 (QString::toUtf8 replaces lone surrogates).
+    return QString::fromUtf8(serialized());
+}

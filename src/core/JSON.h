@@ -97,6 +97,7 @@ public:
     // null (an empty path element removed) removes its key.
     void setIn(const QStringList &path, JSON value);
     void remove(const QString &key) { set(key, JSON()); }
+    JSON merging(std::initializer_list<Member> pairs) const { return merging(QList<Member>(pairs)); }
     JSON merging(const QList<Member> &pairs) const;
     JSON merging(const JSON &other) const;
     JSON removing(const QStringList &keys) const;

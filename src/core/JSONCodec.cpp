@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <string_view>
+#include <unordered_map>
 #include <cmath>
 #include <cstring>
 #include <locale.h>
@@ -105,7 +107,7 @@ private:
             skipBlanks();
             if (m_p >= m_end || *m_p != '"')
                 fail("expected a key");
-            QString key = readString();
+            QString key = readKey();
             skipBlanks();
             if (m_p >= m_end || *m_p != ':')
                 fail("expected ':'");
@@ -125,9 +127,13 @@ private:
             }
             fail("expected ',' or '}'");
         }
-        // Sort by key; for a repeated key the last one wins.
-        std::stable_sort(members.begin(), members.end(),
-                         [](const JSON::Member &a, const JSON::Member &b) { return a.first < b.first; });
+        // Sort by key; for a repeated key the last one wins. Service objects often come sorted.
+        const auto less = [](const JSON::Member &a, const JSON::Member &b) { return a.first < b.first; };
+        if (std::adjacent_find(members.begin(), members.end(), [&](const auto &a, const auto &b) {
+                return !less(a, b);
+            }) == members.end())
+            return JSON::fromMembers(std::move(members));
+        std::stable_sort(members.begin(), members.end(), less);
         JSON::Members unique;
         unique.reserve(members.size());
         for (auto &member : members) {
@@ -203,6 +209,15 @@ private:
         return true;
     }
 
+    // One pass that decodes and validates: invalid UTF-8 is refused, not replaced.
+    QString decodeUtf8(const char *data, qsizetype size)
+    {
+        const auto *p = reinterpret_cast<const unsigned char *>(data);
+        if (!validUtf8(p, p + size))
+            fail("invalid UTF-8");
+        return QString::fromUtf8(data, size);
+    }
+
     static int hexDigit(char c)
     {
         if (c >= '0' && c <= '9')
@@ -229,6 +244,25 @@ private:
         return char16_t(value);
     }
 
+    // Keys repeat across the rows of a reply: share one QString per distinct plain key.
+    QString readKey()
+    {
+        const char *start = m_p + 1;
+        const char *q = start;
+        while (q < m_end && *q != '"' && *q != '\\' && static_cast<unsigned char>(*q) >= 0x20)
+            ++q;
+        if (q >= m_end || *q != '"' || q - start > 64)
+            return readString();
+        const std::string_view view(start, size_t(q - start));
+        if (const auto it = m_keys.find(view); it != m_keys.end()) {
+            m_p = q + 1;
+            return it->second;
+        }
+        QString key = readString();
+        m_keys.emplace(view, key);
+        return key;
+    }
+
     QString readString()
     {
         ++m_p; // opening quote
@@ -249,10 +283,10 @@ private:
         if (*m_p == '"') {
             const auto *s = reinterpret_cast<const unsigned char *>(start);
             const auto *e = reinterpret_cast<const unsigned char *>(m_p);
-            if (!ascii && !validUtf8(s, e))
-                fail("invalid UTF-8");
             ++m_p;
-            return ascii ? QString::fromLatin1(start, m_p - 1 - start) : QString::fromUtf8(start, m_p - 1 - start);
+            if (ascii)
+                return QString::fromLatin1(start, e - s);
+            return decodeUtf8(start, e - s);
         }
         // Slow path with escapes: collect UTF-8 bytes for raw runs and UTF-16 for escapes.
         QString result;
@@ -261,9 +295,9 @@ private:
                 return;
             const auto *s = reinterpret_cast<const unsigned char *>(from);
             const auto *e = reinterpret_cast<const unsigned char *>(to);
-            if (!validUtf8(s, e))
-                fail("invalid UTF-8");
-            result += QString::fromUtf8(from, to - from);
+            Q_UNUSED(s);
+            Q_UNUSED(e);
+            result += decodeUtf8(from, to - from);
         };
         const char *run = start;
         while (m_p < m_end) {
@@ -387,6 +421,7 @@ private:
 
     const char *m_p;
     const char *m_end;
+    std::unordered_map<std::string_view, QString> m_keys;
 };
 
 JSON JSON::parse(const QByteArray &bytes)

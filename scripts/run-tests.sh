@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Sets up a fresh Debian machine, builds everything in a fresh folder and runs every test.
+# Usage: scripts/run-tests.sh [extra ctest arguments]
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${MIRAVEL_BUILD_DIR:-$root/build/tests}
+"$root/scripts/setup.sh"
+"$root/scripts/ensure-test-locale.sh"
+
+rm -rf "$build"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo ${MIRAVEL_CMAKE_ARGS:-} >/dev/null
+cmake --build "$build" ${MIRAVEL_BUILD_TARGETS:+--target $MIRAVEL_BUILD_TARGETS}
+
+# Tests never see the real home, settings, keychain or display.
+sandbox=$(mktemp -d)
+trap 'rm -rf "$sandbox"' EXIT
+export HOME="$sandbox/home" XDG_CONFIG_HOME="$sandbox/config" XDG_DATA_HOME="$sandbox/data" \
+       XDG_CACHE_HOME="$sandbox/cache" XDG_RUNTIME_DIR="$sandbox/runtime"
+mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+export QT_QPA_PLATFORM=offscreen QTWEBENGINE_DISABLE_SANDBOX=1 QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu \
+       QT_MEDIA_BACKEND=gstreamer
+unset DISPLAY WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS
+
+exec dbus-run-session -- "$root/scripts/with-keyring.sh" \
+  ctest --test-dir "$build" --output-on-failure -j "$(nproc)" "$@"

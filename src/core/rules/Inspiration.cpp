@@ -1,0 +1,139 @@
+#include "Inspiration.h"
+
+#include "core/Errors.h"
+#include "core/Graphemes.h"
+
+namespace {
+
+constexpr qsizetype maxPromptLength = 5000;
+constexpr qsizetype maxAgentReferences = 20;
+
+QStringList takenKeys(bool agent)
+{
+    if (agent) {
+        return {QStringLiteral("prompt"),       QStringLiteral("references"),   QStringLiteral("skillMode"),
+                QStringLiteral("skillId"),      QStringLiteral("modelMode"),    QStringLiteral("agentModelId"),
+                QStringLiteral("imageModelId"), QStringLiteral("videoModelId"), QStringLiteral("imageOptions"),
+                QStringLiteral("videoOptions")};
+    }
+    return {QStringLiteral("prompt"), QStringLiteral("references"), QStringLiteral("modelId"),
+            QStringLiteral("options")};
+}
+
+JSON agentBody(JSON body)
+{
+    require(body.rows(u"references").size() <= maxAgentReferences,
+            QStringLiteral("Agent 最多支持 20 项参考素材"));
+    if (!body.has(u"skillMode"))
+        body.set(QStringLiteral("skillMode"), QStringLiteral("auto"));
+    const bool manual = !body.text(u"imageModelId").isEmpty() || !body.text(u"videoModelId").isEmpty();
+    body.set(QStringLiteral("modelMode"), manual ? QStringLiteral("manual") : QStringLiteral("auto"));
+    return body;
+}
+
+JSON mediaItem(const QString &url, bool video)
+{
+    return JSON::object({
+        {QStringLiteral("url"), url},
+        {QStringLiteral("mediaType"), video ? QStringLiteral("video") : QStringLiteral("image")},
+        {QStringLiteral("name"), video ? QStringLiteral("生成视频") : QStringLiteral("生成图片")},
+    });
+}
+
+} // namespace
+
+namespace Inspiration {
+
+const QSet<QString> &activeStatuses()
+{
+    static const QSet<QString> statuses{QStringLiteral("queued"),     QStringLiteral("pending"),
+                                        QStringLiteral("running"),    QStringLiteral("processing"),
+                                        QStringLiteral("waiting_tool"), QStringLiteral("waiting_user")};
+    return statuses;
+}
+
+bool isActive(const QString &status)
+{
+    return activeStatuses().contains(status);
+}
+
+QString statusLabel(const QString &status)
+{
+    if (status == u"queued" || status == u"pending")
+        return QStringLiteral("已排队");
+    if (status == u"running" || status == u"processing")
+        return QStringLiteral("生成中");
+    if (status == u"waiting_tool")
+        return QStringLiteral("生成素材中");
+    if (status == u"waiting_user")
+        return QStringLiteral("等待你的回复");
+    if (status == u"completed")
+        return QStringLiteral("已完成");
+    if (status == u"failed")
+        return QStringLiteral("生成失败");
+    if (status == u"cancelled")
+        return QStringLiteral("已停止");
+    if (status.isEmpty())
+        return QStringLiteral("状态待确认");
+    return status;
+}
+
+JSON payload(const QString &mode, const JSON &input, const QString &conversationID)
+{
+    // The limit applies to the text as typed; the body carries it untrimmed too.
+    const QString prompt = input.text(u"prompt");
+    require(!prompt.trimmed().isEmpty() && Graphemes::count(prompt) <= maxPromptLength,
+            QStringLiteral("请输入 1–5000 字的创作描述"));
+
+    const bool agent = mode == u"agent";
+    JSON body = JSON::object();
+    for (const QString &key : takenKeys(agent)) {
+        const JSON value = input[key];
+        if (!value.isNull())
+            body.set(key, value);
+    }
+    if (!conversationID.isEmpty())
+        body.set(QStringLiteral("conversationId"), conversationID);
+
+    if (agent)
+        return agentBody(body);
+    if (mode == u"image" || mode == u"video") {
+        require(!body.text(u"modelId").isEmpty(), QStringLiteral("请选择生成模型"));
+        body.set(QStringLiteral("type"), mode);
+        return body;
+    }
+    throw InputError(QStringLiteral("不支持的创作类型"));
+}
+
+QStringList artifactRecordIDs(const JSON &run)
+{
+    QStringList collected = run.obj(u"finalOutput").strings(u"recordIds");
+    for (const JSON &event : run.rows(u"events")) {
+        const JSON payload = event.obj(u"payload");
+        collected.append(payload.text(u"recordId"));
+        collected.append(payload.strings(u"recordIds"));
+    }
+    QStringList result;
+    for (const QString &id : collected) {
+        if (!id.isEmpty() && !result.contains(id))
+            result.append(id);
+    }
+    return result;
+}
+
+QList<JSON> media(const JSON &record)
+{
+    QList<JSON> result;
+    for (const JSON &image : record.rows(u"images"))
+        result.append(mediaItem(image.text(u"url"), false));
+    for (const JSON &element : record[u"images"].arrayValue()) {
+        if (element.isString() && !element.stringValue().isEmpty())
+            result.append(mediaItem(element.stringValue(), false));
+    }
+    const QString video = record.text(u"videoUrl");
+    if (!video.isEmpty())
+        result.append(mediaItem(video, true));
+    return result;
+}
+
+} // namespace Inspiration

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "core/JSON.h"
+
+#include <QString>
+
+#include <optional>
+
+// Reading the state of long-running work out of service data and the client's own receipts.
+// Nothing here fails: absent or malformed data reads as empty.
+
+// The task a page shows: the receipt merged with the service version it follows (or the
+// running one), or nothing when there is neither.
+std::optional<JSON> taskDisplay(const std::optional<JSON> &receipt, const JSON &data);
+
+// The production state of one material: its task, else its latest finished version, else
+// {"status": "completed"} / {"status": "unsubmitted"} by whether its main version has an image.
+JSON materialProductionTask(const JSON &material, const std::optional<JSON> &receipt);
+
+// Settles an "unknown" storyboard-extraction receipt from the episode's loaded storyboards.
+JSON reconcileStoryboardExtraction(const JSON &receipt, const JSON &data);
+
+// "processing", "failed", "completed" or "pending" for a project's episode analysis.
+QString episodeAnalysisStatus(const JSON &project);
+
+// Whether any analysis of the project is still running.
+bool analysisNeedsRefresh(const JSON &project);
+
+// Whether any version of a material or storyboard is running.
+bool generationInProgress(const JSON &item);
+
+// The version the main variant names, else the first completed one, else an empty object.
+JSON mainVersion(const JSON &item);
+
+// The version whose video a storyboard plays, else an empty object.
+JSON playableVideoVersion(const JSON &storyboard);

@@ -1,0 +1,311 @@
+#include "APIClient.h"
+
+#include "APIConfig.h"
+#include "Errors.h"
+#include "NumberText.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkCookie>
+#include <QNetworkCookieJar>
+#include <QNetworkReply>
+#include <QTimer>
+
+#include <QCoro/QCoroNetworkReply>
+
+namespace {
+
+// Requests carry no cookies and none are kept: the session token is the only credential.
+class NoCookieJar final : public QNetworkCookieJar {
+public:
+    using QNetworkCookieJar::QNetworkCookieJar;
+    QList<QNetworkCookie> cookiesForUrl(const QUrl &) const override { return {}; }
+    bool setCookiesFromUrl(const QList<QNetworkCookie> &, const QUrl &) override { return false; }
+    bool insertCookie(const QNetworkCookie &) override { return false; }
+    bool updateCookie(const QNetworkCookie &) override { return false; }
+};
+
+// Qt's reply errors in the platform's URL-loading numbering, which decides the text shown.
+// An HTTP status outside 2xx never gets here: it is read before the reply error.
+int urlErrorCode(QNetworkReply::NetworkError error)
+{
+    switch (error) {
+    case QNetworkReply::OperationCanceledError: // an abort that is neither our timer nor a token
+        return NetworkError::cancelled;         // -999
+    case QNetworkReply::TimeoutError:
+    case QNetworkReply::ProxyTimeoutError:
+        return NetworkError::timedOut;          // -1001
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::ProxyNotFoundError:
+        return NetworkError::cannotFindHost;    // -1003
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::ProxyConnectionRefusedError:
+        return NetworkError::cannotConnectToHost; // -1004
+    case QNetworkReply::RemoteHostClosedError:
+    case QNetworkReply::ProxyConnectionClosedError:
+        return NetworkError::networkConnectionLost; // -1005
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::BackgroundRequestNotAllowedError:
+    case QNetworkReply::UnknownNetworkError: // socket failures Qt does not name: network unreachable
+        return NetworkError::notConnectedToInternet; // -1009
+    case QNetworkReply::TooManyRedirectsError:
+    case QNetworkReply::InsecureRedirectError:
+        return NetworkError::httpTooManyRedirects; // -1007
+    case QNetworkReply::SslHandshakeFailedError:
+        return NetworkError::secureConnectionFailed; // -1200
+    case QNetworkReply::ProtocolUnknownError:
+        return NetworkError::unsupportedURL;     // -1002
+    case QNetworkReply::ProtocolInvalidOperationError:
+        return NetworkError::badURL;             // -1000
+    case QNetworkReply::ProtocolFailure:
+        return NetworkError::cannotParseResponse; // -1017
+    case QNetworkReply::ProxyAuthenticationRequiredError:
+    case QNetworkReply::AuthenticationRequiredError:
+        return -1013;                            // user authentication required
+    case QNetworkReply::UnknownProxyError:
+        return NetworkError::unknown;            // -1
+    case QNetworkReply::NoError:
+    case QNetworkReply::ContentAccessDenied:
+    case QNetworkReply::ContentOperationNotPermittedError:
+    case QNetworkReply::ContentNotFoundError:
+    case QNetworkReply::ContentReSendError:
+    case QNetworkReply::ContentConflictError:
+    case QNetworkReply::ContentGoneError:
+    case QNetworkReply::UnknownContentError:
+    case QNetworkReply::InternalServerError:
+    case QNetworkReply::OperationNotImplementedError:
+    case QNetworkReply::ServiceUnavailableError:
+    case QNetworkReply::UnknownServerError:
+        return NetworkError::badServerResponse;  // -1011: an HTTP error without a status
+    }
+    return NetworkError::unknown;
+}
+
+// Our own idle and total timers for one reply, and why we aborted it. Lives on the awaiting
+// coroutine's frame; every connection is bound to its timers and so ends with it.
+class ReplyWatch final {
+public:
+    enum class Reason { none, timedOut, cancelled };
+
+    ReplyWatch(QNetworkReply *reply, TimeoutProfile profile, const CancelToken &cancel)
+    {
+        m_idle.setSingleShot(true);
+        m_total.setSingleShot(true);
+        const auto touch = [this] { m_idle.start(); };
+        QObject::connect(reply, &QNetworkReply::metaDataChanged, &m_idle, touch);
+        QObject::connect(reply, &QNetworkReply::downloadProgress, &m_idle, touch);
+        QObject::connect(reply, &QNetworkReply::uploadProgress, &m_idle, touch);
+        QObject::connect(&m_idle, &QTimer::timeout, reply, [this, reply] { abort(reply, Reason::timedOut); });
+        QObject::connect(&m_total, &QTimer::timeout, reply, [this, reply] { abort(reply, Reason::timedOut); });
+        cancel.subscribe(&m_total, [this, reply] { abort(reply, Reason::cancelled); });
+        m_idle.start(profile.idle);
+        m_total.start(profile.total);
+    }
+
+    Reason reason() const { return m_reason; }
+    void stop()
+    {
+        m_idle.stop();
+        m_total.stop();
+    }
+
+private:
+    void abort(QNetworkReply *reply, Reason reason)
+    {
+        if (m_reason != Reason::none || reply->isFinished())
+            return;
+        m_reason = reason;
+        stop();
+        reply->abort();
+    }
+
+    QTimer m_idle;
+    QTimer m_total;
+    Reason m_reason = Reason::none;
+};
+
+// The path-segment characters that stay as they are; everything else is percent-encoded as
+// UTF-8, "%" included, so an encoded-looking piece such as "%2e%2e" stays literal.
+QByteArray encodedSegment(const QString &piece)
+{
+    return piece.toUtf8().toPercentEncoding("!$&'()*+,;=:@");
+}
+
+// Query keys and values: the URL-query-allowed set without "+&=?/#", upper-case hex.
+QByteArray encodedQueryPart(const QString &text)
+{
+    return text.toUtf8().toPercentEncoding("!$'()*,;:@");
+}
+
+QByteArray encodedQuery(const APIClient::Query &query)
+{
+    QByteArrayList pairs;
+    for (auto it = query.cbegin(); it != query.cend(); ++it)
+        pairs.append(encodedQueryPart(it.key()) + '=' + encodedQueryPart(it.value()));
+    return pairs.join('&');
+}
+
+QString servicePath(const QString &path)
+{
+    const QString relative = path.startsWith(u'/') ? path.mid(1) : path;
+    static const QStringList refused = {QStringLiteral("://"), QStringLiteral(".."), QStringLiteral("?"),
+                                        QStringLiteral("#"), QStringLiteral("\\")};
+    const bool bad = relative.isEmpty()
+                     || std::any_of(refused.cbegin(), refused.cend(),
+                                    [&](const QString &part) { return relative.contains(part); });
+    require(!bad, QStringLiteral("接口路径无效"));
+    return relative;
+}
+
+QUrl serviceURL(const QUrl &base, const QString &relativePath, const APIClient::Query &query)
+{
+    const QString invalid = QStringLiteral("接口地址无效");
+    QByteArray path = base.path(QUrl::FullyEncoded).toUtf8();
+    while (path.endsWith('/'))
+        path.chop(1);
+    for (const QString &piece : relativePath.split(u'/', Qt::SkipEmptyParts))
+        path += '/' + encodedSegment(piece);
+    QUrl url = base;
+    url.setPath(QString::fromLatin1(path), QUrl::StrictMode);
+    if (!query.isEmpty())
+        url.setQuery(QString::fromLatin1(encodedQuery(query)), QUrl::StrictMode);
+    require(url.isValid(), invalid);
+    require(url.scheme() == base.scheme() && url.host() == base.host() && url.port() == base.port(), invalid);
+    return url;
+}
+
+} // namespace
+
+QNetworkRequest APIClient::plainRequest(const QUrl &url)
+{
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+    request.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, QNetworkRequest::Manual);
+    return request;
+}
+
+void APIClient::DeleteLater::operator()(QObject *object) const
+{
+    object->deleteLater();
+}
+
+std::shared_ptr<APIClient> APIClient::create(QUrl baseURL, QString token, TimeoutProfiles timeouts)
+{
+    return std::shared_ptr<APIClient>(new APIClient(std::move(baseURL), std::move(token), timeouts),
+                                      DeleteLater());
+}
+
+APIClient::APIClient(QUrl baseURL, QString token, TimeoutProfiles timeouts)
+    : m_baseURL(std::move(baseURL)), m_token(std::move(token)), m_timeouts(timeouts),
+      m_manager(new QNetworkAccessManager(this))
+{
+    m_manager->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    m_manager->setCookieJar(new NoCookieJar(m_manager));
+}
+
+APIClient::~APIClient() = default;
+
+APIClient::Request APIClient::makeRequest(const QString &path, const QString &team, const QString &project,
+                                          const std::optional<JSON> &body, const Query &query) const
+{
+    Request built;
+    built.request = plainRequest(serviceURL(m_baseURL, servicePath(path), query));
+    built.request.setRawHeader("Accept", "application/json");
+    if (!m_token.isEmpty())
+        built.request.setRawHeader("Authorization", "Bearer " + m_token.toUtf8());
+    if (!team.isEmpty())
+        built.request.setRawHeader("i-team-id", team.toUtf8());
+    if (!project.isEmpty())
+        built.request.setRawHeader("i-project-id", project.toUtf8());
+    built.method = body ? QByteArrayLiteral("POST") : QByteArrayLiteral("GET");
+    if (body) {
+        built.request.setRawHeader("Content-Type", "application/json");
+        built.body = body->serialized();
+    }
+    return built;
+}
+
+APIClient::ReplyPtr APIClient::send(const Request &request)
+{
+    if (request.body)
+        return ReplyPtr(m_manager->sendCustomRequest(request.request, request.method, *request.body));
+    return ReplyPtr(m_manager->sendCustomRequest(request.request, request.method));
+}
+
+QCoro::Task<JSON> APIClient::request(QString path, QString team, QString project, std::optional<JSON> body,
+                                     Query query, CancelToken cancel)
+{
+    // Keeps this client (and its network manager) alive until the exchange ends.
+    const std::shared_ptr<APIClient> self = shared_from_this();
+    const Request built = makeRequest(path, team, project, body, query);
+    cancel.throwIfCancelled();
+    const TimeoutProfile profile = APIConfig::isLongTaskPath(path) ? m_timeouts.longTask : m_timeouts.ordinary;
+    const Outcome outcome = co_await finish(send(built), profile, cancel, true);
+    if (!outcome.http)
+        throw APIError(-1, QStringLiteral("服务器响应无效"));
+    co_return decode(outcome.body, outcome.status);
+}
+
+QCoro::Task<APIClient::Outcome> APIClient::finish(ReplyPtr reply, TimeoutProfile profile, CancelToken cancel,
+                                                  bool readBody)
+{
+    ReplyWatch watch(reply.get(), profile, cancel);
+    co_await reply.get();
+    watch.stop();
+    if (cancel.isCancelled())
+        throw TaskCancelled();
+    if (watch.reason() == ReplyWatch::Reason::timedOut)
+        throw NetworkError(NetworkError::timedOut);
+    const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const QNetworkReply::NetworkError error = reply->error();
+    if (!statusAttribute.isValid()) {
+        if (error != QNetworkReply::NoError)
+            throw NetworkError(urlErrorCode(error));
+        co_return Outcome{};
+    }
+    const int status = statusAttribute.toInt();
+    // Qt also flags 3xx-5xx answers as errors; the status is what counts.
+    if (status < 200 || status > 299)
+        co_return Outcome{true, status, {}};
+    // A 2xx answer whose body was cut off.
+    if (error != QNetworkReply::NoError)
+        throw NetworkError(urlErrorCode(error));
+    co_return Outcome{true, status, readBody ? reply->readAll() : QByteArray()};
+}
+
+JSON APIClient::decode(const QByteArray &bytes, int status)
+{
+    if (status == 401)
+        throw APIError(401, QStringLiteral("登录已失效，请重新登录"));
+    if (status < 200 || status > 299)
+        throw APIError(status, QStringLiteral("请求失败（HTTP %1）").arg(status));
+    JSON root;
+    try {
+        root = JSON::parse(bytes);
+    } catch (const JSONParseError &) {
+        root = JSON();
+    }
+    if (!root.isObject())
+        throw APIError(-1, QStringLiteral("服务器返回格式不正确，请检查接口地址"));
+    const JSON code = root[u"code"];
+    std::optional<double> value;
+    if (code.isNumber() || code.isString())
+        value = code.doubleValue();
+    if (!value)
+        throw APIError(-1, QStringLiteral("响应缺少业务状态码"));
+    if (*value != 0) {
+        QString message = root.text(u"message");
+        if (message.isEmpty())
+            message = QStringLiteral("请求失败");
+        // A code without an integer form (not finite, beyond 64 bits) reads as -1.
+        throw APIError(NumberText::truncated(*value).value_or(-1), message);
+    }
+    const JSON data = root[u"data"];
+    if (!data.isObject())
+        throw APIError(-1, QStringLiteral("响应缺少 data"));
+    return data;
+}

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QSettings>
+
+#include <memory>
+
+// The application's preference store. Its keys belong to their writers ("api", "captcha",
+// "team", "deviceFingerprint", "operations"); the session token is never kept here.
+namespace Preferences {
+
+// The user's settings: organisation "Miravel", application "Miravel" (the names the application
+// sets at start-up). Objects on the same store see each other's changes within the process.
+std::unique_ptr<QSettings> defaults();
+
+} // namespace Preferences

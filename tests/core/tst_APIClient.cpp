@@ -1,0 +1,400 @@
+#include "support/FakeService.h"
+#include "support/RunSync.h"
+#include "support/TestEnvironment.h"
+
+#include "core/APIClient.h"
+#include "core/Errors.h"
+
+#include <QTest>
+#include <QElapsedTimer>
+#include <QTimer>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// What a request ended with, in one comparable value.
+struct Failure {
+    QString kind; // "none", "api", "input", "network", "cancelled", "other"
+    qint64 code = 0;
+    QString text;
+};
+
+Failure failureOf(std::exception_ptr error)
+{
+    if (!error)
+        return {QStringLiteral("none"), 0, QString()};
+    try {
+        std::rethrow_exception(error);
+    } catch (const APIError &e) {
+        return {QStringLiteral("api"), e.code(), describe(error)};
+    } catch (const InputError &) {
+        return {QStringLiteral("input"), 0, describe(error)};
+    } catch (const NetworkError &e) {
+        return {QStringLiteral("network"), e.code(), describe(error)};
+    } catch (const TaskCancelled &) {
+        return {QStringLiteral("cancelled"), 0, QString()};
+    } catch (...) {
+        return {QStringLiteral("other"), 0, describe(error)};
+    }
+}
+
+TimeoutProfiles quick(std::chrono::milliseconds ordinaryIdle, std::chrono::milliseconds ordinaryTotal,
+                      std::chrono::milliseconds longIdle = 5s)
+{
+    TimeoutProfiles profiles;
+    profiles.ordinary = {ordinaryIdle, ordinaryTotal};
+    profiles.longTask = {longIdle, 10s};
+    return profiles;
+}
+
+JSON ok(const JSON &data = JSON::object())
+{
+    return JSON::object({{"code", 0}, {"message", "ok"}, {"data", data}});
+}
+
+} // namespace
+
+class TestAPIClient final : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<FakeService> m_service;
+    std::shared_ptr<APIClient> client(const QString &token = {}, TimeoutProfiles timeouts = {})
+    {
+        return APIClient::create(m_service->baseUrl(), token, timeouts);
+    }
+
+private slots:
+    void init() { m_service = std::make_unique<FakeService>(); }
+    void cleanup() { m_service.reset(); }
+
+    void builtURL_data()
+    {
+        QTest::addColumn<QString>("base");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QByteArray>("expected");
+        const QString base = QStringLiteral("https://h.example:8443/api");
+        QTest::newRow("leading slash") << base << "/projects" << QByteArray("https://h.example:8443/api/projects");
+        QTest::newRow("no slash") << base << "projects" << QByteArray("https://h.example:8443/api/projects");
+        QTest::newRow("two leading slashes") << base << "//projects" << QByteArray("https://h.example:8443/api/projects");
+        QTest::newRow("doubled and trailing") << base << "a//b/" << QByteArray("https://h.example:8443/api/a/b");
+        QTest::newRow("blank and chinese") << base << QStringLiteral("项目 列表/a b")
+                                           << QByteArray("https://h.example:8443/api/%E9%A1%B9%E7%9B%AE%20%E5%88%97%E8%A1%A8/a%20b");
+        QTest::newRow("percent is literal") << base << "a/%2e%2e/b%2Fc"
+                                            << QByteArray("https://h.example:8443/api/a/%252e%252e/b%252Fc");
+        QTest::newRow("base without path") << "https://h.example" << "x/y" << QByteArray("https://h.example/x/y");
+    }
+    void builtURL()
+    {
+        QFETCH(QString, base);
+        QFETCH(QString, path);
+        QFETCH(QByteArray, expected);
+        const auto api = APIClient::create(QUrl(base), QString());
+        const QUrl url = api->makeRequest(path).request.url();
+        QCOMPARE(url.toEncoded(), expected);
+        QCOMPARE(url.host(), QUrl(base).host());
+        QCOMPARE(url.port(), QUrl(base).port());
+    }
+
+    // The path reaches the service encoded once: decoded there, it is what the caller wrote.
+    void pathOverTheWire()
+    {
+        m_service->on("GET", QStringLiteral("/api/项目 列表/%2e%2e"), FakeReply::envelope(JSON::object()));
+        runSync(client()->request(QStringLiteral("项目 列表/%2e%2e")));
+        const RecordedRequest seen = m_service->requests().value(0);
+        QCOMPARE(seen.path, QStringLiteral("/api/项目 列表/%2e%2e"));
+        QCOMPARE(seen.rawPath, QStringLiteral("/api/%E9%A1%B9%E7%9B%AE%20%E5%88%97%E8%A1%A8/%252e%252e"));
+    }
+
+    void refusedPath_data()
+    {
+        QTest::addColumn<QString>("path");
+        for (const char *path : {"", "/", "a/../b", "..", "a?b=1", "a#b", "https://evil.example/x", "a\\b"})
+            QTest::newRow(path) << QString::fromUtf8(path);
+    }
+    void refusedPath()
+    {
+        QFETCH(QString, path);
+        const auto api = client();
+        const Failure f = failureOf(runSyncError(api->request(path)));
+        QCOMPARE(f.kind, QStringLiteral("input"));
+        QCOMPARE(f.text, QStringLiteral("接口路径无效"));
+        QVERIFY(m_service->requests().isEmpty());
+    }
+
+    void query_data()
+    {
+        QTest::addColumn<APIClient::Query>("query");
+        QTest::addColumn<QByteArray>("expected"); // null: no question mark at all
+        QTest::newRow("sorted, blank") << APIClient::Query{{"b", "2"}, {"a", "x y"}} << QByteArray("a=x%20y&b=2");
+        QTest::newRow("reserved marks") << APIClient::Query{{"a", "a+b=c&d/e"}} << QByteArray("a=a%2Bb%3Dc%26d%2Fe");
+        QTest::newRow("kept marks") << APIClient::Query{{"k", "-._~!$'()*,;:@"}} << QByteArray("k=-._~!$'()*,;:@");
+        QTest::newRow("upper-case hex") << APIClient::Query{{QStringLiteral("名"), QStringLiteral("中?#%")}}
+                                        << QByteArray("%E5%90%8D=%E4%B8%AD%3F%23%25");
+        QTest::newRow("empty") << APIClient::Query{} << QByteArray();
+    }
+    void query()
+    {
+        QFETCH(APIClient::Query, query);
+        QFETCH(QByteArray, expected);
+        const auto api = APIClient::create(QUrl(QStringLiteral("https://h.example/api")), QString());
+        const QUrl url = api->makeRequest(QStringLiteral("list"), {}, {}, std::nullopt, query).request.url();
+        QCOMPARE(url.hasQuery(), !expected.isNull());
+        QCOMPARE(url.query(QUrl::FullyEncoded).toUtf8(), expected);
+        if (expected.isNull())
+            QVERIFY(!url.toEncoded().contains('?'));
+    }
+
+    void headers_data()
+    {
+        QTest::addColumn<QString>("token");
+        QTest::addColumn<QString>("team");
+        QTest::addColumn<QString>("project");
+        QTest::newRow("all") << "tok" << "t1" << "p1";
+        QTest::newRow("signed out, no workspace") << "" << "" << "";
+        QTest::newRow("workspace only") << "tok" << "t1" << "";
+    }
+    void headers()
+    {
+        QFETCH(QString, token);
+        QFETCH(QString, team);
+        QFETCH(QString, project);
+        m_service->on("GET", QStringLiteral("h"), FakeReply::envelope(JSON::object()));
+        runSync(client(token)->request(QStringLiteral("h"), team, project));
+        const RecordedRequest seen = m_service->requests().value(0);
+        QCOMPARE(seen.header("accept"), QByteArray("application/json"));
+        QCOMPARE(seen.hasHeader("authorization"), !token.isEmpty());
+        if (!token.isEmpty())
+            QCOMPARE(seen.header("authorization"), "Bearer " + token.toUtf8());
+        QCOMPARE(seen.hasHeader("i-team-id"), !team.isEmpty());
+        QCOMPARE(seen.header("i-team-id"), team.toUtf8());
+        QCOMPARE(seen.hasHeader("i-project-id"), !project.isEmpty());
+        QCOMPARE(seen.header("i-project-id"), project.toUtf8());
+        QVERIFY(!seen.hasHeader("cookie"));
+    }
+
+    void bodyMakesPost()
+    {
+        m_service->on("POST", QStringLiteral("w"), FakeReply::envelope(JSON::object()));
+        m_service->on("GET", QStringLiteral("w"), FakeReply::envelope(JSON::object()));
+        const auto api = client();
+        runSync(api->request(QStringLiteral("w"), {}, {}, JSON::object()));
+        runSync(api->request(QStringLiteral("w"), {}, {}, JSON::object({{"b", 1}, {"a", "x/y"}})));
+        runSync(api->request(QStringLiteral("w")));
+        const QList<RecordedRequest> seen = m_service->requests();
+        QCOMPARE(seen.size(), 3);
+        QCOMPARE(seen[0].method, QByteArray("POST"));
+        QCOMPARE(seen[0].header("content-type"), QByteArray("application/json"));
+        QCOMPARE(seen[0].body, QByteArray("{}"));
+        QCOMPARE(seen[1].body, JSON::object({{"a", "x/y"}, {"b", 1}}).serialized());
+        QCOMPARE(seen[2].method, QByteArray("GET"));
+        QVERIFY(!seen[2].hasHeader("content-type"));
+        QVERIFY(seen[2].body.isEmpty());
+    }
+
+    // Analysis and extraction answer after long silences: only their exact paths get the long profile.
+    void longTaskProfile_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("isLong");
+        QTest::newRow("long") << "workspace/project/analyze" << true;
+        QTest::newRow("long, leading slash") << "/workspace/project/analyze" << true;
+        QTest::newRow("further segment") << "workspace/project/analyze/7" << false;
+        QTest::newRow("ordinary") << "workspace/project" << false;
+    }
+    void longTaskProfile()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, isLong);
+        m_service->onAny([](const RecordedRequest &) { return FakeReply::envelope(JSON::object()).delayed(700); });
+        const auto api = client({}, quick(150ms, 5s, 3s));
+        const Failure f = failureOf(runSyncError(api->request(path, {}, {}, JSON::object())));
+        QCOMPARE(f.kind, isLong ? QStringLiteral("none") : QStringLiteral("network"));
+        if (!isLong)
+            QCOMPARE(f.code, qint64(NetworkError::timedOut));
+    }
+
+    void envelope_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<qint64>("code"); // 0: success
+        QTest::addColumn<QString>("text"); // success: serialized data
+        const QByteArray envelope500 = ok().serialized();
+        QTest::newRow("ok empty data") << 200 << QByteArray(R"({"code":0,"data":{}})") << qint64(0) << "{}";
+        QTest::newRow("code as text") << 200 << QByteArray(R"({"code":"0","data":{"a":1}})") << qint64(0) << R"({"a":1})";
+        QTest::newRow("data array") << 200 << QByteArray(R"({"code":0,"data":[]})") << qint64(-1) << "响应缺少 data";
+        QTest::newRow("data null") << 200 << QByteArray(R"({"code":0,"data":null})") << qint64(-1) << "响应缺少 data";
+        QTest::newRow("data string") << 200 << QByteArray(R"({"code":0,"data":"x"})") << qint64(-1) << "响应缺少 data";
+        QTest::newRow("no data") << 200 << QByteArray(R"({"code":0})") << qint64(-1) << "响应缺少 data";
+        QTest::newRow("1006 empty message") << 200 << QByteArray(R"({"code":1006,"message":""})") << qint64(1006) << "请求失败";
+        QTest::newRow("business error") << 200 << QByteArray(R"({"code":"42","message":"积分不足","data":{}})")
+                                        << qint64(42) << "积分不足";
+        QTest::newRow("fractional code") << 200 << QByteArray(R"({"code":7.9,"message":"m"})") << qint64(7) << "m";
+        QTest::newRow("no code") << 200 << QByteArray(R"({"data":{}})") << qint64(-1) << "响应缺少业务状态码";
+        QTest::newRow("code bool") << 200 << QByteArray(R"({"code":false,"data":{}})") << qint64(-1) << "响应缺少业务状态码";
+        QTest::newRow("code null") << 200 << QByteArray(R"({"code":null,"data":{}})") << qint64(-1) << "响应缺少业务状态码";
+        QTest::newRow("code text") << 200 << QByteArray(R"({"code":"ok","data":{}})") << qint64(-1) << "响应缺少业务状态码";
+        QTest::newRow("bare true") << 200 << QByteArray("true") << qint64(-1) << "服务器返回格式不正确，请检查接口地址";
+        QTest::newRow("html") << 200 << QByteArray("<html></html>") << qint64(-1) << "服务器返回格式不正确，请检查接口地址";
+        QTest::newRow("empty body") << 200 << QByteArray() << qint64(-1) << "服务器返回格式不正确，请检查接口地址";
+        QTest::newRow("401 with envelope") << 401 << envelope500 << qint64(401) << "登录已失效，请重新登录";
+        QTest::newRow("500 with envelope") << 500 << envelope500 << qint64(500) << "请求失败（HTTP 500）";
+        QTest::newRow("404") << 404 << QByteArray() << qint64(404) << "请求失败（HTTP 404）";
+    }
+    void envelope()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(qint64, code);
+        QFETCH(QString, text);
+        m_service->on("GET", QStringLiteral("e"), FakeReply::raw(body, status));
+        std::optional<JSON> data;
+        std::exception_ptr error;
+        try {
+            data = runSync(client(QStringLiteral("tok"))->request(QStringLiteral("e")));
+        } catch (...) {
+            error = std::current_exception();
+        }
+        if (code == 0) {
+            QVERIFY2(data.has_value(), qPrintable(describe(error)));
+            QCOMPARE(QString::fromUtf8(data->serialized()), text);
+            return;
+        }
+        const Failure f = failureOf(error);
+        QCOMPARE(f.kind, QStringLiteral("api"));
+        QCOMPARE(f.code, code);
+        QCOMPARE(f.text, text);
+    }
+
+    void redirectNotFollowed()
+    {
+        m_service->on("GET", QStringLiteral("moved"), FakeReply::redirect(m_service->url(QStringLiteral("/api/there"))));
+        m_service->on("GET", QStringLiteral("there"), FakeReply::envelope(JSON::object()));
+        const Failure f = failureOf(runSyncError(client()->request(QStringLiteral("moved"))));
+        QCOMPARE(f.code, qint64(302));
+        QCOMPARE(f.text, QStringLiteral("请求失败（HTTP 302）"));
+        QVERIFY(m_service->requestsTo(QStringLiteral("there")).isEmpty());
+    }
+
+    void noCookiesKept()
+    {
+        FakeReply withCookie = FakeReply::envelope(JSON::object());
+        withCookie.headers.append({QByteArrayLiteral("Set-Cookie"), QByteArrayLiteral("sid=abc; Path=/")});
+        m_service->on("GET", QStringLiteral("c"), withCookie);
+        const auto api = client();
+        runSync(api->request(QStringLiteral("c")));
+        runSync(api->request(QStringLiteral("c")));
+        QCOMPARE(m_service->requests().size(), 2);
+        QVERIFY(!m_service->requests()[1].hasHeader("cookie"));
+    }
+
+    // Our timers, not Qt's abort, decide that the answer took too long.
+    void timeout_data()
+    {
+        QTest::addColumn<int>("idleMs");
+        QTest::addColumn<int>("totalMs");
+        QTest::newRow("idle") << 150 << 10000;
+        QTest::newRow("total") << 10000 << 200;
+    }
+    void timeout()
+    {
+        QFETCH(int, idleMs);
+        QFETCH(int, totalMs);
+        m_service->on("GET", QStringLiteral("slow"), FakeReply::held());
+        const auto api = client({}, quick(std::chrono::milliseconds(idleMs), std::chrono::milliseconds(totalMs)));
+        const Failure f = failureOf(runSyncError(api->request(QStringLiteral("slow"))));
+        QCOMPARE(f.kind, QStringLiteral("network"));
+        QCOMPARE(f.code, qint64(-1001));
+        QCOMPARE(f.text, QStringLiteral("请求超时，请检查网络后重试"));
+    }
+
+    void cancelToken()
+    {
+        m_service->on("GET", QStringLiteral("slow"), FakeReply::held());
+        const auto api = client();
+        CancelToken token;
+        QTimer::singleShot(100, [token] { token.cancel(); });
+        QElapsedTimer clock;
+        clock.start();
+        const Failure f = failureOf(runSyncError(api->request(QStringLiteral("slow"), {}, {}, std::nullopt, {}, token)));
+        QCOMPARE(f.kind, QStringLiteral("cancelled"));
+        QVERIFY(clock.elapsed() < 5000);
+
+        // A token that already fired sends nothing.
+        m_service->clearRequests();
+        const Failure again = failureOf(runSyncError(api->request(QStringLiteral("slow"), {}, {}, std::nullopt, {}, token)));
+        QCOMPARE(again.kind, QStringLiteral("cancelled"));
+        QTest::qWait(50);
+        QVERIFY(m_service->requests().isEmpty());
+    }
+
+    // The cancel is delivered later, never inside the caller of cancel().
+    void cancelIsQueued()
+    {
+        CancelToken token;
+        QObject context;
+        int calls = 0;
+        token.subscribe(&context, [&calls] { ++calls; });
+        token.cancel();
+        token.cancel();
+        QVERIFY(token.isCancelled());
+        QCOMPARE(calls, 0);
+        QTRY_COMPARE(calls, 1);
+        QTest::qWait(20);
+        QCOMPARE(calls, 1);
+    }
+
+    void releasedClientFinishesItsRequest()
+    {
+        m_service->on("GET", QStringLiteral("held"), FakeReply::held());
+        auto api = client();
+        QPointer<APIClient> watch(api.get());
+        auto task = api->request(QStringLiteral("held"));
+        api.reset();
+        QTRY_COMPARE(m_service->heldCount(), 1);
+        QVERIFY(watch);
+        m_service->release(FakeReply::envelope(JSON::object({{"done", true}})));
+        const JSON data = runSync(std::move(task));
+        QVERIFY(data.flag(u"done"));
+        QTRY_VERIFY(!watch);
+    }
+
+    void networkFailures_data()
+    {
+        QTest::addColumn<QString>("scenario");
+        QTest::addColumn<qint64>("code");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("dropped") << "drop" << qint64(-1005) << "网络连接已断开，请检查网络";
+        QTest::newRow("refused") << "refused" << qint64(-1004) << "网络异常（-1004），请稍后重试";
+        QTest::newRow("untrusted certificate") << "tls" << qint64(-1200) << "网络异常（-1200），请稍后重试";
+    }
+    void networkFailures()
+    {
+        QFETCH(QString, scenario);
+        QFETCH(qint64, code);
+        QFETCH(QString, text);
+        QUrl base = m_service->baseUrl();
+        const QSslConfiguration trusting = QSslConfiguration::defaultConfiguration();
+        if (scenario == u"drop") {
+            m_service->on("GET", QStringLiteral("x"), FakeReply::drop());
+        } else if (scenario == u"refused") {
+            // A port that was just free.
+            auto closed = std::make_unique<FakeService>();
+            base.setPort(closed->port());
+            closed.reset();
+        } else {
+            QSslConfiguration::setDefaultConfiguration(FakeService::untrustingConfiguration());
+        }
+        const auto api = APIClient::create(base, QString());
+        const Failure f = failureOf(runSyncError(api->request(QStringLiteral("x"))));
+        QSslConfiguration::setDefaultConfiguration(trusting);
+        QCOMPARE(f.kind, QStringLiteral("network"));
+        QCOMPARE(f.code, code);
+        QCOMPARE(f.text, text);
+    }
+};
+
+MIRAVEL_TEST_MAIN(TestAPIClient, QCoreApplication)
+#include "tst_APIClient.moc"

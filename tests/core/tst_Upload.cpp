@@ -1,0 +1,298 @@
+#include "support/FakeService.h"
+#include "support/RunSync.h"
+#include "support/TestEnvironment.h"
+
+#include "core/APIClient.h"
+#include "core/Errors.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+// What an upload ended with: the address, or the error's kind, code and text.
+struct Result {
+    QString kind; // "address", "api", "input", "network", "other"
+    qint64 code = 0;
+    QString text;
+};
+
+Result resultOf(QCoro::Task<QString> task)
+{
+    try {
+        return {QStringLiteral("address"), 0, runSync(std::move(task))};
+    } catch (const APIError &e) {
+        return {QStringLiteral("api"), e.code(), e.message()};
+    } catch (const InputError &e) {
+        return {QStringLiteral("input"), 0, e.message()};
+    } catch (const NetworkError &e) {
+        return {QStringLiteral("network"), e.code(), describe(std::current_exception())};
+    } catch (...) {
+        return {QStringLiteral("other"), 0, describe(std::current_exception())};
+    }
+}
+
+} // namespace
+
+class TestUpload final : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<FakeService> m_service;
+    QTemporaryDir m_files;
+
+    QString fileOf(qint64 size, const QString &name = QStringLiteral("clip.bin"))
+    {
+        const QString path = m_files.filePath(name);
+        QFile file(path);
+        [&] { QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate)); }();
+        QByteArray bytes(size, 'x');
+        for (qint64 i = 0; i < size; ++i)
+            bytes[i] = char('a' + i % 26);
+        file.write(bytes);
+        return path;
+    }
+
+    JSON signature(const QList<JSON::Member> &extra = {}) const
+    {
+        return JSON::object({{"signedUrl", m_service->url(QStringLiteral("/bucket/a/b.png?sig=1"))},
+                             {"host", "https://cdn.example.com"},
+                             {"objectKey", "a/b.png"}})
+            .merging(extra);
+    }
+
+    void signWith(const JSON &data, const FakeReply &storage = FakeReply::raw(QByteArray(), 200))
+    {
+        m_service->on("GET", QStringLiteral("upload/public-token"), FakeReply::envelope(data));
+        m_service->on("GET", QStringLiteral("workspace/upload/sign"), FakeReply::envelope(data));
+        m_service->on("PUT", QStringLiteral("/bucket/a/b.png"), storage);
+    }
+
+    QCoro::Task<QString> upload(const QString &path, const QString &kind = QStringLiteral("common"))
+    {
+        const auto api = APIClient::create(m_service->baseUrl(), QStringLiteral("tok"));
+        return api->upload(path, QStringLiteral("图 1.png"), QStringLiteral("image/png"), kind, QStringLiteral("t1"),
+                           QStringLiteral("p1"));
+    }
+
+private slots:
+    void init() { m_service = std::make_unique<FakeService>(); }
+    void cleanup() { m_service.reset(); }
+
+    void signRoute_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("query");
+        QTest::newRow("scripts") << "scripts" << "workspace/upload/sign" << QStringLiteral("contentType=image/png&fileName=图 1.png");
+        QTest::newRow("common") << "common" << "upload/public-token"
+                                << QStringLiteral("contentType=image/png&fileName=图 1.png&type=common");
+        QTest::newRow("episode video") << "episodes-video" << "upload/public-token"
+                                       << QStringLiteral("contentType=image/png&fileName=图 1.png&type=episodes-video");
+    }
+    void signRoute()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, path);
+        QFETCH(QString, query);
+        signWith(signature());
+        const Result r = resultOf(upload(fileOf(10), kind));
+        QCOMPARE(r.text, QStringLiteral("https://cdn.example.com/a/b.png"));
+        const RecordedRequest sign = m_service->requests().value(0);
+        QCOMPARE(sign.method, QByteArray("GET"));
+        QCOMPARE(sign.apiPath(), path);
+        QCOMPARE(sign.query, query);
+        QCOMPARE(sign.header("authorization"), QByteArray("Bearer tok"));
+        QCOMPARE(sign.header("i-team-id"), QByteArray("t1"));
+        QCOMPARE(sign.header("i-project-id"), QByteArray("p1"));
+    }
+
+    void sizeLimit_data()
+    {
+        QTest::addColumn<JSON>("limit"); // null: absent
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("equal to limit") << JSON(100) << qint64(100) << false;
+        QTest::newRow("one over") << JSON(100) << qint64(101) << true;
+        QTest::newRow("limit as text") << JSON("100") << qint64(101) << true;
+        QTest::newRow("zero") << JSON(0) << qint64(500) << false;
+        QTest::newRow("negative") << JSON(-5) << qint64(500) << false;
+        QTest::newRow("missing") << JSON() << qint64(500) << false;
+        QTest::newRow("not a number") << JSON("abc") << qint64(500) << false;
+        QTest::newRow("fraction") << JSON("99.5") << qint64(500) << false;
+    }
+    void sizeLimit()
+    {
+        QFETCH(JSON, limit);
+        QFETCH(qint64, size);
+        QFETCH(bool, refused);
+        signWith(signature({{"sizeLimit", limit}}));
+        const Result r = resultOf(upload(fileOf(size)));
+        QCOMPARE(r.kind, refused ? QStringLiteral("input") : QStringLiteral("address"));
+        if (refused)
+            QCOMPARE(r.text, QStringLiteral("文件超出上传大小限制"));
+        QCOMPARE(m_service->requestsTo(QStringLiteral("/bucket/a/b.png")).size(), refused ? 0 : 1);
+    }
+
+    // Without a readable size no limit applies; the transfer then fails on the missing file.
+    void unreadableFileSize()
+    {
+        signWith(signature({{"sizeLimit", 1}}));
+        const Result r = resultOf(upload(m_files.filePath(QStringLiteral("gone.png"))));
+        QCOMPARE(r.kind, QStringLiteral("network"));
+        QVERIFY(r.text != QStringLiteral("文件超出上传大小限制"));
+    }
+
+    void signedAddress_data()
+    {
+        QTest::addColumn<QString>("signedUrl");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("http") << "http://127.0.0.1/bucket/a" << "input" << "上传地址必须使用 HTTPS";
+        QTest::newRow("ftp") << "ftp://files.example/a" << "input" << "上传地址必须使用 HTTPS";
+        QTest::newRow("no host") << "https:///a" << "api" << "上传地址无效";
+        QTest::newRow("empty") << "" << "api" << "上传地址无效";
+        QTest::newRow("relative") << "/bucket/a" << "api" << "上传地址无效";
+    }
+    void signedAddress()
+    {
+        QFETCH(QString, signedUrl);
+        QFETCH(QString, kind);
+        QFETCH(QString, text);
+        signWith(signature({{"signedUrl", signedUrl}}));
+        const Result r = resultOf(upload(fileOf(10)));
+        QCOMPARE(r.kind, kind);
+        QCOMPARE(r.text, text);
+        if (kind == u"api")
+            QCOMPARE(r.code, qint64(-1));
+        QCOMPARE(m_service->requests().size(), 1); // the signing request only
+    }
+
+    // The transfer carries the file and the signer's headers, none of the service's.
+    void transferRequest()
+    {
+        const JSON headers = JSON::object({{"Content-Type", "image/webp"},
+                                           {"x-oss-meta-count", 5},
+                                           {"x-oss-meta-flag", true},
+                                           {"x-oss-meta-ratio", 2.5}});
+        signWith(signature({{"headers", headers}}));
+        const QString path = fileOf(5000);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        const Result r = resultOf(upload(path));
+        QCOMPARE(r.kind, QStringLiteral("address"));
+        const QList<RecordedRequest> puts = m_service->requestsTo(QStringLiteral("/bucket/a/b.png"));
+        QCOMPARE(puts.size(), 1);
+        const RecordedRequest &put = puts[0];
+        QCOMPARE(put.method, QByteArray("PUT"));
+        QCOMPARE(put.query, QStringLiteral("sig=1"));
+        QCOMPARE(put.body, bytes);
+        QCOMPARE(put.header("content-type"), QByteArray("image/webp"));
+        QCOMPARE(put.header("x-oss-meta-count"), QByteArray("5"));
+        QCOMPARE(put.header("x-oss-meta-flag"), QByteArray("true"));
+        QCOMPARE(put.header("x-oss-meta-ratio"), QByteArray("2.5"));
+        for (const QByteArray name : {"accept", "authorization", "i-team-id", "i-project-id", "cookie"})
+            QVERIFY2(!put.hasHeader(name), name.constData());
+    }
+
+    void mimeTypeWithoutSignerHeaders()
+    {
+        signWith(signature({{"headers", "not an object"}}));
+        QCOMPARE(resultOf(upload(fileOf(3))).kind, QStringLiteral("address"));
+        QCOMPARE(m_service->requestsTo(QStringLiteral("/bucket/a/b.png")).value(0).header("content-type"),
+                 QByteArray("image/png"));
+    }
+
+    // A header from the service must not be able to end the header line or reframe the request.
+    void unsafeSignerHeaders_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("line break in value") << "x-oss-meta-a" << "1\r\nX-Injected: 1";
+        QTest::newRow("blank in name") << "x oss" << "1";
+        QTest::newRow("framing") << "Content-Length" << "1";
+    }
+    void unsafeSignerHeaders()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, value);
+        signWith(signature({{"headers", JSON::object({{name, value}})}}));
+        const Result r = resultOf(upload(fileOf(3)));
+        QCOMPARE(r.kind, QStringLiteral("api"));
+        QCOMPARE(r.text, QStringLiteral("上传地址无效"));
+        QCOMPARE(m_service->requests().size(), 1);
+    }
+
+    void storageStatus_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<qint64>("code");
+        QTest::addColumn<bool>("unauthorized");
+        QTest::newRow("403") << 403 << qint64(403) << false;
+        QTest::newRow("500") << 500 << qint64(500) << false;
+        // The storage host's 401 is not the user's session ending.
+        QTest::newRow("401") << 401 << qint64(-1) << false;
+    }
+    void storageStatus()
+    {
+        QFETCH(int, status);
+        QFETCH(qint64, code);
+        QFETCH(bool, unauthorized);
+        signWith(signature(), FakeReply::httpStatus(status, "<Error/>"));
+        std::exception_ptr error = runSyncError(upload(fileOf(10)));
+        QCOMPARE(describe(error), QStringLiteral("上传失败：HTTP %1").arg(status));
+        QCOMPARE(isUnauthorized(error), unauthorized);
+        try {
+            std::rethrow_exception(error);
+        } catch (const APIError &e) {
+            QCOMPARE(e.code(), code);
+        } catch (...) {
+            QFAIL("not an APIError");
+        }
+    }
+
+    // A failed signing request is the service's answer: a 401 there does end the session.
+    void signingFailure()
+    {
+        m_service->on("GET", QStringLiteral("upload/public-token"), FakeReply::httpStatus(401));
+        const std::exception_ptr error = runSyncError(upload(fileOf(10)));
+        QVERIFY(isUnauthorized(error));
+        QCOMPARE(describe(error), QStringLiteral("登录已失效，请重新登录"));
+    }
+
+    void publicAddress_data()
+    {
+        QTest::addColumn<JSON>("host");
+        QTest::addColumn<JSON>("key");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("trailing slashes") << JSON("https://cdn.example.com///") << JSON("a/b.png") << "address"
+                                          << "https://cdn.example.com/a/b.png";
+        QTest::newRow("key with slash") << JSON("https://cdn.example.com") << JSON("/a.png") << "address"
+                                        << "https://cdn.example.com//a.png";
+        QTest::newRow("numeric key") << JSON("https://cdn.example.com") << JSON(42) << "address"
+                                     << "https://cdn.example.com/42";
+        QTest::newRow("no host") << JSON() << JSON("a.png") << "input" << "上传响应缺少文件地址";
+        QTest::newRow("host only slashes") << JSON("//") << JSON("a.png") << "input" << "上传响应缺少文件地址";
+        QTest::newRow("no key") << JSON("https://cdn.example.com") << JSON("") << "input" << "上传响应缺少文件地址";
+    }
+    void publicAddress()
+    {
+        QFETCH(JSON, host);
+        QFETCH(JSON, key);
+        QFETCH(QString, kind);
+        QFETCH(QString, text);
+        JSON data = signature();
+        data.set(QStringLiteral("host"), host);
+        data.set(QStringLiteral("objectKey"), key);
+        signWith(data);
+        const Result r = resultOf(upload(fileOf(10)));
+        QCOMPARE(r.kind, kind);
+        QCOMPARE(r.text, text);
+    }
+};
+
+MIRAVEL_TEST_MAIN(TestUpload, QCoreApplication)
+#include "tst_Upload.moc"

@@ -1,0 +1,144 @@
+#include "LocalFile.h"
+
+#include "Errors.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QtGui/QImage>
+#include <QtGui/QImageReader>
+#include <QtGui/QImageWriter>
+#include <QMimeDatabase>
+#include <QUuid>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoro/QCoroFuture>
+
+#include <exception>
+#include <optional>
+
+namespace {
+
+// What a pick on the worker thread hands back: exceptions do not cross a QFuture unless they
+// are QExceptions, so the error travels as a value and is rethrown by the awaiting side.
+struct Outcome {
+    std::optional<LocalFile> file;
+    std::exception_ptr error;
+};
+
+QMimeType typeByExtension(const QString &fileName)
+{
+    return QMimeDatabase().mimeTypeForFile(fileName, QMimeDatabase::MatchExtension);
+}
+
+// Formats the service takes as they are; every other image is re-encoded as JPEG.
+bool keepsFormat(const QMimeType &type)
+{
+    for (const char *kept : {"image/jpeg", "image/png", "image/webp", "image/gif"}) {
+        if (type.inherits(QLatin1String(kept)))
+            return true;
+    }
+    return false;
+}
+
+void convertToJPEG(const QString &source, const QString &destination)
+{
+    QImageReader reader(source);
+    reader.setDecideFormatFromContent(true);
+    const QImage image = reader.read(); // the first frame only
+    if (image.isNull())
+        throw InputError(QStringLiteral("图片格式不受支持"));
+    QImageWriter writer(destination, "jpeg");
+    if (!writer.canWrite())
+        throw InputError(QStringLiteral("图片格式不受支持"));
+    writer.setQuality(90);
+    if (!writer.write(image))
+        throw InputError(QStringLiteral("图片转换失败"));
+}
+
+LocalFile copyInto(const QString &source, MediaKind kind, const QString &folder)
+{
+    const QFileInfo info(source);
+    const QMimeType type = typeByExtension(info.fileName());
+    if (kind == MediaKind::image && !type.isDefault() && !keepsFormat(type)) {
+        const QString name = info.completeBaseName() + QStringLiteral(".jpg");
+        const QString destination = folder + u'/' + name;
+        convertToJPEG(source, destination);
+        return LocalFile(QUrl::fromLocalFile(destination), name, QStringLiteral("image/jpeg"));
+    }
+    const QString destination = folder + u'/' + info.fileName();
+    if (!QFile::copy(source, destination))
+        throw InputError(QStringLiteral("文件复制失败"));
+    return LocalFile(QUrl::fromLocalFile(destination), info.fileName(), LocalFile::mime(source));
+}
+
+// Runs on a pool thread: large copies and re-encoding never hold up the interface.
+Outcome pick(const QString &source, MediaKind kind)
+{
+    QString folder;
+    try {
+        folder = LocalFile::temporaryDirectory();
+        return {copyInto(source, kind, folder), nullptr};
+    } catch (...) {
+        if (!folder.isEmpty())
+            QDir(folder).removeRecursively();
+        return {std::nullopt, std::current_exception()};
+    }
+}
+
+bool isPickFolder(const QFileInfo &folder)
+{
+    if (QDir::cleanPath(folder.absolutePath()) != QDir::cleanPath(LocalFile::uploadsDirectory()))
+        return false;
+    const QString name = folder.fileName();
+    const QUuid id = QUuid::fromString(name);
+    return !id.isNull() && name == id.toString(QUuid::WithoutBraces).toUpper() && folder.isDir()
+           && !folder.isSymLink();
+}
+
+} // namespace
+
+LocalFile::LocalFile(QUrl url, QString name, QString mimeType)
+    : m_url(std::move(url)), m_name(std::move(name)), m_mimeType(std::move(mimeType))
+{
+}
+
+QCoro::Task<LocalFile> LocalFile::copy(QString source, MediaKind kind)
+{
+    Outcome outcome = co_await QtConcurrent::run(pick, source, kind);
+    if (outcome.error)
+        std::rethrow_exception(outcome.error);
+    co_return std::move(*outcome.file);
+}
+
+QString LocalFile::uploadsDirectory()
+{
+    return QDir::tempPath() + QStringLiteral("/uploads");
+}
+
+QString LocalFile::temporaryDirectory()
+{
+    const QString folder =
+        uploadsDirectory() + u'/' + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    if (!QDir().mkpath(folder))
+        throw InputError(QStringLiteral("临时文件夹创建失败"));
+    return folder;
+}
+
+QString LocalFile::mime(const QString &path)
+{
+    const QMimeType type = typeByExtension(QFileInfo(path).fileName());
+    if (type.isDefault() || type.name().isEmpty())
+        return QStringLiteral("application/octet-stream");
+    return type.name();
+}
+
+void LocalFile::cleanup() const
+{
+    const QString file = path();
+    if (file.isEmpty())
+        return;
+    const QFileInfo folder(QFileInfo(QDir::cleanPath(file)).absolutePath());
+    if (isPickFolder(folder))
+        QDir(folder.absoluteFilePath()).removeRecursively();
+}

@@ -1,0 +1,272 @@
+// labels: media
+#include "support/RunSync.h"
+#include "support/TestEnvironment.h"
+
+#include "core/Errors.h"
+#include "core/LocalFile.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QtGui/QImage>
+#include <QtGui/QImageReader>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUuid>
+
+class LocalFileTest final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void pick_data();
+    void pick();
+    void failedPick_data();
+    void failedPick();
+    void everyPickGetsItsOwnFolder();
+    void copyRunsOffTheCallingThread();
+    void cleanupRemovesThePickFolder();
+    void cleanupRefusesOtherFolders_data();
+    void cleanupRefusesOtherFolders();
+    void cleanupIgnoresALinkedFolder();
+
+private:
+    QString source(const QString &name) const { return m_sources->filePath(name); }
+    // A real image in the format the name's extension says.
+    void writeImage(const QString &name, const char *format);
+    void writeBytes(const QString &name, const QByteArray &bytes);
+    static QStringList pickFolders();
+
+    std::unique_ptr<QTemporaryDir> m_sources;
+};
+
+void LocalFileTest::init()
+{
+    m_sources = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_sources->isValid());
+}
+
+void LocalFileTest::writeImage(const QString &name, const char *format)
+{
+    QImage image(24, 16, QImage::Format_RGB32);
+    image.fill(QColor(200, 40, 90));
+    if (!image.save(source(name), format))
+        QSKIP(qPrintable(QStringLiteral("no writer for %1 here").arg(QLatin1String(format))));
+}
+
+void LocalFileTest::writeBytes(const QString &name, const QByteArray &bytes)
+{
+    QFile file(source(name));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+QStringList LocalFileTest::pickFolders()
+{
+    return QDir(LocalFile::uploadsDirectory()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+}
+
+void LocalFileTest::pick_data()
+{
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QByteArray>("imageFormat"); // empty: arbitrary bytes, which must arrive unchanged
+    QTest::addColumn<MediaKind>("kind");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("mimeType");
+
+    const auto image = MediaKind::image;
+    QTest::newRow("bmp becomes jpeg") << "photo.bmp" << QByteArray("bmp") << image << "photo.jpg" << "image/jpeg";
+    QTest::newRow("only the last extension goes")
+        << "my.photo.bmp" << QByteArray("bmp") << image << "my.photo.jpg" << "image/jpeg";
+    QTest::newRow("tiff becomes jpeg") << "scan.tiff" << QByteArray("tiff") << image << "scan.jpg" << "image/jpeg";
+    QTest::newRow("png kept") << "a.png" << QByteArray() << image << "a.png" << "image/png";
+    QTest::newRow("webp kept") << "b.webp" << QByteArray() << image << "b.webp" << "image/webp";
+    QTest::newRow("gif kept") << "c.gif" << QByteArray() << image << "c.gif" << "image/gif";
+    QTest::newRow("jpeg kept") << "d.jpeg" << QByteArray() << image << "d.jpeg" << "image/jpeg";
+    QTest::newRow("upper-case extension kept") << "E.JPG" << QByteArray() << image << "E.JPG" << "image/jpeg";
+    QTest::newRow("unknown extension kept")
+        << "picture.zzqx" << QByteArray() << image << "picture.zzqx" << "application/octet-stream";
+    QTest::newRow("no extension kept") << "picture" << QByteArray() << image << "picture" << "application/octet-stream";
+    QTest::newRow("pdf script kept") << "story.pdf" << QByteArray() << MediaKind::script << "story.pdf"
+                                     << "application/pdf";
+    QTest::newRow("text script kept") << "story.txt" << QByteArray() << MediaKind::script << "story.txt"
+                                      << "text/plain";
+    QTest::newRow("mp4 video kept") << "clip.mp4" << QByteArray() << MediaKind::video << "clip.mp4" << "video/mp4";
+    QTest::newRow("bmp as a script is not converted")
+        << "diagram.bmp" << QByteArray() << MediaKind::script << "diagram.bmp" << "image/bmp";
+}
+
+void LocalFileTest::pick()
+{
+    QFETCH(QString, fileName);
+    QFETCH(QByteArray, imageFormat);
+    QFETCH(MediaKind, kind);
+    QFETCH(QString, name);
+    QFETCH(QString, mimeType);
+
+    const QByteArray bytes = "not re-encoded: " + fileName.toUtf8() + QByteArray(300, '\x7f');
+    if (imageFormat.isEmpty())
+        writeBytes(fileName, bytes);
+    else
+        writeImage(fileName, imageFormat.constData());
+
+    const LocalFile file = runSync(LocalFile::copy(source(fileName), kind));
+
+    QCOMPARE(file.name(), name);
+    QCOMPARE(file.mimeType(), mimeType);
+    // The copy is the only file of a fresh upper-case UUID folder right under <temp>/uploads.
+    const QFileInfo copy(file.path());
+    QCOMPARE(copy.fileName(), name);
+    const QDir folder = copy.dir();
+    QCOMPARE(QFileInfo(folder.absolutePath()).absolutePath(), QDir::cleanPath(LocalFile::uploadsDirectory()));
+    QCOMPARE(folder.dirName(), QUuid::fromString(folder.dirName()).toString(QUuid::WithoutBraces).toUpper());
+    QCOMPARE(folder.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{name});
+
+    QFile copied(file.path());
+    QVERIFY(copied.open(QIODevice::ReadOnly));
+    if (imageFormat.isEmpty()) {
+        QCOMPARE(copied.readAll(), bytes);
+    } else {
+        QImageReader reader(file.path());
+        QCOMPARE(reader.format(), QByteArray("jpeg"));
+        const QImage decoded = reader.read();
+        QVERIFY2(!decoded.isNull(), qPrintable(reader.errorString()));
+        QCOMPARE(decoded.size(), QSize(24, 16));
+    }
+    QVERIFY(QFile::exists(source(fileName))); // the user's file is never touched
+    file.cleanup();
+    QVERIFY(!folder.exists());
+}
+
+void LocalFileTest::failedPick_data()
+{
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<bool>("exists");
+    QTest::addColumn<MediaKind>("kind");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("corrupt bmp") << "broken.bmp" << true << MediaKind::image << "图片格式不受支持";
+    QTest::newRow("missing image to convert") << "gone.bmp" << false << MediaKind::image << "图片格式不受支持";
+    QTest::newRow("missing video") << "gone.mp4" << false << MediaKind::video << "文件复制失败";
+}
+
+void LocalFileTest::failedPick()
+{
+    QFETCH(QString, fileName);
+    QFETCH(bool, exists);
+    QFETCH(MediaKind, kind);
+    QFETCH(QString, message);
+
+    if (exists)
+        writeBytes(fileName, "BM this is no bitmap at all");
+    const QStringList before = pickFolders();
+
+    const std::exception_ptr error = runSyncError(LocalFile::copy(source(fileName), kind));
+
+    QVERIFY(error);
+    QCOMPARE(describe(error), message);
+    QCOMPARE(pickFolders(), before); // the folder made for the pick is gone again
+}
+
+void LocalFileTest::everyPickGetsItsOwnFolder()
+{
+    writeBytes(QStringLiteral("same.png"), "png bytes");
+
+    const LocalFile first = runSync(LocalFile::copy(source(QStringLiteral("same.png")), MediaKind::image));
+    const LocalFile second = runSync(LocalFile::copy(source(QStringLiteral("same.png")), MediaKind::image));
+
+    QCOMPARE(first.name(), second.name());
+    QVERIFY(QFileInfo(first.path()).absolutePath() != QFileInfo(second.path()).absolutePath());
+    first.cleanup();
+    QVERIFY(!QFile::exists(first.path()));
+    QVERIFY(QFile::exists(second.path())); // independent copies
+    second.cleanup();
+}
+
+void LocalFileTest::copyRunsOffTheCallingThread()
+{
+    writeBytes(QStringLiteral("clip.mp4"), QByteArray(4096, 'v'));
+
+    auto task = LocalFile::copy(source(QStringLiteral("clip.mp4")), MediaKind::video);
+
+    // The caller's turn ends before the copy is done: the work runs on a pool thread.
+    QVERIFY(!task.isReady());
+    const LocalFile file = runSync(std::move(task));
+    QVERIFY(QFile::exists(file.path()));
+    file.cleanup();
+}
+
+void LocalFileTest::cleanupRemovesThePickFolder()
+{
+    const QString folder = LocalFile::temporaryDirectory();
+    QFile file(folder + QStringLiteral("/notes.txt"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+
+    const LocalFile copy(QUrl::fromLocalFile(file.fileName()), QStringLiteral("notes.txt"), QStringLiteral("text/plain"));
+    copy.cleanup();
+
+    QVERIFY(!QFileInfo::exists(folder));
+    QVERIFY(QFileInfo::exists(LocalFile::uploadsDirectory()));
+}
+
+void LocalFileTest::cleanupRefusesOtherFolders_data()
+{
+    QTest::addColumn<QString>("folder"); // relative to the temporary folder; made with a file inside
+    QTest::addColumn<QString>("copy");   // the path the value points at, relative to the temporary folder
+
+    const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    QTest::newRow("plain folder") << "foreign" << "foreign/file.txt";
+    QTest::newRow("uuid folder elsewhere") << "other/" + id << "other/" + id + "/file.txt";
+    QTest::newRow("other name in uploads") << "uploads/keep" << "uploads/keep/file.txt";
+    QTest::newRow("lower-case uuid in uploads")
+        << "uploads/" + id.toLower() << "uploads/" + id.toLower() + "/file.txt";
+    QTest::newRow("uploads itself") << "uploads" << "uploads/file.txt";
+    QTest::newRow("the temporary folder") << "" << "file.txt";
+    QTest::newRow("climbing out of a pick folder") << "foreign" << "uploads/" + id + "/../../foreign/file.txt";
+    QTest::newRow("nested uuid folder") << "uploads/" + id + "/" + id << "uploads/" + id + "/" + id + "/file.txt";
+}
+
+void LocalFileTest::cleanupRefusesOtherFolders()
+{
+    QFETCH(QString, folder);
+    QFETCH(QString, copy);
+
+    const QDir temp(QDir::tempPath());
+    const QString kept =
+        temp.filePath(folder.isEmpty() ? QStringLiteral("kept.txt") : folder + QStringLiteral("/kept.txt"));
+    QVERIFY(QDir().mkpath(QFileInfo(kept).absolutePath()));
+    QFile file(kept);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+
+    LocalFile(QUrl::fromLocalFile(temp.filePath(copy)), QStringLiteral("file.txt"), QStringLiteral("text/plain"))
+        .cleanup();
+
+    QVERIFY(QFile::exists(kept));
+    QFile::remove(kept);
+}
+
+// A link named like a pick folder must not lead the removal into the folder it points at.
+void LocalFileTest::cleanupIgnoresALinkedFolder()
+{
+    const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    const QString target = m_sources->filePath(QStringLiteral("precious"));
+    QVERIFY(QDir().mkpath(target));
+    QFile file(target + QStringLiteral("/kept.txt"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    QVERIFY(QDir().mkpath(LocalFile::uploadsDirectory()));
+    const QString link = LocalFile::uploadsDirectory() + u'/' + id;
+    QVERIFY(QFile::link(target, link));
+
+    LocalFile(QUrl::fromLocalFile(link + QStringLiteral("/kept.txt")), QStringLiteral("kept.txt"), QString()).cleanup();
+    LocalFile(QUrl(), QString(), QString()).cleanup(); // no path at all: nothing to do
+
+    QVERIFY(QFile::exists(file.fileName()));
+    QFile::remove(link);
+}
+
+MIRAVEL_TEST_MAIN(LocalFileTest, QCoreApplication)
+#include "tst_LocalFile.moc"

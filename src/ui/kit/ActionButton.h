@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QPushButton>
+
+// The primary filled button, optionally led by a symbol. Connect to clicked() for its action.
+class ActionButton final : public QPushButton {
+    Q_OBJECT
+public:
+    explicit ActionButton(const QString &title, const QString &systemImage = {}, bool fullWidth = false,
+                          QWidget *parent = nullptr);
+
+    QString systemImage() const { return m_systemImage; }
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private:
+    void updateIcon();
+
+    QString m_systemImage;
+};

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QDialog>
+
+class QHBoxLayout;
+class QLabel;
+class QPushButton;
+class QVBoxLayout;
+
+// The chrome of every sheet: a window-modal dialog on the canvas colour, at least 560×460 and
+// first shown at 640×620 (minimum + 80×160), opened with open(). An optional toolbar carries
+// the cancelling button at the leading edge, the title and the confirming button at the
+// trailing edge; content goes into body().
+class SheetDialog : public QDialog {
+    Q_OBJECT
+public:
+    static constexpr QSize defaultMinimum{560, 460};
+
+    explicit SheetDialog(QWidget *parent = nullptr, QSize minimum = defaultMinimum);
+
+    static QSize preferredSize(QSize minimum) { return minimum + QSize(80, 160); }
+
+    void setNavigationTitle(const QString &title);
+    QString navigationTitle() const;
+    // "取消" unless told otherwise; it rejects the sheet.
+    QPushButton *addCancelButton(const QString &text = QString());
+    // Not connected: the sheet decides what confirming means.
+    QPushButton *addConfirmButton(const QString &text);
+    QVBoxLayout *body() const { return m_body; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void ensureToolbar();
+
+    QVBoxLayout *m_root;
+    QVBoxLayout *m_body;
+    QWidget *m_toolbar = nullptr;
+    QHBoxLayout *m_toolbarLayout = nullptr;
+    QLabel *m_title = nullptr;
+};

@@ -1,0 +1,289 @@
+#include "support/TestEnvironment.h"
+
+#include "ui/kit/ActionButton.h"
+#include "ui/kit/AdaptiveGrid.h"
+#include "ui/kit/AspectBox.h"
+#include "ui/kit/Brand.h"
+#include "ui/kit/BrandLogo.h"
+#include "ui/kit/ChipTabs.h"
+#include "ui/kit/ElidedLabel.h"
+#include "ui/kit/EmptyState.h"
+#include "ui/kit/ErrorText.h"
+#include "ui/kit/Icons.h"
+#include "ui/kit/SecondaryButton.h"
+#include "ui/kit/StatusBadge.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QtTest>
+
+Q_DECLARE_METATYPE(BrandColor)
+
+class ControlSetTest final : public QObject {
+    Q_OBJECT
+private slots:
+    void statusBadgeFamilies_data();
+    void statusBadgeFamilies();
+    void statusBadgeHiddenWhenEmpty();
+    void chipSelection();
+    void chipClickReportsAgain();
+    void disabledButtonsEmitNothing_data();
+    void disabledButtonsEmitNothing();
+    void emptyStateDetail();
+    void brandLogoAccessibility();
+    void errorTextIsSelectable();
+    void iconsCoverTheSymbolNames();
+    void adaptiveColumns_data();
+    void adaptiveColumns();
+    void adaptiveGridPlacesItems();
+    void aspectBoxFits();
+    void elidedLabelLines();
+};
+
+void ControlSetTest::statusBadgeFamilies_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<BrandColor>("family");
+    QTest::addColumn<QString>("label");
+    QTest::newRow("failed") << "failed" << Brand::danger << "失败";
+    QTest::newRow("rejected") << "rejected" << Brand::danger << "已驳回";
+    QTest::newRow("completed") << "completed" << Brand::green << "已完成";
+    QTest::newRow("approved") << "approved" << Brand::green << "已通过";
+    QTest::newRow("active") << "active" << Brand::green << "进行中";
+    QTest::newRow("pending") << "pending" << Brand::warning << "待处理";
+    QTest::newRow("processing") << "processing" << Brand::warning << "生成中";
+    QTest::newRow("unknown word") << "draft" << Brand::warning << "draft";
+    QTest::newRow("capital Failed") << "Failed" << Brand::warning << "Failed";
+}
+
+void ControlSetTest::statusBadgeFamilies()
+{
+    QFETCH(QString, value);
+    QFETCH(BrandColor, family);
+    QFETCH(QString, label);
+    StatusBadge badge(value);
+    QCOMPARE(badge.color(), family);
+    QCOMPARE(badge.text(), label);
+}
+
+void ControlSetTest::statusBadgeHiddenWhenEmpty()
+{
+    QWidget window;
+    auto *badge = new StatusBadge(QString(), &window);
+    window.show();
+    QVERIFY(!badge->isVisible());
+    badge->setValue(QStringLiteral("completed"));
+    QVERIFY(badge->isVisible());
+    QCOMPARE(badge->text(), QStringLiteral("已完成"));
+    badge->setValue(QString());
+    QVERIFY(!badge->isVisible());
+}
+
+void ControlSetTest::chipSelection()
+{
+    ChipTabs tabs({{"all", "全部"}, {"roles", "角色"}, {"scenes", "场景"}}, QStringLiteral("missing"));
+    for (const QString key : {"all", "roles", "scenes"})
+        QVERIFY(!tabs.chip(key)->isChecked());
+    tabs.setSelection(QStringLiteral("roles"));
+    QVERIFY(tabs.chip(QStringLiteral("roles"))->isChecked());
+    QCOMPARE(tabs.chip(QStringLiteral("roles"))->property("chip").toString(), QStringLiteral("accent"));
+    QCOMPARE(tabs.chip(QStringLiteral("all"))->property("chip").toString(), QStringLiteral("off"));
+    tabs.setAccent(false);
+    QCOMPARE(tabs.chip(QStringLiteral("roles"))->property("chip").toString(), QStringLiteral("neutral"));
+    // Exact comparison.
+    tabs.setSelection(QStringLiteral("Roles"));
+    QVERIFY(!tabs.chip(QStringLiteral("roles"))->isChecked());
+}
+
+void ControlSetTest::chipClickReportsAgain()
+{
+    ChipTabs tabs({{"all", "全部"}, {"roles", "角色"}}, QStringLiteral("all"));
+    tabs.resize(300, 40);
+    tabs.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&tabs));
+    QSignalSpy chosen(&tabs, &ChipTabs::chosen);
+    QSignalSpy changed(&tabs, &ChipTabs::selectionChanged);
+    QTest::mouseClick(tabs.chip(QStringLiteral("all")), Qt::LeftButton);
+    QCOMPARE(chosen.count(), 1);
+    QCOMPARE(chosen.at(0).at(0).toString(), QStringLiteral("all"));
+    QCOMPARE(changed.count(), 0);
+    QVERIFY(tabs.chip(QStringLiteral("all"))->isChecked()); // still selected after the toggle
+    QTest::mouseClick(tabs.chip(QStringLiteral("roles")), Qt::LeftButton);
+    QCOMPARE(tabs.selection(), QStringLiteral("roles"));
+    QCOMPARE(changed.count(), 1);
+    QVERIFY(!tabs.chip(QStringLiteral("all"))->isChecked());
+}
+
+void ControlSetTest::disabledButtonsEmitNothing_data()
+{
+    QTest::addColumn<bool>("primary");
+    QTest::newRow("ActionButton") << true;
+    QTest::newRow("SecondaryButton") << false;
+}
+
+void ControlSetTest::disabledButtonsEmitNothing()
+{
+    QFETCH(bool, primary);
+    QWidget window;
+    QPushButton *button = primary ? static_cast<QPushButton *>(new ActionButton(QStringLiteral("创建"), QStringLiteral("plus"), false, &window))
+                                  : new SecondaryButton(QStringLiteral("取消"), false, &window);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QSignalSpy clicked(button, &QPushButton::clicked);
+    button->setEnabled(false);
+    QTest::mouseClick(button, Qt::LeftButton);
+    QTest::keyClick(button, Qt::Key_Space);
+    QCOMPARE(clicked.count(), 0);
+    button->setEnabled(true);
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCOMPARE(clicked.count(), 1);
+    QCOMPARE(button->property("kitButton").toString(), primary ? QStringLiteral("primary") : QStringLiteral("secondary"));
+}
+
+void ControlSetTest::emptyStateDetail()
+{
+    QWidget window;
+    auto *state = new EmptyState(QStringLiteral("暂无项目"), QString(), QStringLiteral("folder"), &window);
+    window.show();
+    auto *detail = state->findChild<QLabel *>(QStringLiteral("emptyDetail"));
+    auto *symbol = state->findChild<QLabel *>(QStringLiteral("emptySymbol"));
+    QVERIFY(!detail->isVisible());
+    QVERIFY(symbol->isVisible());
+    QVERIFY(!symbol->pixmap().isNull());
+    state->setDetail(QStringLiteral("点击右上角新建"));
+    QVERIFY(detail->isVisible());
+}
+
+void ControlSetTest::brandLogoAccessibility()
+{
+    BrandLogo withName(true, 32);
+    BrandLogo markOnly(false, 32);
+    QCOMPARE(withName.accessibleName(), QStringLiteral("Miravel"));
+    QCOMPARE(markOnly.accessibleName(), QStringLiteral("Miravel"));
+    QCOMPARE(markOnly.sizeHint(), QSize(32, 32));
+    QVERIFY(withName.sizeHint().width() > 32 + 8);
+}
+
+void ControlSetTest::errorTextIsSelectable()
+{
+    ErrorText error(QStringLiteral("请求超时，请检查网络后重试"));
+    QVERIFY(error.textInteractionFlags() & Qt::TextSelectableByMouse);
+    QCOMPARE(error.property("tone").toString(), QStringLiteral("danger"));
+}
+
+void ControlSetTest::iconsCoverTheSymbolNames()
+{
+    const QStringList names = {
+        "arrow.clockwise", "arrow.right", "bag", "bubble.left", "checkmark", "checkmark.circle.fill", "chevron.left",
+        "chevron.right", "chevron.up.chevron.down", "circle", "clock.arrow.circlepath", "crown", "doc.text",
+        "ellipsis.circle", "exclamationmark.triangle", "film", "film.stack", "folder", "folder.fill", "gearshape",
+        "iphone", "laptopcomputer.and.iphone", "link", "magnifyingglass", "music.note", "network", "paperclip",
+        "pencil", "person.crop.circle", "person.fill", "person.text.rectangle", "photo", "photo.on.rectangle",
+        "photo.on.rectangle.angled", "photo.stack", "play.circle", "play.circle.fill", "play.fill", "plus",
+        "rectangle.portrait.and.arrow.right", "safari", "slider.horizontal.3", "sparkles", "square.and.arrow.up",
+        "square.and.pencil", "square.stack.3d.up", "video"};
+    for (const QString &name : names) {
+        const QPixmap pixmap = Icons::pixmap(name, QColor(0x2F, 0x7D, 0x0E), 24, 1);
+        QVERIFY2(!pixmap.isNull(), qPrintable(name));
+        // Tinted: every drawn pixel has the colour asked for.
+        const QImage image = pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
+        bool drawn = false;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor pixel = image.pixelColor(x, y);
+                if (pixel.alpha() == 255) {
+                    drawn = true;
+                    QCOMPARE(pixel.rgb(), QColor(0x2F, 0x7D, 0x0E).rgb());
+                }
+            }
+        }
+        QVERIFY2(drawn, qPrintable(name));
+    }
+    QTest::ignoreMessage(QtWarningMsg, "Icons: no symbol named no.such.symbol");
+    QVERIFY(Icons::symbol(QStringLiteral("no.such.symbol"), Qt::black, 16).isNull());
+}
+
+void ControlSetTest::adaptiveColumns_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("columns");
+    // minimum 140, gap 12
+    QTest::newRow("narrow") << 100 << 1;
+    QTest::newRow("one") << 291 << 1;
+    QTest::newRow("two exactly") << 292 << 2;
+    QTest::newRow("three") << 444 << 3;
+    QTest::newRow("three at most") << 595 << 3;
+    QTest::newRow("four") << 596 << 4;
+    QTest::newRow("zero") << 0 << 1;
+}
+
+void ControlSetTest::adaptiveColumns()
+{
+    QFETCH(int, width);
+    QFETCH(int, columns);
+    QCOMPARE(AdaptiveGrid::columnCount(width, 140, 12), columns);
+}
+
+void ControlSetTest::adaptiveGridPlacesItems()
+{
+    QWidget host;
+    auto *grid = new AdaptiveGrid(140, 12, &host);
+    QList<QWidget *> items;
+    for (int i = 0; i < 5; ++i) {
+        auto *item = new QWidget(&host);
+        item->setFixedHeight(i == 1 ? 90 : 50);
+        item->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        grid->addWidget(item);
+        items << item;
+    }
+    host.resize(444, 400);
+    host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+    // Three columns of 140; the first row as tall as its tallest item.
+    QCOMPARE(items[0]->geometry(), QRect(0, 0, 140, 50));
+    QCOMPARE(items[2]->geometry().left(), 304);
+    QCOMPARE(items[3]->geometry().top(), 90 + 12);
+    QCOMPARE(grid->heightForWidth(444), 90 + 12 + 50);
+}
+
+void ControlSetTest::aspectBoxFits()
+{
+    QCOMPARE(AspectBox::fitted(QSize(400, 100), 2), QRect(100, 0, 200, 100));
+    QCOMPARE(AspectBox::fitted(QSize(200, 400), 1), QRect(0, 100, 200, 200));
+    AspectBox box(16.0 / 9, new QWidget);
+    QCOMPARE(box.heightForWidth(320), 180);
+    box.resize(320, 400);
+    box.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    QCOMPARE(box.content()->geometry(), QRect(0, 110, 320, 180));
+}
+
+void ControlSetTest::elidedLabelLines()
+{
+    ElidedLabel label(QStringLiteral("一段很长很长的介绍文字，会被折成好几行来显示，超过的部分用省略号表示。"), 2);
+    const QFontMetrics metrics(label.font());
+    const int width = metrics.horizontalAdvance(QStringLiteral("一段很长很长的介")) + 2;
+    const QStringList lines = label.lines(width);
+    QCOMPARE(lines.size(), 2);
+    QVERIFY(lines.last().endsWith(u'…'));
+    QVERIFY(label.isElided(width));
+    QVERIFY(metrics.horizontalAdvance(lines.last()) <= width);
+    QCOMPARE(label.heightForWidth(width), 2 * metrics.lineSpacing());
+
+    label.setText(QStringLiteral("短"));
+    QCOMPARE(label.lines(width), QStringList{QStringLiteral("短")});
+    QVERIFY(!label.isElided(width));
+
+    // A hard break counts as a line end.
+    label.setText(QStringLiteral("第一行\n第二行\n第三行"));
+    label.setMaximumLines(2);
+    const QStringList broken = label.lines(400);
+    QCOMPARE(broken.size(), 2);
+    QCOMPARE(broken.first(), QStringLiteral("第一行"));
+    QVERIFY(broken.last().endsWith(u'…'));
+}
+
+MIRAVEL_TEST_MAIN(ControlSetTest, QApplication)
+#include "tst_ControlSet.moc"

@@ -1,0 +1,287 @@
+#include "support/TestEnvironment.h"
+
+#include "ui/kit/FormRules.h"
+#include "ui/kit/FormSheet.h"
+#include "ui/kit/SheetPresenter.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QtTest>
+
+#include <optional>
+
+namespace {
+
+FormField text(const QString &key, const QString &label, bool required = false, const QString &initial = {})
+{
+    FormField field;
+    field.key = key;
+    field.label = label;
+    field.required = required;
+    field.initial = initial;
+    return field;
+}
+
+FormField numeric(const QString &key, const QString &label, const QString &initial = {})
+{
+    FormField field = text(key, label, false, initial);
+    field.number = true;
+    return field;
+}
+
+using Values = QMap<QString, QString>;
+
+} // namespace
+
+class FormSheetTest final : public QObject {
+    Q_OBJECT
+private slots:
+    void numbers_data();
+    void numbers();
+    void validation_data();
+    void validation();
+    void duplicateKeysLastWins();
+    void untouchedChoiceKeepsItsInitialValue();
+    void validConfirmSubmitsOnceAndCloses();
+    void failedConfirmShowsTheMessage();
+    void busyDisablesBothButtons();
+    void escapeClosesWithoutSubmitting();
+    void newFormReplacesAnOpenOne();
+};
+
+void FormSheetTest::numbers_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<double>("value");
+    QTest::newRow("12") << "12" << true << 12.0;
+    QTest::newRow("1.5") << "1.5" << true << 1.5;
+    QTest::newRow("-3e2") << "-3e2" << true << -300.0;
+    QTest::newRow("leading blank") << " 12" << false << 0.0;
+    QTest::newRow("trailing blank") << "12 " << false << 0.0;
+    QTest::newRow("empty") << "" << false << 0.0;
+    QTest::newRow("grouping") << "1,000" << false << 0.0;
+    QTest::newRow("letters after") << "12abc" << false << 0.0;
+    QTest::newRow("nan") << "nan" << false << 0.0;
+    QTest::newRow("inf") << "inf" << false << 0.0;
+    QTest::newRow("infinity") << "-Infinity" << false << 0.0;
+    QTest::newRow("overflow") << "1e400" << false << 0.0;
+    QTest::newRow("decimal comma") << "1,5" << false << 0.0;
+}
+
+void FormSheetTest::numbers()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, accepted);
+    QFETCH(double, value);
+    const FormRules::Outcome outcome = FormRules::evaluate({numeric("n", "集数")}, {{"n", text}});
+    if (!accepted) {
+        QCOMPARE(outcome.error, QStringLiteral("集数需要填写数字"));
+        return;
+    }
+    QVERIFY(outcome.error.isEmpty());
+    QVERIFY(outcome.values[u"n"].isNumber());
+    QCOMPARE(outcome.values.number(u"n").value(), value);
+}
+
+void FormSheetTest::validation_data()
+{
+    QTest::addColumn<QList<FormField>>("fields");
+    QTest::addColumn<Values>("values");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<QByteArray>("body");
+    const QList<FormField> nameOnly = {text("name", "空间名称", true)};
+    QTest::newRow("blank required") << nameOnly << Values{{"name", "  "}} << "请填写空间名称" << QByteArray();
+    QTest::newRow("line breaks only") << nameOnly << Values{{"name", "\n\t "}} << "请填写空间名称" << QByteArray();
+    QTest::newRow("missing value") << nameOnly << Values{} << "请填写空间名称" << QByteArray();
+    QTest::newRow("untrimmed") << nameOnly << Values{{"name", " a "}} << QString()
+                               << QByteArray(R"({"name":" a "})");
+    const QList<FormField> mixed = {numeric("count", "数量"), text("title", "标题", true)};
+    QTest::newRow("required before numeric") << mixed << Values{{"count", "x"}, {"title", ""}}
+                                             << "请填写标题" << QByteArray();
+    QTest::newRow("then numeric") << mixed << Values{{"count", "x"}, {"title", "t"}}
+                                  << "数量需要填写数字" << QByteArray();
+    QTest::newRow("optional numeric empty") << QList<FormField>{numeric("n", "时长")} << Values{}
+                                            << "时长需要填写数字" << QByteArray();
+    QTest::newRow("both fine") << mixed << Values{{"count", "12"}, {"title", "t"}} << QString()
+                               << QByteArray(R"({"count":12,"title":"t"})");
+    QTest::newRow("optional empty text") << QList<FormField>{text("note", "备注")} << Values{{"note", ""}}
+                                         << QString() << QByteArray(R"({"note":""})");
+}
+
+void FormSheetTest::validation()
+{
+    QFETCH(QList<FormField>, fields);
+    QFETCH(Values, values);
+    QFETCH(QString, error);
+    QFETCH(QByteArray, body);
+    const FormRules::Outcome outcome = FormRules::evaluate(fields, values);
+    QCOMPARE(outcome.error, error);
+    if (error.isEmpty())
+        QCOMPARE(outcome.values.serialized(), body);
+}
+
+void FormSheetTest::duplicateKeysLastWins()
+{
+    const QList<FormField> fields = {text("name", "名称", false, "first"), numeric("name", "编号", "7")};
+    const QMap<QString, QString> values = FormRules::initialValues(fields);
+    QCOMPARE(values.value("name"), QStringLiteral("7"));
+    const FormRules::Outcome outcome = FormRules::evaluate(fields, values);
+    QCOMPARE(outcome.values.serialized(), QByteArray(R"({"name":7})"));
+}
+
+void FormSheetTest::untouchedChoiceKeepsItsInitialValue()
+{
+    FormField ratio = text("ratio", "画面比例", true, "21:9");
+    ratio.choices = {{"16:9", "横屏"}, {"9:16", "竖屏"}};
+    JSON submitted;
+    NativeForm form;
+    form.title = QStringLiteral("设置");
+    form.confirmLabel = QStringLiteral("保存");
+    form.fields = {ratio};
+    form.submit = [&submitted](JSON values) { submitted = values; };
+    FormSheet sheet(form);
+    for (QRadioButton *option : sheet.findChildren<QRadioButton *>())
+        QVERIFY(!option->isChecked());
+    sheet.submit();
+    QCOMPARE(submitted.text(u"ratio"), QStringLiteral("21:9"));
+
+    FormSheet again(form);
+    auto *portrait = again.findChild<QRadioButton *>(QStringLiteral("choice_ratio_9:16"));
+    QVERIFY(portrait);
+    portrait->click();
+    again.submit();
+    QCOMPARE(submitted.text(u"ratio"), QStringLiteral("9:16"));
+}
+
+void FormSheetTest::validConfirmSubmitsOnceAndCloses()
+{
+    QWidget window;
+    window.show();
+    int calls = 0;
+    JSON submitted;
+    NativeForm form;
+    form.title = QStringLiteral("新建项目");
+    form.confirmLabel = QStringLiteral("创建");
+    form.message = QStringLiteral("项目创建后可以在设置中修改。");
+    FormField body = text("description", "简介");
+    body.multiline = true;
+    form.fields = {text("name", "项目名称", true), body, numeric("episodes", "集数", "10")};
+    form.submit = [&](JSON values) {
+        ++calls;
+        submitted = values;
+    };
+    auto *sheet = new FormSheet(form, &window);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->open();
+    QVERIFY(QTest::qWaitForWindowExposed(sheet));
+    QTest::keyClicks(sheet->findChild<QLineEdit *>(QStringLiteral("field_name")), QStringLiteral("Rain"));
+    sheet->findChild<QPlainTextEdit *>(QStringLiteral("field_description"))->setPlainText(QStringLiteral("第一行\n第二行"));
+    QPointer<FormSheet> guard = sheet;
+    QPushButton *confirm = sheet->findChild<QPushButton *>(QStringLiteral("sheetConfirm"));
+    QTest::mouseClick(confirm, Qt::LeftButton);
+    QCOMPARE(calls, 1);
+    QCOMPARE(submitted.serialized(), QByteArray(R"({"description":"第一行\n第二行","episodes":10,"name":"Rain"})"));
+    QVERIFY(!guard || !guard->isVisible());
+    if (guard)
+        guard->submit(); // a late second confirmation
+    QCOMPARE(calls, 1);
+}
+
+void FormSheetTest::failedConfirmShowsTheMessage()
+{
+    int calls = 0;
+    NativeForm form;
+    form.title = QStringLiteral("修改昵称");
+    form.confirmLabel = QStringLiteral("保存");
+    form.fields = {text("nickname", "昵称", true)};
+    form.submit = [&](JSON) { ++calls; };
+    FormSheet sheet(form);
+    sheet.open();
+    sheet.submit();
+    QCOMPARE(calls, 0);
+    QCOMPARE(sheet.error(), QStringLiteral("请填写昵称"));
+    QVERIFY(sheet.isVisible());
+    QVERIFY(sheet.findChild<QWidget *>(QStringLiteral("formError"))->isVisible());
+}
+
+void FormSheetTest::busyDisablesBothButtons()
+{
+    int calls = 0;
+    NativeForm form;
+    form.title = QStringLiteral("重命名");
+    form.confirmLabel = QStringLiteral("保存");
+    form.fields = {text("name", "名称", true, "旧名")};
+    form.submit = [&](JSON) { ++calls; };
+    FormSheet sheet(form);
+    sheet.open();
+    QVERIFY(QTest::qWaitForWindowExposed(&sheet));
+    sheet.setBusy(true);
+    auto *confirm = sheet.findChild<QPushButton *>(QStringLiteral("sheetConfirm"));
+    auto *cancel = sheet.findChild<QPushButton *>(QStringLiteral("sheetCancel"));
+    QVERIFY(!confirm->isEnabled());
+    QVERIFY(!cancel->isEnabled());
+    QTest::mouseClick(confirm, Qt::LeftButton);
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    QTest::keyClick(&sheet, Qt::Key_Escape);
+    QCOMPARE(calls, 0);
+    QVERIFY(sheet.isVisible());
+    sheet.setBusy(false);
+    QTest::mouseClick(confirm, Qt::LeftButton);
+    QCOMPARE(calls, 1);
+}
+
+void FormSheetTest::escapeClosesWithoutSubmitting()
+{
+    int calls = 0;
+    NativeForm form;
+    form.title = QStringLiteral("重命名");
+    form.confirmLabel = QStringLiteral("保存");
+    form.fields = {text("name", "名称", true, "旧名")};
+    form.submit = [&](JSON) { ++calls; };
+    FormSheet sheet(form);
+    QSignalSpy finished(&sheet, &QDialog::finished);
+    sheet.open();
+    QVERIFY(QTest::qWaitForWindowExposed(&sheet));
+    QTest::keyClick(&sheet, Qt::Key_Escape);
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(calls, 0);
+}
+
+void FormSheetTest::newFormReplacesAnOpenOne()
+{
+    QWidget window;
+    window.show();
+    SheetPresenter presenter(&window);
+    std::optional<NativeForm> state;
+    int cleared = 0;
+    const auto present = [&](NativeForm form) {
+        state = form;
+        presenter.present(form.id.toString(), [form](QWidget *parent) { return new FormSheet(form, parent); },
+                          [&] { state.reset(); ++cleared; });
+    };
+    NativeForm first;
+    first.title = QStringLiteral("A");
+    first.fields = {text("name", "名称", false, "甲")};
+    present(first);
+    auto *sheetA = qobject_cast<FormSheet *>(presenter.current());
+    sheetA->setValue(QStringLiteral("name"), QStringLiteral("edited"));
+    NativeForm second = first; // same shape, new identity
+    second.id = QUuid::createUuid();
+    second.title = QStringLiteral("B");
+    present(second);
+    auto *sheetB = qobject_cast<FormSheet *>(presenter.current());
+    QVERIFY(sheetB != sheetA);
+    QCOMPARE(sheetB->value(QStringLiteral("name")), QStringLiteral("甲"));
+    QVERIFY(sheetB->error().isEmpty());
+    QCOMPARE(cleared, 0);
+    sheetB->reject();
+    QCOMPARE(cleared, 1);
+    QVERIFY(!state);
+}
+
+MIRAVEL_TEST_MAIN(FormSheetTest, QApplication)
+#include "tst_FormSheet.moc"

@@ -1,0 +1,156 @@
+#include "support/TestEnvironment.h"
+
+#include "ui/kit/Brand.h"
+#include "ui/kit/ColorSchemeDetector.h"
+#include "ui/kit/PortalColorSchemeDetector.h"
+#include "ui/kit/StatusBadge.h"
+#include "ui/kit/Theme.h"
+
+#include <QApplication>
+#include <QDBusVariant>
+#include <QSignalSpy>
+#include <QStyle>
+#include <QtTest>
+
+namespace {
+
+class FakeDetector final : public ColorSchemeDetector {
+public:
+    std::optional<bool> prefersDark() const override { return m_dark; }
+    void set(std::optional<bool> dark)
+    {
+        m_dark = dark;
+        emit changed();
+    }
+
+private:
+    std::optional<bool> m_dark;
+};
+
+QColor windowColour()
+{
+    return QApplication::palette().color(QPalette::Window);
+}
+
+} // namespace
+
+class ThemeTest final : public QObject {
+    Q_OBJECT
+private slots:
+    void forcedModesRestyleTheApplication();
+    void systemFollowsTheDetector();
+    void systemWithoutPreferenceFollowsThePlatformPalette();
+    void widgetsRepaintWithoutRestart();
+    void portalValues_data();
+    void portalValues();
+};
+
+void ThemeTest::forcedModesRestyleTheApplication()
+{
+    auto detector = std::make_unique<FakeDetector>();
+    detector->set(true);
+    Theme theme(std::move(detector));
+    QSignalSpy changed(&theme, &Theme::changed);
+
+    theme.apply(Appearance::light);
+    QCOMPARE(changed.count(), 1); // the first apply always styles
+    QVERIFY(!theme.isDark());
+    QCOMPARE(windowColour(), QColor(0xF8, 0xF8, 0xF6));
+    QVERIFY(qApp->styleSheet().contains(QStringLiteral("kitButton")));
+
+    theme.apply(Appearance::dark);
+    QCOMPARE(changed.count(), 2);
+    QCOMPARE(changed.last().at(0).toBool(), true);
+    QCOMPARE(windowColour(), QColor(0x1F, 0x1F, 0x1E));
+
+    theme.apply(Appearance::dark);
+    QCOMPARE(changed.count(), 2); // no change, no signal
+    theme.apply(Appearance::system); // the detector prefers dark too
+    QCOMPARE(changed.count(), 2);
+    QCOMPARE(theme.appearance(), Appearance::system);
+}
+
+void ThemeTest::systemFollowsTheDetector()
+{
+    auto owned = std::make_unique<FakeDetector>();
+    FakeDetector *detector = owned.get();
+    detector->set(false);
+    Theme theme(std::move(owned));
+    QSignalSpy changed(&theme, &Theme::changed);
+    theme.apply(Appearance::system);
+    QVERIFY(!theme.isDark());
+
+    detector->set(true);
+    QCOMPARE(changed.count(), 2);
+    QVERIFY(theme.isDark());
+    QCOMPARE(windowColour(), Brand::canvas.resolve(true));
+
+    // A forced mode ignores the desktop.
+    theme.apply(Appearance::light);
+    QCOMPARE(changed.count(), 3);
+    detector->set(true);
+    detector->set(false);
+    detector->set(true);
+    QCOMPARE(changed.count(), 3);
+    QVERIFY(!theme.isDark());
+
+    theme.apply(Appearance::system);
+    QVERIFY(theme.isDark());
+    QCOMPARE(changed.count(), 4);
+}
+
+void ThemeTest::systemWithoutPreferenceFollowsThePlatformPalette()
+{
+    // The palette in place when the theme starts is the platform's.
+    QPalette platform = QApplication::palette();
+    platform.setColor(QPalette::Window, QColor(0x20, 0x20, 0x20));
+    QApplication::setPalette(platform);
+    {
+        Theme theme(std::make_unique<FakeDetector>());
+        theme.apply(Appearance::system);
+        QVERIFY(theme.isDark());
+    }
+    platform.setColor(QPalette::Window, QColor(0xEE, 0xEE, 0xEE));
+    QApplication::setPalette(platform);
+    Theme theme(nullptr);
+    theme.apply(Appearance::system);
+    QVERIFY(!theme.isDark());
+}
+
+void ThemeTest::widgetsRepaintWithoutRestart()
+{
+    Theme theme(std::make_unique<FakeDetector>());
+    theme.apply(Appearance::light);
+    QWidget window;
+    StatusBadge badge(QStringLiteral("failed"), &window);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(StatusBadge::family(badge.value()).resolve(&badge), Brand::danger.resolve(false));
+    theme.apply(Appearance::dark);
+    QCOMPARE(StatusBadge::family(badge.value()).resolve(&badge), Brand::danger.resolve(true));
+    QCOMPARE(window.palette().color(QPalette::Window), Brand::canvas.resolve(true));
+}
+
+void ThemeTest::portalValues_data()
+{
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<int>("expected"); // -1 none, 0 light, 1 dark
+    QTest::newRow("dark") << QVariant::fromValue(1u) << 1;
+    QTest::newRow("light") << QVariant::fromValue(2u) << 0;
+    QTest::newRow("no preference") << QVariant::fromValue(0u) << -1;
+    QTest::newRow("wrapped dark") << QVariant::fromValue(QDBusVariant(QVariant::fromValue(1u))) << 1;
+    QTest::newRow("doubly wrapped light")
+        << QVariant::fromValue(QDBusVariant(QVariant::fromValue(QDBusVariant(QVariant::fromValue(2u))))) << 0;
+    QTest::newRow("text") << QVariant(QStringLiteral("dark")) << -1;
+}
+
+void ThemeTest::portalValues()
+{
+    QFETCH(QVariant, value);
+    QFETCH(int, expected);
+    const std::optional<bool> result = PortalColorSchemeDetector::fromPortalValue(value);
+    QCOMPARE(result.has_value() ? int(*result) : -1, expected);
+}
+
+MIRAVEL_TEST_MAIN(ThemeTest, QApplication)
+#include "tst_Theme.moc"

@@ -1,0 +1,148 @@
+#include "support/TestEnvironment.h"
+
+#include "ui/kit/ImageLoader.h"
+#include "ui/kit/Thumbnail.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QtTest>
+
+namespace {
+
+// Records every load and answers it when the test says so.
+class FakeLoader final : public ImageLoader {
+public:
+    struct Pending {
+        QString address;
+        QPointer<QObject> receiver;
+        Callback done;
+    };
+
+    void load(const QString &address, QObject *receiver, Callback done) override
+    {
+        requested << address;
+        pending.append({address, receiver, std::move(done)});
+    }
+
+    // Answers the oldest load: a picture or a failure.
+    void answer(bool ok)
+    {
+        QVERIFY(!pending.isEmpty());
+        Pending next = pending.takeFirst();
+        QImage image;
+        if (ok) {
+            image = QImage(8, 8, QImage::Format_RGB32);
+            image.fill(Qt::red);
+        }
+        if (next.receiver)
+            next.done(image);
+    }
+
+    QStringList requested;
+    QList<Pending> pending;
+};
+
+const QString address = QStringLiteral("https://media.example.com/a.png");
+
+} // namespace
+
+class ThumbnailTest final : public QObject {
+    Q_OBJECT
+private slots:
+    void emptyAddressRequestsNothing();
+    void resizedAddressFirst_data();
+    void resizedAddressFirst();
+    void fallbackToThePlainAddressOnce();
+    void secondFailureLeavesThePlaceholder();
+    void signedAddressIsNotResized();
+    void newAddressDropsTheOldLoad();
+};
+
+void ThumbnailTest::emptyAddressRequestsNothing()
+{
+    FakeLoader loader;
+    Thumbnail thumbnail(&loader, QString());
+    QVERIFY(loader.requested.isEmpty());
+    QCOMPARE(thumbnail.state(), Thumbnail::State::placeholder);
+    thumbnail.setUrl(address);
+    thumbnail.setUrl(QString());
+    QCOMPARE(loader.requested.size(), 1);
+    QCOMPARE(thumbnail.state(), Thumbnail::State::placeholder);
+}
+
+void ThumbnailTest::resizedAddressFirst_data()
+{
+    QTest::addColumn<bool>("detail");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("card") << false << address + "?x-oss-process=image/resize,m_lfit,w_640";
+    QTest::newRow("detail") << true << address + "?x-oss-process=image/resize,m_lfit,w_1280";
+}
+
+void ThumbnailTest::resizedAddressFirst()
+{
+    QFETCH(bool, detail);
+    QFETCH(QString, expected);
+    FakeLoader loader;
+    Thumbnail thumbnail(&loader, address, 1, detail);
+    QCOMPARE(loader.requested, QStringList{expected});
+    QCOMPARE(thumbnail.state(), Thumbnail::State::loading);
+    loader.answer(true);
+    QCOMPARE(thumbnail.state(), Thumbnail::State::loaded);
+    QVERIFY(!thumbnail.fallback());
+}
+
+void ThumbnailTest::fallbackToThePlainAddressOnce()
+{
+    FakeLoader loader;
+    Thumbnail thumbnail(&loader, address);
+    loader.answer(false);
+    QCOMPARE(loader.requested.size(), 2);
+    QCOMPARE(loader.requested.at(1), address);
+    QVERIFY(thumbnail.fallback());
+    QCOMPARE(thumbnail.state(), Thumbnail::State::loading);
+    loader.answer(true);
+    QCOMPARE(thumbnail.state(), Thumbnail::State::loaded);
+}
+
+void ThumbnailTest::secondFailureLeavesThePlaceholder()
+{
+    FakeLoader loader;
+    Thumbnail thumbnail(&loader, address);
+    loader.answer(false);
+    loader.answer(false);
+    QCOMPARE(loader.requested.size(), 2);
+    QVERIFY(loader.pending.isEmpty());
+    QCOMPARE(thumbnail.state(), Thumbnail::State::placeholder);
+    thumbnail.resize(200, 200);
+    thumbnail.repaint(); // no further attempts from painting
+    QCOMPARE(loader.requested.size(), 2);
+}
+
+void ThumbnailTest::signedAddressIsNotResized()
+{
+    FakeLoader loader;
+    const QString signedAddress = address + QStringLiteral("?OSSAccessKeyId=k&Signature=s");
+    Thumbnail thumbnail(&loader, signedAddress);
+    QCOMPARE(loader.requested, QStringList{signedAddress});
+    loader.answer(false);
+    // The plain retry asks for the same address once more, then gives up.
+    QCOMPARE(loader.requested, (QStringList{signedAddress, signedAddress}));
+    loader.answer(false);
+    QCOMPARE(thumbnail.state(), Thumbnail::State::placeholder);
+}
+
+void ThumbnailTest::newAddressDropsTheOldLoad()
+{
+    FakeLoader loader;
+    Thumbnail thumbnail(&loader, address);
+    thumbnail.setUrl(QStringLiteral("https://media.example.com/b.png"));
+    QCOMPARE(loader.pending.size(), 2);
+    QVERIFY(!loader.pending.first().receiver); // the first load can no longer deliver
+    loader.answer(true);
+    QCOMPARE(thumbnail.state(), Thumbnail::State::loading);
+    loader.answer(true);
+    QCOMPARE(thumbnail.state(), Thumbnail::State::loaded);
+}
+
+MIRAVEL_TEST_MAIN(ThumbnailTest, QApplication)
+#include "tst_Thumbnail.moc"

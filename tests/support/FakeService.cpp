@@ -395,13 +395,20 @@ void FakeService::stream(QTcpSocket *socket, qint64 total)
     // Feed the socket only as it drains, so the service itself never holds the whole body.
     auto remaining = std::make_shared<qint64>(total);
     auto chunk = std::make_shared<QByteArray>(64 * 1024, 'm');
-    auto feed = [socket, remaining, chunk] {
-        while (*remaining > 0 && socket->bytesToWrite() < 512 * 1024) {
+    // A TLS socket keeps its own encrypted backlog besides the plain one.
+    auto backlog = [socket] {
+        qint64 n = socket->bytesToWrite();
+        if (auto *ssl = qobject_cast<QSslSocket *>(socket))
+            n += ssl->encryptedBytesToWrite();
+        return n;
+    };
+    auto feed = [socket, remaining, chunk, backlog] {
+        while (*remaining > 0 && backlog() < 512 * 1024) {
             const qint64 n = std::min<qint64>(*remaining, chunk->size());
             socket->write(chunk->constData(), n);
             *remaining -= n;
         }
-        if (*remaining == 0 && socket->bytesToWrite() == 0)
+        if (*remaining == 0 && backlog() == 0)
             socket->disconnectFromHost();
     };
     connect(socket, &QTcpSocket::bytesWritten, socket, feed);

@@ -1,0 +1,290 @@
+#pragma once
+
+#include "AppTab.h"
+#include "Route.h"
+
+#include "core/APIClient.h"
+#include "core/JSON.h"
+#include "core/SecretStore.h"
+#include "core/SessionStore.h"
+
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QPointer>
+#include <QSettings>
+#include <QString>
+#include <QUrl>
+
+#include <QCoro/QCoroTask>
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class AssetCenterStore;
+class IAPStore;
+class InspirationStore;
+class PlatformStore;
+
+// The central state of the client: connection settings, session, workspaces, navigation, the
+// last error and notice, and submission receipts. One instance lives for the whole process, on
+// the main thread. Its operations are spread over several AppStore*.cpp files by concern.
+class AppStore final : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString apiURL READ apiURL NOTIFY apiURLChanged)
+    Q_PROPERTY(QString captchaID READ captchaID NOTIFY captchaIDChanged)
+    Q_PROPERTY(QString token READ token NOTIFY tokenChanged)
+    Q_PROPERTY(JSON user READ user NOTIFY userChanged)
+    Q_PROPERTY(QList<JSON> teams READ teams NOTIFY teamsChanged)
+    Q_PROPERTY(std::optional<JSON> team READ team NOTIFY teamChanged)
+    Q_PROPERTY(JSON options READ options NOTIFY optionsChanged)
+    Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
+    Q_PROPERTY(bool associating READ associating NOTIFY associatingChanged)
+    Q_PROPERTY(bool extractingReferences READ extractingReferences NOTIFY extractingReferencesChanged)
+    Q_PROPERTY(std::optional<QString> error READ error WRITE setError NOTIFY errorChanged)
+    Q_PROPERTY(std::optional<QString> notice READ notice WRITE setNotice NOTIFY noticeChanged)
+    Q_PROPERTY(qint64 smsDeadline READ smsDeadline NOTIFY smsDeadlineChanged)
+    Q_PROPERTY(QMap<QString, JSON> receipts READ receipts NOTIFY receiptsChanged)
+    Q_PROPERTY(bool bootstrapping READ bootstrapping NOTIFY bootstrappingChanged)
+    Q_PROPERTY(AppTab selectedTab READ selectedTab WRITE setSelectedTab NOTIFY selectedTabChanged)
+    Q_PROPERTY(QList<Route> projectPath READ projectPath WRITE setProjectPath NOTIFY projectPathChanged)
+    Q_PROPERTY(QList<Route> profilePath READ profilePath WRITE setProfilePath NOTIFY profilePathChanged)
+    Q_PROPERTY(bool showTeams READ showTeams WRITE setShowTeams NOTIFY showTeamsChanged)
+    Q_PROPERTY(std::optional<JSON> assetDraft READ assetDraft WRITE setAssetDraft NOTIFY assetDraftChanged)
+    Q_PROPERTY(qint64 refreshTick READ refreshTick WRITE setRefreshTick NOTIFY refreshTickChanged)
+    Q_PROPERTY(QString lastStoryboardID READ lastStoryboardID NOTIFY lastStoryboardIDChanged)
+    Q_PROPERTY(QMap<QString, QString> materialTypes READ materialTypes WRITE setMaterialTypes NOTIFY materialTypesChanged)
+
+public:
+    using ClientFactory = std::function<std::shared_ptr<APIClient>(QUrl base, QString token)>;
+    // Milliseconds since 1970-01-01 00:00 UTC.
+    using Clock = std::function<qint64()>;
+    using Operation = std::function<QCoro::Task<void>()>;
+
+    // Everything the store reaches outside itself. Tests pass their own.
+    struct Dependencies {
+        std::shared_ptr<SecretStore> secrets;
+        std::shared_ptr<QSettings> settings;
+        ClientFactory makeClient;
+        Clock clock;
+        std::shared_ptr<PlatformStore> platform;
+    };
+
+    // The system keychain, the user's preferences, the real client, the system clock and the
+    // platform store of this system.
+    static Dependencies standardDependencies();
+
+    // Reads the session token from the secret store, then builds the store.
+    static QCoro::Task<std::unique_ptr<AppStore>> open(Dependencies dependencies);
+
+    // `token` is the stored session token (empty: signed out). Sends no request.
+    AppStore(Dependencies dependencies, QString token, QObject *parent = nullptr);
+    ~AppStore() override;
+
+    // A point in time before any countdown.
+    static constexpr qint64 distantPast = -62135596800000; // 0001-01-01 00:00 UTC
+
+    // ---- fields
+    const QString &apiURL() const { return m_apiURL; }
+    const QString &captchaID() const { return m_captchaID; }
+    const QString &token() const { return m_token; }
+    const JSON &user() const { return m_user; }
+    const QList<JSON> &teams() const { return m_teams; }
+    const std::optional<JSON> &team() const { return m_team; }
+    const JSON &options() const { return m_options; }
+    bool busy() const { return m_busy; }
+    bool associating() const { return m_associating; }
+    bool extractingReferences() const { return m_extractingReferences; }
+    const std::optional<QString> &error() const { return m_error; }
+    const std::optional<QString> &notice() const { return m_notice; }
+    qint64 smsDeadline() const { return m_smsDeadline; }
+    const QMap<QString, JSON> &receipts() const { return m_receipts; }
+    bool bootstrapping() const { return m_bootstrapping; }
+    AppTab selectedTab() const { return m_selectedTab; }
+    const QList<Route> &projectPath() const { return m_projectPath; }
+    const QList<Route> &profilePath() const { return m_profilePath; }
+    bool showTeams() const { return m_showTeams; }
+    const std::optional<JSON> &assetDraft() const { return m_assetDraft; }
+    qint64 refreshTick() const { return m_refreshTick; }
+    const QString &lastStoryboardID() const { return m_lastStoryboardID; }
+    const QMap<QString, QString> &materialTypes() const { return m_materialTypes; }
+
+    InspirationStore *inspiration() const { return m_inspiration; }
+    AssetCenterStore *assets() const { return m_assets; }
+    IAPStore *iap() const { return m_iap; }
+    // The client in use; replaced as a whole, never changed. A request keeps the client it
+    // started with.
+    std::shared_ptr<APIClient> api() const { return m_api; }
+
+    // The selected workspace's id; empty without a workspace.
+    QString teamID() const;
+    // Counts sessions: every sign-in and every reset starts a new one. Work remembers the
+    // session it started in, so an expired-session answer of an earlier session is not taken
+    // for the current one.
+    quint64 session() const { return m_session; }
+    qint64 now() const { return m_clock(); }
+    QSettings &settings() const { return *m_settings; }
+
+    // Written by views.
+    void setError(std::optional<QString> error);
+    void setNotice(std::optional<QString> notice);
+    void setSelectedTab(AppTab tab);
+    void setProjectPath(QList<Route> path);
+    void setProfilePath(QList<Route> path);
+    void setShowTeams(bool show);
+    void setAssetDraft(std::optional<JSON> draft);
+    void setRefreshTick(qint64 tick);
+    void setMaterialTypes(QMap<QString, QString> types);
+
+    // ---- errors and writes
+    // The one error sink. Cancellations are ignored; an expired session of the current session
+    // signs out; every other failure shows its text.
+    void handle(std::exception_ptr error);
+    // The same for work started in `startedIn` (see session()); an expired session reported by
+    // an earlier session changes nothing.
+    void handle(std::exception_ptr error, quint64 startedIn);
+    // Signs out locally: forgets the token, the workspace and the navigation.
+    void reset();
+    // Runs one user action at a time: dropped while busy; clears the error, sets busy, reports
+    // a failure through handle() and clears busy at the end. Returns at once.
+    void write(Operation operation);
+    // Saves the connection settings; only while signed out. Throws InputError.
+    void configure(QString base, QString captcha);
+
+    // ---- session
+    void sendCode(QString phone, QString validate);
+    void login(QString phone, QString code);
+    // Loads the profile and workspaces after a sign-in or at start with a stored token. Returns
+    // at once without a token or while a bootstrap of this session runs. Never throws.
+    QCoro::Task<void> bootstrap();
+    void logout();
+
+    // ---- workspaces
+    // Loads the workspace list and keeps (or makes) a selection. Throws.
+    QCoro::Task<void> reloadTeams();
+    // The interface's choice of a workspace; ignored while busy. Closes the workspace sheet.
+    void selectTeam(JSON team);
+    void createTeam(QString name, QString description);
+
+    // ---- submission receipts
+    // The task a production page shows, from its newest receipt and its data.
+    std::optional<JSON> currentTask(const Route &route, const JSON &data) const;
+    // The production task of one material row of a page.
+    JSON materialTask(const JSON &material, const Route &route) const;
+    // Whether an episode page's storyboard extraction has an unconfirmed outcome.
+    bool storyboardExtractionNeedsRefresh(const Route &route) const;
+
+signals:
+    void apiURLChanged();
+    void captchaIDChanged();
+    void tokenChanged();
+    void userChanged();
+    void teamsChanged();
+    void teamChanged();
+    void optionsChanged();
+    void busyChanged();
+    void associatingChanged();
+    void extractingReferencesChanged();
+    void errorChanged();
+    void noticeChanged();
+    void smsDeadlineChanged();
+    void receiptsChanged();
+    void bootstrappingChanged();
+    void selectedTabChanged();
+    void projectPathChanged();
+    void profilePathChanged();
+    void showTeamsChanged();
+    void assetDraftChanged();
+    void refreshTickChanged();
+    void lastStoryboardIDChanged();
+    void materialTypesChanged();
+
+private:
+    // Receipts are only ever written by the production actions; their test writes them directly.
+    friend class TestAppStoreReceipts;
+
+    // Assigns without notifying; true when the value changed. The caller emits once every field
+    // of its step is set.
+    template <typename T>
+    static bool assign(T &field, T value)
+    {
+        if (field == value)
+            return false;
+        field = std::move(value);
+        return true;
+    }
+
+    void setUser(JSON user);
+    void setTeams(QList<JSON> teams);
+    void setOptions(JSON options);
+    void setBusy(bool busy);
+    void setAssociating(bool associating);
+    void setExtractingReferences(bool extracting);
+    void setSmsDeadline(qint64 deadline);
+    void setBootstrapping(bool bootstrapping);
+    void setLastStoryboardID(QString id);
+
+    QCoro::Task<void> runWrite(Operation operation, quint64 startedIn);
+    static QCoro::Task<void> forgetToken(SessionStore sessionStore);
+
+    // session
+    QCoro::Task<void> sendCodeTask(QString phone, QString validate);
+    QCoro::Task<void> loginTask(QString phone, QString code);
+    QCoro::Task<void> logoutTask();
+    QString deviceFingerprint();
+    void startBootstrap();
+
+    // workspaces
+    void applyTeam(std::optional<JSON> team);
+    QCoro::Task<void> createTeamTask(QString name, QString description);
+
+    // receipts
+    QMap<QString, JSON> restoredReceipts() const;
+    static QString scope(const Route &route, const QString &team);
+    void saveReceipt(const QString &key, JSON receipt);
+    std::optional<QString> materialReceiptKey(const QString &materialID, const Route &route) const;
+
+    // dependencies
+    std::shared_ptr<SecretStore> m_secrets;
+    std::shared_ptr<QSettings> m_settings;
+    ClientFactory m_makeClient;
+    Clock m_clock;
+
+    // fields
+    QString m_apiURL;
+    QString m_captchaID;
+    QString m_token;
+    JSON m_user = JSON::object();
+    QList<JSON> m_teams;
+    std::optional<JSON> m_team;
+    JSON m_options = JSON::object();
+    bool m_busy = false;
+    bool m_associating = false;
+    bool m_extractingReferences = false;
+    std::optional<QString> m_error;
+    std::optional<QString> m_notice;
+    qint64 m_smsDeadline = distantPast;
+    QMap<QString, JSON> m_receipts;
+    bool m_bootstrapping = false;
+    AppTab m_selectedTab = AppTab::inspiration;
+    QList<Route> m_projectPath;
+    QList<Route> m_profilePath;
+    bool m_showTeams = false;
+    std::optional<JSON> m_assetDraft;
+    qint64 m_refreshTick = 0;
+    QString m_lastStoryboardID;
+    QMap<QString, QString> m_materialTypes;
+
+    InspirationStore *m_inspiration; // child
+    AssetCenterStore *m_assets;      // child
+    IAPStore *m_iap;                 // child
+    std::shared_ptr<APIClient> m_api;
+
+    quint64 m_session = 0;
+    // The bootstrap that owns the `bootstrapping` flag, so a bootstrap of an earlier session
+    // neither blocks the next one nor clears its flag.
+    quint64 m_bootstrapRun = 0;
+    quint64 m_bootstrapSession = 0;
+};

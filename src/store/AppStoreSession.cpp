@@ -1,0 +1,166 @@
+// Sign-in, bootstrap and sign-out.
+#include "AppStore.h"
+
+#include "IAPStore.h"
+
+#include "core/Errors.h"
+#include "core/rules/Validation.h"
+
+#include <QUuid>
+
+namespace {
+
+constexpr qint64 codeInterval = 60 * 1000;
+
+// Bodies are built outside the coroutines: GCC 12 mishandles braced lists inside them.
+JSON codeBody(const QString &phone, const QString &validate)
+{
+    return JSON::object({{"phone", phone}, {"captchaValidate", validate}});
+}
+
+} // namespace
+
+void AppStore::sendCode(QString phone, QString validate)
+{
+    write([this, phone, validate] { return sendCodeTask(phone, validate); });
+}
+
+QCoro::Task<void> AppStore::sendCodeTask(QString phone, QString validate)
+{
+    require(Validation::isPhone(phone), QStringLiteral("请输入有效的手机号"));
+    const QPointer<AppStore> self(this);
+    const std::shared_ptr<APIClient> client = m_api;
+    co_await client->request(QStringLiteral("auth/send-phone-code"), teamID(), {},
+                             codeBody(phone, validate));
+    if (!self)
+        co_return;
+    setSmsDeadline(now() + codeInterval);
+    setNotice(QStringLiteral("验证码已发送"));
+}
+
+void AppStore::login(QString phone, QString code)
+{
+    write([this, phone, code] { return loginTask(phone, code); });
+}
+
+// Created once per installation and stored before it is first sent.
+QString AppStore::deviceFingerprint()
+{
+    const QString key = QStringLiteral("deviceFingerprint");
+    QString fingerprint = m_settings->value(key).toString();
+    if (fingerprint.isEmpty()) {
+        fingerprint = QUuid::createUuid().toString(QUuid::WithoutBraces).remove(u'-').toLower();
+        m_settings->setValue(key, fingerprint);
+    }
+    return fingerprint;
+}
+
+QCoro::Task<void> AppStore::loginTask(QString phone, QString code)
+{
+    require(Validation::isPhone(phone) && Validation::isSMSCode(code), QStringLiteral("请输入手机号和六位验证码"));
+    const QString fingerprint = deviceFingerprint();
+    const QPointer<AppStore> self(this);
+    const std::shared_ptr<APIClient> client = m_api;
+    const JSON answer = co_await client->request(QStringLiteral("auth/phone-login"), teamID(), {},
+                                                 loginBody(phone, code, fingerprint));
+    if (!self)
+        co_return;
+    const QString token = answer.text(u"token");
+    require(!token.isEmpty(), QStringLiteral("登录响应缺少令牌"));
+    co_await SessionStore(m_secrets).save(token);
+    if (!self)
+        co_return;
+
+    // Every field of the new session is in place before anyone hears of it: a view that
+    // bootstraps on tokenChanged must find the new client already there.
+    ++m_session;
+    m_api = m_makeClient(m_api->baseURL(), token);
+    const bool tokenChanged = assign(m_token, token);
+    const bool userChanged = assign(m_user, answer.obj(u"user"));
+    const bool deadlineChanged = assign(m_smsDeadline, distantPast);
+    const bool tabChanged = assign(m_selectedTab, AppTab::inspiration);
+    if (tokenChanged)
+        emit this->tokenChanged();
+    if (self && userChanged)
+        emit this->userChanged();
+    if (self && deadlineChanged)
+        emit smsDeadlineChanged();
+    if (self && tabChanged)
+        emit selectedTabChanged();
+    if (self)
+        startBootstrap();
+}
+
+void AppStore::startBootstrap()
+{
+    bootstrap();
+}
+
+QCoro::Task<void> AppStore::bootstrap()
+{
+    if (m_token.isEmpty())
+        co_return;
+    if (m_bootstrapping && m_bootstrapSession == m_session)
+        co_return;
+    const quint64 run = ++m_bootstrapRun;
+    const quint64 session = m_session;
+    m_bootstrapSession = session;
+    setBootstrapping(true);
+
+    const QPointer<AppStore> self(this);
+    // Whether this bootstrap still speaks for the current session; when it does not, it stops
+    // quietly and hands the flag back unless a newer bootstrap holds it.
+    const auto current = [&self, run, session]() {
+        if (!self)
+            return false;
+        if (self->m_session == session)
+            return true;
+        if (self->m_bootstrapRun == run)
+            self->setBootstrapping(false);
+        return false;
+    };
+
+    std::exception_ptr failure;
+    try {
+        const std::shared_ptr<APIClient> client = m_api;
+        const JSON profile = co_await client->request(QStringLiteral("auth/profile"), teamID());
+        if (!current())
+            co_return;
+        setUser(profile);
+        co_await reloadTeams();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!current())
+        co_return;
+    if (failure) {
+        handle(failure, session);
+        if (self && m_bootstrapRun == run)
+            setBootstrapping(false);
+        co_return;
+    }
+
+    co_await m_iap->refreshCapability();
+    if (!current())
+        co_return;
+    co_await m_iap->retryUnfinished();
+    if (!current())
+        co_return;
+    if (m_bootstrapRun == run)
+        setBootstrapping(false);
+}
+
+void AppStore::logout()
+{
+    write([this] { return logoutTask(); });
+}
+
+QCoro::Task<void> AppStore::logoutTask()
+{
+    const QPointer<AppStore> self(this);
+    const quint64 session = m_session;
+    const std::shared_ptr<APIClient> client = m_api;
+    co_await client->request(QStringLiteral("auth/logout"), teamID(), {}, JSON::object());
+    if (self && m_session == session)
+        reset();
+}

@@ -1,0 +1,311 @@
+#include "support/RunSync.h"
+#include "support/StoreFixture.h"
+#include "support/TestEnvironment.h"
+
+#include "store/AssetCenterStore.h"
+#include "store/IAPStore.h"
+#include "store/InspirationStore.h"
+
+#include "core/APIConfig.h"
+#include "core/Errors.h"
+#include "core/SessionStore.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <QCoro/QCoroTimer>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+QCoro::Task<void> fail(std::exception_ptr error)
+{
+    co_await QCoro::sleepFor(1ms);
+    std::rethrow_exception(error);
+}
+
+QCoro::Task<void> countAndWait(int *runs)
+{
+    ++*runs;
+    co_await QCoro::sleepFor(5ms);
+}
+
+std::exception_ptr errorOfKind(const QString &kind)
+{
+    if (kind == u"cancelled")
+        return std::make_exception_ptr(TaskCancelled());
+    if (kind == u"urlCancelled")
+        return std::make_exception_ptr(NetworkError(NetworkError::cancelled));
+    if (kind == u"input")
+        return std::make_exception_ptr(InputError(QStringLiteral("请填写名称")));
+    if (kind == u"offline")
+        return std::make_exception_ptr(NetworkError(NetworkError::notConnectedToInternet));
+    const qint64 code = kind.toLongLong();
+    return std::make_exception_ptr(APIError(code, QStringLiteral("错误 %1").arg(code)));
+}
+
+// A signed-in store with a workspace, navigation and a receipt.
+void signIn(StoreFixture &fixture)
+{
+    fixture.answerWorkspaceLoads();
+    fixture.service().on("GET", QStringLiteral("auth/profile"),
+                         FakeReply::envelope(JSON::object({{"name", "林"}})));
+    fixture.service().on("GET", QStringLiteral("team/list"),
+                         FakeReply::envelope(JSON::object(
+                             {{"list", JSON::array({JSON::object({{"id", 7}, {"name", "甲"}})})}})));
+    runSync(fixture.store().bootstrap());
+    AppStore &store = fixture.store();
+    store.setProjectPath({Route{Screen::project, "p1"}});
+    store.setProfilePath({Route{Screen::devices}});
+    store.setAssetDraft(JSON::object({{"url", "https://x/a.png"}}));
+    store.setShowTeams(true);
+    store.setSelectedTab(AppTab::projects);
+    store.setRefreshTick(5);
+    store.setMaterialTypes({{QStringLiteral("p1:e1"), QStringLiteral("scene")}});
+}
+
+} // namespace
+
+class TestAppStore final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void startsFromPreferencesWithoutRequests()
+    {
+        StoreFixture fixture(QStringLiteral("tok"), [](QSettings &settings) {
+            settings.setValue(QStringLiteral("captcha"), QStringLiteral("cap_1"));
+        });
+        AppStore &store = fixture.store();
+        QCOMPARE(store.apiURL(), fixture.service().baseUrl().toString());
+        QCOMPARE(store.captchaID(), QStringLiteral("cap_1"));
+        QCOMPARE(store.token(), QStringLiteral("tok"));
+        QCOMPARE(store.api()->token(), QStringLiteral("tok"));
+        QCOMPARE(store.api()->baseURL(), fixture.service().baseUrl());
+        QCOMPARE(store.selectedTab(), AppTab::inspiration);
+        QCOMPARE(store.smsDeadline(), AppStore::distantPast);
+        QCOMPARE(store.user(), JSON::object());
+        QVERIFY(!store.team());
+        QCOMPARE(store.inspiration()->store(), &store);
+        QCOMPARE(store.assets()->store(), &store);
+        QCOMPARE(store.iap()->store(), &store);
+        QTest::qWait(50);
+        QVERIFY(fixture.service().requests().isEmpty());
+    }
+
+    void defaultsAndAnUnusableAddress()
+    {
+        StoreFixture fixture({}, [](QSettings &settings) {
+            settings.setValue(QStringLiteral("api"), QStringLiteral("http://plain.example/api"));
+        });
+        QCOMPARE(fixture.store().apiURL(), QStringLiteral("http://plain.example/api"));
+        QCOMPARE(fixture.store().api()->baseURL(), QUrl(APIConfig::defaultBaseURL()));
+        QCOMPARE(fixture.store().captchaID(), APIConfig::defaultCaptchaID());
+
+        StoreFixture empty({}, [](QSettings &settings) { settings.remove(QStringLiteral("api")); });
+        QCOMPARE(empty.store().apiURL(), APIConfig::defaultBaseURL());
+        QCOMPARE(empty.store().token(), QString());
+    }
+
+    void openReadsTheStoredToken()
+    {
+        StoreFixture fixture;
+        fixture.secrets().setItem(SessionStore::service(), SessionStore::account(), "stored");
+        const std::unique_ptr<AppStore> store = runSync(AppStore::open(fixture.dependencies()));
+        QCOMPARE(store->token(), QStringLiteral("stored"));
+        fixture.secrets().failReads(true);
+        QCOMPARE(runSync(AppStore::open(fixture.dependencies()))->token(), QString());
+    }
+
+    void handleTable_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("signsOut");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("task cancelled") << "cancelled" << false << false;
+        QTest::newRow("url cancelled") << "urlCancelled" << false << true;
+        QTest::newRow("1006") << "1006" << true << true;
+        QTest::newRow("401") << "401" << true << true;
+        QTest::newRow("403") << "403" << false << true;
+        QTest::newRow("input") << "input" << false << true;
+        QTest::newRow("offline") << "offline" << false << true;
+    }
+
+    void handleTable()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, signsOut);
+        QFETCH(bool, shown);
+        const JSON receipt = JSON::object({{"label", "生成视频"}, {"status", "pending"}, {"submittedAt", 5}});
+        StoreFixture fixture(QStringLiteral("tok"), [&](QSettings &settings) {
+            settings.setValue(QStringLiteral("operations"),
+                              JSON::object({{"operation:7:p1:::workspace/x", receipt}}).serialized());
+        });
+        signIn(fixture);
+        AppStore &store = fixture.store();
+        QCOMPARE(store.teamID(), QStringLiteral("7"));
+        QCOMPARE(store.inspiration()->teamID(), QStringLiteral("7"));
+        const auto oldClient = store.api();
+
+        const std::exception_ptr error = errorOfKind(kind);
+        store.handle(error);
+
+        QCOMPARE(store.error(), shown ? std::optional<QString>(describe(error)) : std::nullopt);
+        QCOMPARE(store.receipts().size(), 1);
+        QCOMPARE(store.refreshTick(), 5);
+        QCOMPARE(store.materialTypes().size(), 1);
+        QCOMPARE(fixture.settings().value(QStringLiteral("team")).toString(), QStringLiteral("7"));
+        if (!signsOut) {
+            QCOMPARE(store.token(), QStringLiteral("tok"));
+            QCOMPARE(store.teamID(), QStringLiteral("7"));
+            QCOMPARE(store.projectPath().size(), 1);
+            QCOMPARE(store.selectedTab(), AppTab::projects);
+            QCOMPARE(store.api(), oldClient);
+            QCOMPARE(fixture.storedToken(), QStringLiteral("tok"));
+            return;
+        }
+        QVERIFY(StoreFixture::waitFor([&] { return fixture.storedToken().isEmpty(); }));
+        QCOMPARE(store.token(), QString());
+        QCOMPARE(store.api()->token(), QString());
+        QCOMPARE(store.api()->baseURL(), oldClient->baseURL());
+        QCOMPARE(store.user(), JSON::object());
+        QVERIFY(!store.team());
+        QVERIFY(store.teams().isEmpty());
+        QCOMPARE(store.options(), JSON::object());
+        QVERIFY(store.projectPath().isEmpty());
+        QVERIFY(store.profilePath().isEmpty());
+        QVERIFY(!store.assetDraft());
+        QVERIFY(!store.showTeams());
+        QCOMPARE(store.selectedTab(), AppTab::inspiration);
+        QCOMPARE(store.inspiration()->teamID(), QString());
+        QCOMPARE(store.assets()->team(), QString());
+        QVERIFY(!store.iap()->enabled());
+    }
+
+    void writeRunsOneAtATime()
+    {
+        StoreFixture fixture;
+        AppStore &store = fixture.store();
+        store.setError(QStringLiteral("旧的错误"));
+        int runs = 0;
+        QSignalSpy busy(&store, &AppStore::busyChanged);
+        store.write([&runs] { return countAndWait(&runs); });
+        store.write([&runs] { return countAndWait(&runs); });
+        QCOMPARE(runs, 1);
+        QVERIFY(store.busy());
+        QVERIFY(!store.error());
+        QVERIFY(StoreFixture::waitFor([&] { return !store.busy(); }));
+        QCOMPARE(busy.count(), 2);
+        QVERIFY(!store.error());
+        store.write([&runs] { return countAndWait(&runs); });
+        QCOMPARE(runs, 2);
+        QVERIFY(StoreFixture::waitFor([&] { return !store.busy(); }));
+    }
+
+    void writeFailures_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("cancelled") << "cancelled" << false;
+        QTest::newRow("input") << "input" << true;
+        QTest::newRow("service") << "500" << true;
+    }
+
+    void writeFailures()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, shown);
+        StoreFixture fixture;
+        AppStore &store = fixture.store();
+        std::optional<bool> busyWhenShown;
+        connect(&store, &AppStore::errorChanged, this, [&] {
+            if (store.error())
+                busyWhenShown = store.busy();
+        });
+        const std::exception_ptr error = errorOfKind(kind);
+        store.write([error] { return fail(error); });
+        QVERIFY(StoreFixture::waitFor([&] { return !store.busy(); }));
+        QCOMPARE(store.error().has_value(), shown);
+        if (shown) {
+            QCOMPARE(*store.error(), describe(error));
+            QCOMPARE(busyWhenShown, std::optional<bool>(true));
+        }
+    }
+
+    void configure_data()
+    {
+        QTest::addColumn<QString>("token");
+        QTest::addColumn<QString>("base");
+        QTest::addColumn<QString>("captcha");
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("signed in, both valid") << "tok" << "https://a.example/api" << "abc" << "请先退出登录再修改连接";
+        QTest::newRow("signed in, both invalid") << "tok" << "ftp://a" << "a b" << "请先退出登录再修改连接";
+        QTest::newRow("plain http") << "" << "http://a.example/api" << "abc" << "请输入有效的 HTTPS 接口地址";
+        QTest::newRow("base checked first") << "" << "nonsense" << "a b" << "请输入有效的 HTTPS 接口地址";
+        QTest::newRow("blank inside id") << "" << "https://a.example/api" << "a b" << "请填写有效的易盾业务 ID";
+        QTest::newRow("blank id") << "" << "https://a.example/api" << " \n" << "请填写有效的易盾业务 ID";
+        QTest::newRow("punctuation in id") << "" << "https://a.example/api" << "ab.c" << "请填写有效的易盾业务 ID";
+    }
+
+    void configure()
+    {
+        QFETCH(QString, token);
+        QFETCH(QString, base);
+        QFETCH(QString, captcha);
+        QFETCH(QString, failure);
+        StoreFixture fixture(token);
+        AppStore &store = fixture.store();
+        const QString apiBefore = store.apiURL();
+        const QString captchaBefore = store.captchaID();
+        const auto clientBefore = store.api();
+        QSignalSpy apiSpy(&store, &AppStore::apiURLChanged);
+        try {
+            store.configure(base, captcha);
+            QFAIL("configure accepted invalid settings");
+        } catch (const InputError &error) {
+            QCOMPARE(error.message(), failure);
+        }
+        QCOMPARE(store.apiURL(), apiBefore);
+        QCOMPARE(store.captchaID(), captchaBefore);
+        QCOMPARE(store.api(), clientBefore);
+        QCOMPARE(fixture.settings().value(QStringLiteral("api")).toString(), apiBefore);
+        QVERIFY(!fixture.settings().contains(QStringLiteral("captcha")));
+        QCOMPARE(apiSpy.count(), 0);
+    }
+
+    void configureSaves()
+    {
+        StoreFixture fixture;
+        AppStore &store = fixture.store();
+        QSignalSpy apiSpy(&store, &AppStore::apiURLChanged);
+        store.configure(QStringLiteral("https://other.example/api/"), QStringLiteral("  biz_ID-1\n"));
+        QCOMPARE(store.apiURL(), QStringLiteral("https://other.example/api"));
+        QCOMPARE(store.captchaID(), QStringLiteral("biz_ID-1"));
+        QCOMPARE(fixture.settings().value(QStringLiteral("api")).toString(), QStringLiteral("https://other.example/api"));
+        QCOMPARE(fixture.settings().value(QStringLiteral("captcha")).toString(), QStringLiteral("biz_ID-1"));
+        QCOMPARE(store.api()->baseURL(), QUrl(QStringLiteral("https://other.example/api")));
+        QCOMPARE(store.api()->token(), QString());
+        QCOMPARE(apiSpy.count(), 1);
+
+        fixture.restart();
+        QCOMPARE(fixture.store().api()->baseURL(), QUrl(QStringLiteral("https://other.example/api")));
+    }
+
+    void settersNotifyOnlyOnChange()
+    {
+        StoreFixture fixture;
+        AppStore &store = fixture.store();
+        QSignalSpy path(&store, &AppStore::projectPathChanged);
+        QSignalSpy notice(&store, &AppStore::noticeChanged);
+        store.setProjectPath({Route{Screen::project, "p"}});
+        store.setProjectPath({Route{Screen::project, "p"}});
+        store.setNotice(QStringLiteral("好"));
+        store.setNotice(QStringLiteral("好"));
+        store.setNotice(std::nullopt);
+        QCOMPARE(path.count(), 1);
+        QCOMPARE(notice.count(), 2);
+    }
+};
+
+MIRAVEL_TEST_MAIN(TestAppStore, QCoreApplication)
+#include "tst_AppStore.moc"

@@ -1,0 +1,72 @@
+#include "StoreFixture.h"
+
+#include "core/SessionStore.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+
+using namespace std::chrono_literals;
+
+StoreFixture::StoreFixture(const QString &token, const std::function<void(QSettings &)> &prepare)
+    : m_secrets(std::make_shared<MemorySecretStore>()),
+      m_settings(std::make_shared<QSettings>(m_dir.filePath(QStringLiteral("preferences.ini")), QSettings::IniFormat)),
+      m_clock(std::make_shared<qint64>(1'700'000'000'000))
+{
+    m_settings->setValue(QStringLiteral("api"), m_service.baseUrl().toString());
+    if (!token.isEmpty())
+        m_secrets->setItem(SessionStore::service(), SessionStore::account(), token.toUtf8());
+    if (prepare)
+        prepare(*m_settings);
+    restart();
+}
+
+StoreFixture::~StoreFixture() = default;
+
+AppStore::Dependencies StoreFixture::dependencies() const
+{
+    AppStore::Dependencies dependencies;
+    dependencies.secrets = m_secrets;
+    dependencies.settings = m_settings;
+    dependencies.makeClient = [](QUrl base, QString token) {
+        TimeoutProfiles timeouts;
+        timeouts.ordinary = {5s, 10s};
+        timeouts.longTask = {5s, 10s};
+        timeouts.upload = {5s, 10s};
+        return APIClient::create(base, token, timeouts);
+    };
+    dependencies.clock = [clock = m_clock] { return *clock; };
+    return dependencies;
+}
+
+QString StoreFixture::storedToken() const
+{
+    const auto item = m_secrets->item(SessionStore::service(), SessionStore::account());
+    return item ? QString::fromUtf8(*item) : QString();
+}
+
+void StoreFixture::restart()
+{
+    m_store.reset();
+    const auto item = m_secrets->item(SessionStore::service(), SessionStore::account());
+    m_store = std::make_unique<AppStore>(dependencies(), item ? QString::fromUtf8(*item) : QString());
+}
+
+void StoreFixture::answerWorkspaceLoads()
+{
+    const FakeReply empty = FakeReply::envelope(JSON::object({{"list", JSON::array()}}));
+    m_service.on("GET", QStringLiteral("models"), empty);
+    m_service.on("GET", QStringLiteral("workspace/open-gen/skills"), empty);
+    m_service.on("GET", QStringLiteral("workspace/open-gen/conversations"), empty);
+    m_service.on("GET", QStringLiteral("personal/assets/list"),
+                 FakeReply::envelope(JSON::object({{"assets", JSON::array()}})));
+    m_service.on("GET", QStringLiteral("order/payment/capabilities"),
+                 FakeReply::envelope(JSON::object({{"appleIAP", false}})));
+}
+
+bool StoreFixture::waitFor(const std::function<bool()> &condition, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!condition() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return condition();
+}

@@ -1,0 +1,110 @@
+// labels: media
+#include "support/TestEnvironment.h"
+
+#include "ui/kit/ImagePreviewSheet.h"
+#include "ui/kit/MediaPreview.h"
+#include "ui/kit/NativePlayer.h"
+#include "ui/kit/PlayerController.h"
+#include "ui/kit/PreviewHeader.h"
+#include "ui/kit/VideoPreviewSheet.h"
+
+#include <QApplication>
+#include <QMediaPlayer>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTest>
+
+// Real playback on the GStreamer backend, with the tiny clip kept in the repository
+// (1 second, 64×48, MPEG-4 video, no sound).
+class tst_MediaPreview final : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void playsTheClipToItsEnd();
+    void loopRestartsInsteadOfEnding();
+    void kindDecidesTheSheet_data();
+    void kindDecidesTheSheet();
+
+private:
+    QString m_clip;
+    std::unique_ptr<QWidget> m_window;
+};
+
+void tst_MediaPreview::initTestCase()
+{
+    qputenv("QT_MEDIA_BACKEND", "gstreamer");
+    m_clip = QFINDTESTDATA("../../data/clip.mp4");
+    QVERIFY(!m_clip.isEmpty());
+    QMediaPlayer probe;
+    if (!probe.isAvailable())
+        QSKIP("the GStreamer media backend cannot start here");
+    m_window = std::make_unique<QWidget>();
+    m_window->resize(1000, 700);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+}
+
+void tst_MediaPreview::playsTheClipToItsEnd()
+{
+    VideoPreviewSheet sheet(QUrl::fromLocalFile(m_clip).toString(), u"clip"_qs, m_window.get());
+    sheet.open();
+    PlayerController *controller = sheet.player()->controller();
+    QStringList states{controller->state()};
+    connect(controller, &PlayerController::stateChanged, this, [&] { states << controller->state(); });
+
+    QTRY_VERIFY_WITH_TIMEOUT(states.contains(u"正在播放"_qs) || controller->failed(), 10000);
+    if (controller->failed())
+        QSKIP(qPrintable(u"the backend could not play the clip: "_qs + controller->failedText()));
+    QTRY_COMPARE_WITH_TIMEOUT(controller->resolution(), u"64 × 48"_qs, 10000);
+    QCOMPARE(controller->ratio(), 64.0 / 48.0);
+    QTRY_COMPARE_WITH_TIMEOUT(controller->state(), u"播放结束"_qs, 10000);
+    QTest::qWait(200); // the stop report that follows the end leaves the text alone
+    QCOMPARE(controller->state(), u"播放结束"_qs);
+    QVERIFY(!controller->failed());
+
+    sheet.reject();
+}
+
+void tst_MediaPreview::loopRestartsInsteadOfEnding()
+{
+    NativePlayer player(QUrl::fromLocalFile(m_clip).toString(), false);
+    player.show();
+    PlayerController *controller = player.controller();
+    controller->setLoop(true);
+    QStringList states;
+    connect(controller, &PlayerController::stateChanged, this, [&] { states << controller->state(); });
+    controller->player()->play();
+    qint64 wrapped = 0;
+    qint64 last = 0;
+    connect(controller->player(), &MediaEngine::positionChanged, this, [&](qint64 position) {
+        if (position < last)
+            ++wrapped;
+        last = position;
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(wrapped >= 1 || controller->failed(), 10000);
+    QVERIFY(!controller->failed());
+    // Neither the end nor the stop that comes with it shows between two rounds.
+    QVERIFY2(!states.contains(u"播放结束"_qs) && !states.contains(u"已暂停"_qs), qPrintable(states.join(u", ")));
+    player.hide();
+}
+
+void tst_MediaPreview::kindDecidesTheSheet_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("isVideo");
+    QTest::newRow("video named like an image") << "a.png" << true;
+    QTest::newRow("image named like a video") << "a.mp4" << false;
+}
+
+void tst_MediaPreview::kindDecidesTheSheet()
+{
+    QFETCH(QString, file);
+    QFETCH(bool, isVideo);
+    const PreviewMedia media{QUrl::fromLocalFile(QDir::tempPath() + u'/' + file).toString(), u"x"_qs, isVideo};
+    std::unique_ptr<SheetDialog> sheet(MediaPreview::build(media, nullptr, m_window.get()));
+    QCOMPARE(qobject_cast<VideoPreviewSheet *>(sheet.get()) != nullptr, isVideo);
+    QCOMPARE(qobject_cast<ImagePreviewSheet *>(sheet.get()) != nullptr, !isVideo);
+}
+
+MIRAVEL_TEST_MAIN(tst_MediaPreview, QApplication)
+#include "tst_MediaPreview.moc"

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "ui/kit/PageSource.h"
+
+#include <QList>
+
+#include <coroutine>
+#include <functional>
+#include <memory>
+#include <optional>
+
+// A scripted PageSource: every load and status refresh waits until the test settles it, so
+// answers can arrive in any order. Settling resumes the waiting page code at once, inside the
+// settling call.
+class FakePageSource final : public PageSource {
+    Q_OBJECT
+public:
+    // One outstanding call.
+    class Call {
+    public:
+        Route route;
+        JSON data; // the data handed to a status refresh
+        CancelToken cancel;
+
+        bool settled() const;
+        void succeed(const JSON &answer) const;
+        void fail(std::exception_ptr error) const;
+        template <typename E>
+        void fail(E error) const
+        {
+            fail(std::make_exception_ptr(std::move(error)));
+        }
+
+        struct State;
+        std::shared_ptr<State> state;
+    };
+
+    explicit FakePageSource(QObject *parent = nullptr);
+    ~FakePageSource() override;
+
+    QCoro::Task<JSON> load(Route route, CancelToken cancel) override;
+    QCoro::Task<JSON> refreshStatus(Route route, JSON data, CancelToken cancel) override;
+    void reconcileTasks(const Route &route, const JSON &data) override;
+    void handle(std::exception_ptr error) override;
+    bool busy() const override { return m_busy; }
+    QString token() const override { return m_token; }
+    QString teamID() const override { return m_team; }
+    bool needsPolling(const Route &route, const JSON &data) const override;
+    qint64 refreshTick() const override { return m_refreshTick; }
+
+    void setBusy(bool busy);
+    void setToken(const QString &token);
+    void setTeamID(const QString &team);
+    void bumpRefreshTick();
+    // Default: the data's "running" flag.
+    void setPollingRule(std::function<bool(const Route &, const JSON &)> rule);
+    void announceReceipts() { emit receiptsChanged(); }
+
+    QList<Call> loads;
+    QList<Call> refreshes;
+    QList<JSON> reconciled;
+    QList<std::exception_ptr> handled;
+    // Status refreshes whose call has not been settled yet.
+    int refreshesInFlight() const;
+
+private:
+    static QCoro::Task<JSON> wait(std::shared_ptr<Call::State> state);
+    Call record(Route route, JSON data, CancelToken cancel);
+
+    bool m_busy = false;
+    QString m_token = QStringLiteral("token");
+    QString m_team = QStringLiteral("team-1");
+    qint64 m_refreshTick = 0;
+    std::function<bool(const Route &, const JSON &)> m_rule;
+};

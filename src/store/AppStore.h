@@ -26,6 +26,7 @@
 class AssetCenterStore;
 class IAPStore;
 class InspirationStore;
+class LocalFile;
 class PlatformStore;
 
 // The central state of the client: connection settings, session, workspaces, navigation, the
@@ -176,6 +177,44 @@ public:
     // Whether an episode page's storyboard extraction has an unconfirmed outcome.
     bool storyboardExtractionNeedsRefresh(const Route &route) const;
 
+    // ---- page loading, production actions and status polling
+    // Everything a route page shows, as one object. Requests go one after another, all with
+    // the workspace selected when the load started. Throws what a required request threw.
+    QCoro::Task<JSON> load(Route route, CancelToken cancel = {});
+    // The material category the library of the route shows ("roles" until one is picked).
+    QString materialType(const Route &route) const;
+    void setMaterialType(const Route &route, QString type);
+    // The library's page data with its next page appended.
+    QCoro::Task<JSON> moreMaterials(Route route, JSON current, CancelToken cancel = {});
+    // Sends one production write (a POST of `body` to `path`) as the store's write, keeps the
+    // submission receipt of a long-running operation and refuses a second generation while one
+    // runs. `after` receives the answer while busy is still set; given a `context`, only while
+    // that object lives. Returns at once.
+    void action(QString path, JSON body, Route route, JSON data, QObject *context, std::function<void(JSON)> after);
+    // Whether the page still shows running work whose status should be refreshed.
+    bool needsPolling(const Route &route, const JSON &data) const;
+    // The page's data with only what running work changes re-read.
+    QCoro::Task<JSON> refreshStatus(Route route, JSON data, CancelToken cancel = {});
+    // Brings the receipts of the page in line with freshly applied data. Never fails.
+    void reconcileTasks(const Route &route, const JSON &data);
+    // ---- end of page loading, production actions and status polling
+
+    // ---- storyboard references, next storyboard and uploads
+    // Callbacks run only while their context object lives; a page that went away gets nothing.
+    // Asks the service which project materials should serve as references of the route's
+    // storyboard; the completion receives the answer. A write: ignored while busy.
+    void extractStoryboardMaterials(Route route, QObject *context, std::function<void(JSON)> completion);
+    // Asks the service which project materials the prompt mentions. A write: ignored while busy.
+    void associateStoryboardMaterials(Route route, QString prompt, QObject *context,
+                                      std::function<void(JSON)> completion);
+    // Moves the projects area to the storyboard after the route's one in its episode.
+    void nextStoryboard(Route route);
+    // Uploads a picked file's private copy and removes the copy once done. Ignored while busy
+    // (the copy then stays); `onUploaded` receives the public address after busy is cleared.
+    void upload(LocalFile file, QString kind, QString project, QObject *context,
+                std::function<void(QString)> onUploaded);
+    // ---- end of storyboard references, next storyboard and uploads
+
 signals:
     void apiURLChanged();
     void captchaIDChanged();
@@ -245,6 +284,39 @@ private:
     static QString scope(const Route &route, const QString &team);
     void saveReceipt(const QString &key, JSON receipt);
     std::optional<QString> materialReceiptKey(const QString &materialID, const Route &route) const;
+
+    // page loading, production actions and status polling
+    // Their tests prepare receipts directly.
+    friend class TestAppStoreActions;
+    friend class TestAppStorePolling;
+    QCoro::Task<JSON> fetch(QString path, QString team, QString project, APIClient::Query query, CancelToken cancel);
+    QCoro::Task<void> loadOptionsIfNeeded(QString team, CancelToken cancel);
+    QCoro::Task<JSON> loadProjects(QString team, Route route, CancelToken cancel);
+    QCoro::Task<JSON> loadTeams();
+    QCoro::Task<JSON> loadProfile(QString team, Route route, CancelToken cancel);
+    QCoro::Task<JSON> loadProject(QString team, Route route, CancelToken cancel);
+    QCoro::Task<JSON> loadEpisode(QString team, Route route, CancelToken cancel);
+    QCoro::Task<JSON> loadMaterials(QString team, Route route, CancelToken cancel);
+    QCoro::Task<JSON> loadMaterial(QString team, Route route, CancelToken cancel);
+    QCoro::Task<JSON> loadStoryboard(QString team, Route route, CancelToken cancel);
+    QCoro::Task<JSON> referencePage(QString team, Route route, int page, int pageSize, CancelToken cancel);
+    QCoro::Task<void> actionTask(QString path, JSON body, QString team, QString project, QString key, JSON receipt,
+                                 QPointer<QObject> context, bool guarded, std::function<void(JSON)> after);
+    QCoro::Task<JSON> refreshProject(QString team, Route route, JSON data, CancelToken cancel);
+    QCoro::Task<JSON> refreshMaterials(QString team, Route route, JSON data, CancelToken cancel);
+    QCoro::Task<JSON> refreshMaterial(QString team, Route route, JSON data, CancelToken cancel);
+    QCoro::Task<JSON> refreshStoryboard(QString team, Route route, JSON data, CancelToken cancel);
+    // end of page loading, production actions and status polling
+
+    // storyboard references, next storyboard and uploads
+    QCoro::Task<void> extractTask(Route route, QPointer<QObject> context, std::function<void(JSON)> completion);
+    QCoro::Task<void> associateTask(Route route, QString prompt, QPointer<QObject> context,
+                                    std::function<void(JSON)> completion);
+    QCoro::Task<void> nextStoryboardTask(Route route);
+    QCoro::Task<void> runUpload(std::shared_ptr<APIClient> client, QString team, LocalFile file, QString kind,
+                                QString project, QPointer<QObject> context,
+                                std::function<void(QString)> onUploaded, quint64 startedIn);
+    // end of storyboard references, next storyboard and uploads
 
     // dependencies
     std::shared_ptr<SecretStore> m_secrets;

@@ -1,0 +1,159 @@
+// Page loading: the dispatch by screen, the account and project pages and the shared options.
+#include "AppStore.h"
+
+#include "PageRequests.h"
+
+#include "core/Errors.h"
+
+// One GET of a page. Throws TaskCancelled when the store went away meanwhile, so its callers
+// only ever resume with a live store.
+QCoro::Task<JSON> AppStore::fetch(QString path, QString team, QString project, APIClient::Query query,
+                                  CancelToken cancel)
+{
+    const QPointer<AppStore> self(this);
+    // Read now, not when the load started: a client replaced meanwhile serves the rest.
+    const std::shared_ptr<APIClient> client = m_api;
+    JSON answer = co_await client->request(path, team, project, std::nullopt, query, cancel);
+    if (!self)
+        throw TaskCancelled();
+    co_return answer;
+}
+
+QCoro::Task<JSON> AppStore::load(Route route, CancelToken cancel)
+{
+    // Every request of one load carries the workspace selected now.
+    const QString team = teamID();
+    switch (route.screen) {
+    case Screen::home:
+    case Screen::assets:
+    case Screen::purchase:
+        co_return JSON::object();
+    case Screen::projects:
+        co_return co_await loadProjects(team, route, cancel);
+    case Screen::teams:
+        co_return co_await loadTeams();
+    case Screen::profile:
+        co_return co_await loadProfile(team, route, cancel);
+    case Screen::devices:
+        co_return co_await fetch(QStringLiteral("auth/devices"), team, route.project, {}, cancel);
+    case Screen::project:
+    case Screen::global:
+    case Screen::player:
+        co_return co_await loadProject(team, route, cancel);
+    case Screen::episode:
+        co_return co_await loadEpisode(team, route, cancel);
+    case Screen::materials:
+        co_return co_await loadMaterials(team, route, cancel);
+    case Screen::material:
+        co_return co_await loadMaterial(team, route, cancel);
+    case Screen::storyboard:
+        co_return co_await loadStoryboard(team, route, cancel);
+    }
+    co_return JSON::object();
+}
+
+QCoro::Task<void> AppStore::loadOptionsIfNeeded(QString team, CancelToken cancel)
+{
+    if (m_options.size() > 0)
+        co_return;
+    const QPointer<AppStore> self(this);
+    JSON answer = co_await fetch(QStringLiteral("workspace/options"), team, {}, {}, cancel);
+    if (!self)
+        throw TaskCancelled();
+    // An answer that arrives after a workspace switch belongs to the workspace left behind.
+    if (teamID() == team)
+        setOptions(std::move(answer));
+}
+
+QCoro::Task<JSON> AppStore::loadProjects(QString team, Route route, CancelToken cancel)
+{
+    if (team.isEmpty())
+        co_return JSON::object();
+    const QPointer<AppStore> self(this);
+    JSON list = co_await fetch(QStringLiteral("workspace/projects"), team, route.project, {}, cancel);
+    if (!self)
+        throw TaskCancelled();
+    co_await loadOptionsIfNeeded(team, cancel);
+    co_return list;
+}
+
+QCoro::Task<JSON> AppStore::loadTeams()
+{
+    const QPointer<AppStore> self(this);
+    co_await reloadTeams();
+    if (!self)
+        throw TaskCancelled();
+    co_return PageRequests::listObject(m_teams);
+}
+
+QCoro::Task<JSON> AppStore::loadProfile(QString team, Route route, CancelToken cancel)
+{
+    const QPointer<AppStore> self(this);
+    const quint64 session = m_session;
+    JSON profile = co_await fetch(QStringLiteral("auth/profile"), team, route.project, {}, cancel);
+    // The profile of an ended session must not become the user of the next one.
+    if (!self || m_session != session)
+        throw TaskCancelled();
+    // Kept even when the points summary below ends the load.
+    setUser(profile);
+
+    if (team.isEmpty()) {
+        profile.set(QStringLiteral("pointsError"), JSON(QStringLiteral("请先选择工作空间查看积分")));
+        co_return profile;
+    }
+    try {
+        JSON points = co_await fetch(QStringLiteral("team-point/summary"), team, route.project, {}, cancel);
+        profile.set(QStringLiteral("points"), std::move(points));
+    } catch (...) {
+        profile.set(QStringLiteral("pointsError"), JSON(PageRequests::secondaryFailure(std::current_exception())));
+    }
+    co_return profile;
+}
+
+QCoro::Task<JSON> AppStore::loadProject(QString team, Route route, CancelToken cancel)
+{
+    const QPointer<AppStore> self(this);
+    JSON detail = co_await fetch(QStringLiteral("workspace/project/detail"), team, route.project, {}, cancel);
+    if (!self)
+        throw TaskCancelled();
+    co_await loadOptionsIfNeeded(team, cancel);
+    if (!self)
+        throw TaskCancelled();
+    const JSON episodes = co_await fetch(QStringLiteral("workspace/episodes"), team, route.project, {}, cancel);
+    if (!self)
+        throw TaskCancelled();
+    detail.set(QStringLiteral("episodeList"), PageRequests::listObject(episodes.rows(u"list")));
+    if (route.screen != Screen::global)
+        co_return detail;
+
+    try {
+        JSON models = co_await fetch(QStringLiteral("models"), team, route.project, PageRequests::modelsQuery(),
+                                     cancel);
+        detail.set(QStringLiteral("projectModels"), std::move(models));
+    } catch (...) {
+        // Rethrows a cancellation or an expired session; any other failure reads the same here.
+        PageRequests::secondaryFailure(std::current_exception());
+        detail.set(QStringLiteral("projectModelsError"), JSON(QStringLiteral("模型列表加载失败，请刷新后重试")));
+    }
+    co_return detail;
+}
+
+QString AppStore::materialType(const Route &route) const
+{
+    return m_materialTypes.value(PageRequests::materialTypeKey(route), QStringLiteral("roles"));
+}
+
+void AppStore::setMaterialType(const Route &route, QString type)
+{
+    QMap<QString, QString> types = m_materialTypes;
+    types.insert(PageRequests::materialTypeKey(route), std::move(type));
+    setMaterialTypes(std::move(types));
+}
+
+QCoro::Task<JSON> AppStore::moreMaterials(Route route, JSON current, CancelToken cancel)
+{
+    const int page = int(current.obj(u"pagination").integer(u"page").value_or(1));
+    const APIClient::Query query = PageRequests::materialsQuery(materialType(route), route.episode, page + 1);
+    const JSON answer = co_await fetch(QStringLiteral("workspace/materials"), teamID(), route.project, query, cancel);
+    co_return PageRequests::joinedPages(current, answer);
+}

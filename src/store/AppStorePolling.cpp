@@ -1,0 +1,183 @@
+// Status polling: whether a page polls, the light refresh of its running work, and bringing the
+// receipts in line with what the service now reports.
+#include "AppStore.h"
+
+#include "PageRequests.h"
+
+#include "core/Errors.h"
+#include "core/rules/Tasks.h"
+
+namespace {
+
+bool isRunningVideo(const QString &status)
+{
+    return status == u"pending" || status == u"processing";
+}
+
+// A task whose outcome is not settled yet, an unconfirmed one included.
+bool isRunningTask(const QString &status)
+{
+    return status == u"pending" || status == u"processing" || status == u"unknown";
+}
+
+bool anyVideoRunning(const JSON &data)
+{
+    for (const JSON &storyboard : data.obj(u"storyboards").rows(u"list")) {
+        const JSON video = storyboard[u"video"];
+        if (video.isObject() && isRunningVideo(video.text(u"status")))
+            return true;
+    }
+    return false;
+}
+
+JSON objectOrEmpty(const JSON &data)
+{
+    return data.isObject() ? data : JSON::object();
+}
+
+} // namespace
+
+bool AppStore::needsPolling(const Route &route, const JSON &data) const
+{
+    const std::optional<JSON> task = currentTask(route, data);
+    const QString current = task ? task->text(u"status") : QString();
+    switch (route.screen) {
+    case Screen::project:
+    case Screen::global:
+        return analysisNeedsRefresh(data);
+    case Screen::episode:
+        return storyboardExtractionNeedsRefresh(route) || anyVideoRunning(data);
+    case Screen::materials:
+        for (const JSON &row : data.rows(u"list")) {
+            if (isRunningTask(materialTask(row, route).text(u"status")))
+                return true;
+        }
+        return false;
+    case Screen::material:
+    case Screen::storyboard:
+        return generationInProgress(data) || isRunningTask(current);
+    case Screen::home:
+    case Screen::assets:
+    case Screen::purchase:
+    case Screen::projects:
+    case Screen::teams:
+    case Screen::profile:
+    case Screen::devices:
+    case Screen::player:
+        return false;
+    }
+    return false;
+}
+
+QCoro::Task<JSON> AppStore::refreshStatus(Route route, JSON data, CancelToken cancel)
+{
+    const QString team = teamID();
+    switch (route.screen) {
+    case Screen::project:
+    case Screen::global:
+        co_return co_await refreshProject(team, route, data, cancel);
+    case Screen::materials:
+        co_return co_await refreshMaterials(team, route, data, cancel);
+    case Screen::material:
+        co_return co_await refreshMaterial(team, route, data, cancel);
+    case Screen::storyboard:
+        co_return co_await refreshStoryboard(team, route, data, cancel);
+    default:
+        co_return co_await load(route, cancel);
+    }
+}
+
+QCoro::Task<JSON> AppStore::refreshProject(QString team, Route route, JSON data, CancelToken cancel)
+{
+    const QPointer<AppStore> self(this);
+    const JSON detail = co_await fetch(QStringLiteral("workspace/project/detail"), team, route.project, {}, cancel);
+    if (!self)
+        throw TaskCancelled();
+    const JSON episodes = co_await fetch(QStringLiteral("workspace/episodes"), team, route.project, {}, cancel);
+    // Keys the detail lacks (the project models, their error) stay as they were.
+    JSON result = objectOrEmpty(data).merging(detail);
+    result.set(QStringLiteral("episodeList"), PageRequests::listObject(episodes.rows(u"list")));
+    co_return result;
+}
+
+// Only the running materials are read again, one after another; one failure fails the refresh.
+QCoro::Task<JSON> AppStore::refreshMaterials(QString team, Route route, JSON data, CancelToken cancel)
+{
+    const QPointer<AppStore> self(this);
+    QList<JSON> rows = data.rows(u"list");
+    for (JSON &row : rows) {
+        if (!isRunningTask(materialTask(row, route).text(u"status")))
+            continue;
+        row = co_await fetch(QStringLiteral("workspace/materials/detail"), team, route.project,
+                             PageRequests::materialQuery(row.id()), cancel);
+        if (!self)
+            throw TaskCancelled();
+    }
+    JSON result = objectOrEmpty(data);
+    result.set(QStringLiteral("list"), JSON::list(rows));
+    co_return result;
+}
+
+QCoro::Task<JSON> AppStore::refreshMaterial(QString team, Route route, JSON data, CancelToken cancel)
+{
+    JSON detail = co_await fetch(QStringLiteral("workspace/materials/detail"), team, route.project,
+                                 PageRequests::materialQuery(route.item), cancel);
+    detail.set(QStringLiteral("models"), data.obj(u"models"));
+    co_return detail;
+}
+
+// The reference materials and models are carried over, with the errors of their loads.
+QCoro::Task<JSON> AppStore::refreshStoryboard(QString team, Route route, JSON data, CancelToken cancel)
+{
+    JSON detail = co_await fetch(QStringLiteral("workspace/storyboards/detail"), team, route.project,
+                                 PageRequests::storyboardQuery(route.episode, route.item), cancel);
+    detail.set(QStringLiteral("models"), data.obj(u"models"));
+    detail.set(QStringLiteral("availableMaterials"), data.obj(u"availableMaterials"));
+    for (const QString &key : {QStringLiteral("availableMaterialsError"), QStringLiteral("modelsError")}) {
+        if (data.has(key))
+            detail.set(key, data[key]);
+    }
+    co_return detail;
+}
+
+void AppStore::reconcileTasks(const Route &route, const JSON &data)
+{
+    if (route.screen == Screen::materials) {
+        for (const JSON &row : data.rows(u"list")) {
+            const std::optional<QString> key = materialReceiptKey(row.id(), route);
+            if (!key)
+                continue;
+            const JSON stored = m_receipts.value(*key);
+            const JSON task = materialProductionTask(row, stored);
+            if (task != stored)
+                saveReceipt(*key, task);
+        }
+        return;
+    }
+
+    const QString prefix = scope(route, teamID());
+    // A snapshot: what is stored below does not change which receipts are visited.
+    const QMap<QString, JSON> receipts = m_receipts;
+    for (auto it = receipts.cbegin(); it != receipts.cend(); ++it) {
+        const QString &key = it.key();
+        const JSON &receipt = it.value();
+        if (!key.startsWith(prefix))
+            continue;
+        if (key.endsWith(u"workspace/storyboards/extract")) {
+            const JSON settled = reconcileStoryboardExtraction(receipt, data);
+            if (settled != receipt)
+                saveReceipt(key, settled);
+        } else if (key.endsWith(u"workspace/project/analyze")) {
+            const QString status = episodeAnalysisStatus(data);
+            if (status == u"pending" || status == receipt.text(u"status"))
+                continue;
+            JSON updated = objectOrEmpty(receipt);
+            updated.set(QStringLiteral("status"), JSON(status));
+            saveReceipt(key, updated);
+        } else if (receipt.isObject() && !receipt.text(u"versionId").isEmpty()) {
+            const std::optional<JSON> task = taskDisplay(receipt, data);
+            if (task && *task != receipt)
+                saveReceipt(key, *task);
+        }
+    }
+}

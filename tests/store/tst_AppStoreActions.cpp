@@ -1,0 +1,302 @@
+#include "support/StoreFixture.h"
+#include "support/TestEnvironment.h"
+
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+const QString generate = QStringLiteral("workspace/materials/generate");
+const QString generateVideo = QStringLiteral("workspace/storyboards/generate-video");
+const QString extract = QStringLiteral("workspace/storyboards/extract");
+const QString update = QStringLiteral("workspace/project/update");
+
+const Route materialPage(Screen::material, QStringLiteral("p1"), QStringLiteral("e2"), QStringLiteral("m3"));
+constexpr qint64 submitted = 1700000000123;
+
+// Every request answers `reply`; workspace bindings get empty successes.
+void answerAll(FakeService &service, const FakeReply &reply)
+{
+    service.onAny([reply](const RecordedRequest &request) {
+        if (request.method == "POST")
+            return reply;
+        return FakeReply::envelope(JSON::object({{"list", JSON::array()}}));
+    });
+}
+
+QList<RecordedRequest> posts(const FakeService &service)
+{
+    QList<RecordedRequest> found;
+    for (const RecordedRequest &request : service.requests()) {
+        if (request.method == "POST")
+            found.append(request);
+    }
+    return found;
+}
+
+JSON runningVersions()
+{
+    return JSON::object({{"versions", JSON::array({JSON::object({{"id", "v1"}, {"status", "processing"}})})}});
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(FakeReply)
+
+class TestAppStoreActions final : public QObject {
+    Q_OBJECT
+
+    struct Setup {
+        StoreFixture fixture{QStringLiteral("T")};
+        AppStore &store = fixture.store();
+
+        explicit Setup(const FakeReply &reply)
+        {
+            fixture.setClock(submitted);
+            answerAll(fixture.service(), reply);
+            store.selectTeam(JSON::object({{"id", "7"}}));
+        }
+        QString key(const QString &path, const Route &route = materialPage) const
+        {
+            return AppStore::scope(route, QStringLiteral("7")) + path;
+        }
+        void save(const QString &key, const JSON &receipt) { store.saveReceipt(key, receipt); }
+        bool idle() { return StoreFixture::waitFor([this] { return !store.busy(); }); }
+    };
+
+private slots:
+    void busyLeavesNoTrace()
+    {
+        Setup setup(FakeReply::held());
+        AppStore &store = setup.store;
+        store.action(update, JSON::object(), materialPage, JSON::object(), nullptr, {});
+        QVERIFY(store.busy());
+        QVERIFY(StoreFixture::waitFor([&] { return setup.fixture.service().heldCount() == 1; }));
+
+        store.action(generate, JSON::object(), materialPage, JSON::object(), nullptr, {});
+        QVERIFY(store.receipts().isEmpty());
+        QCOMPARE(store.notice(), std::nullopt);
+        setup.fixture.service().release(FakeReply::envelope(JSON::object()));
+        QVERIFY(setup.idle());
+        QCOMPARE(posts(setup.fixture.service()).size(), 1);
+        QCOMPARE(store.notice(), QStringLiteral("操作成功"));
+    }
+
+    void generationGuard_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("stored"); // status of the stored receipt; empty: none
+        QTest::addColumn<bool>("running");   // the page lists a running version
+        QTest::addColumn<bool>("sent");
+
+        QTest::newRow("first") << generate << "" << false << true;
+        QTest::newRow("after failed") << generate << "failed" << false << true;
+        QTest::newRow("after completed") << generate << "completed" << false << true;
+        QTest::newRow("after unknown") << generate << "unknown" << false << true;
+        QTest::newRow("submitting") << generate << "submitting" << false << false;
+        QTest::newRow("pending") << generate << "pending" << false << false;
+        QTest::newRow("processing") << generateVideo << "processing" << false << false;
+        QTest::newRow("running version") << generateVideo << "" << true << false;
+        QTest::newRow("not a generation") << extract << "pending" << true << true;
+    }
+
+    void generationGuard()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, stored);
+        QFETCH(bool, running);
+        QFETCH(bool, sent);
+
+        Setup setup(FakeReply::envelope(JSON::object({{"taskStatus", "processing"}})));
+        AppStore &store = setup.store;
+        const JSON earlier = JSON::object({{"label", "旧"}, {"status", stored}, {"submittedAt", 5}});
+        if (!stored.isEmpty())
+            setup.save(setup.key(path), earlier);
+
+        store.action(path, JSON::object(), materialPage, running ? runningVersions() : JSON::object(), nullptr, {});
+        if (!sent) {
+            QCOMPARE(store.notice(), QStringLiteral("生成任务已提交，请等待结果"));
+            QVERIFY(!store.busy());
+            QCOMPARE(store.receipts().value(setup.key(path)), stored.isEmpty() ? JSON() : earlier);
+            QVERIFY(setup.idle());
+            QVERIFY(posts(setup.fixture.service()).isEmpty());
+            return;
+        }
+        // Replaced at once by a new submission.
+        QCOMPARE(store.receipts().value(setup.key(path)).text(u"status"), QStringLiteral("submitting"));
+        QCOMPARE(store.receipts().value(setup.key(path)).number(u"submittedAt"), double(submitted));
+        QVERIFY(setup.idle());
+        QCOMPARE(posts(setup.fixture.service()).size(), 1);
+    }
+
+    void outcome_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<FakeReply>("reply");
+        QTest::addColumn<QString>("status"); // of the receipt afterwards; empty: none stored
+        QTest::addColumn<QString>("notice");
+        QTest::addColumn<QString>("alert");
+        QTest::addColumn<bool>("signedOut");
+
+        const auto answer = [](const JSON &data) { return FakeReply::envelope(data); };
+        const auto withStatus = [](const char *status) {
+            return FakeReply::envelope(JSON::object({{"taskStatus", status}, {"versionId", "v9"}}));
+        };
+        QTest::newRow("generation without status") << generate << answer(JSON::object({{"versionId", "v9"}}))
+                                                    << "pending" << "素材图片生成 已提交，等待后台处理" << ""
+                                                    << false;
+        QTest::newRow("video processing") << generateVideo << withStatus("processing") << "processing"
+                                          << "分镜视频生成 已提交，等待后台处理" << "" << false;
+        QTest::newRow("generation completed") << generate << withStatus("completed") << "completed"
+                                              << "素材图片生成 已完成" << "" << false;
+        QTest::newRow("generation failed") << generate << withStatus("failed") << "failed"
+                                           << "素材图片生成 失败，请查看原因" << "" << false;
+        QTest::newRow("analyze") << QStringLiteral("workspace/project/analyze") << answer(JSON::object())
+                                 << "processing" << "剧本解析 已提交，等待后台处理" << "" << false;
+        QTest::newRow("extract materials") << QStringLiteral("workspace/materials/extract-episode")
+                                           << answer(JSON::object()) << "completed" << "剧集素材提取 已完成" << ""
+                                           << false;
+        QTest::newRow("extract storyboards") << extract << answer(JSON::object({{"taskStatus", "failed"}}))
+                                             << "completed" << "分镜提取 已完成" << "" << false;
+        QTest::newRow("unlabelled") << update << answer(JSON::object()) << "" << "操作成功" << "" << false;
+        QTest::newRow("HTTP 500") << generate << FakeReply::httpStatus(500) << "failed" << ""
+                                  << "请求失败（HTTP 500）" << false;
+        QTest::newRow("unlabelled 500") << update << FakeReply::httpStatus(500) << "" << ""
+                                        << "请求失败（HTTP 500）" << false;
+        QTest::newRow("dropped") << generate << FakeReply::drop() << "unknown" << "" << "*" << false;
+        QTest::newRow("expired") << generateVideo << FakeReply::envelope(JSON(), 1006, QStringLiteral("登录已过期"))
+                                 << "failed" << "" << "登录已过期" << true;
+    }
+
+    void outcome()
+    {
+        QFETCH(QString, path);
+        QFETCH(FakeReply, reply);
+        QFETCH(QString, status);
+        QFETCH(QString, notice);
+        QFETCH(QString, alert);
+        QFETCH(bool, signedOut);
+
+        Setup setup(reply);
+        AppStore &store = setup.store;
+        const JSON body = JSON::object({{"prompt", "雨夜"}});
+        std::optional<JSON> received;
+        store.action(path, body, materialPage, JSON::object(), this, [&](JSON answer) { received = answer; });
+        QVERIFY(setup.idle());
+
+        const QList<RecordedRequest> sent = posts(setup.fixture.service());
+        // A dropped connection is retried by the network layer; every attempt is the same request.
+        QVERIFY(sent.size() == 1 || (alert == u"*" && !sent.isEmpty()));
+        QCOMPARE(sent[0].apiPath(), path);
+        QCOMPARE(sent[0].json(), body);
+        QCOMPARE(sent[0].header("i-team-id"), "7");
+        QCOMPARE(sent[0].header("i-project-id"), "p1");
+
+        const JSON receipt = store.receipts().value(setup.key(path));
+        QCOMPARE(receipt.text(u"status"), status);
+        if (!status.isEmpty())
+            QCOMPARE(receipt.text(u"label").isEmpty(), false);
+        QCOMPARE(store.notice().value_or(QString()), notice);
+        QCOMPARE(received.has_value(), alert.isEmpty());
+        if (alert == u"*") {
+            QVERIFY(store.error().has_value());
+            QCOMPARE(receipt.text(u"error"), *store.error());
+        } else if (!alert.isEmpty()) {
+            QCOMPARE(store.error(), alert);
+            QCOMPARE(receipt.text(u"error"), status.isEmpty() ? QString() : alert);
+        } else {
+            QCOMPARE(store.error(), std::nullopt);
+        }
+        QCOMPARE(store.token().isEmpty(), signedOut);
+    }
+
+    // The outcome is written onto this call's own receipt, whatever was stored meanwhile.
+    void copyRule()
+    {
+        Setup setup(FakeReply::held());
+        AppStore &store = setup.store;
+        const QString key = setup.key(generate);
+        store.action(generate, JSON::object(), materialPage, JSON::object(), nullptr, {});
+        QVERIFY(StoreFixture::waitFor([&] { return setup.fixture.service().heldCount() == 1; }));
+        setup.save(key, store.receipts().value(key).merging({{"progress", 50}, {"extra", 1}, {"taskId", "old"}}));
+
+        setup.fixture.service().release(FakeReply::envelope(
+            JSON::object({{"versionId", "v2"}, {"progress", JSON()}, {"error", "部分失败"}, {"taskStatus", "pending"}})));
+        QVERIFY(setup.idle());
+        QCOMPARE(store.receipts().value(key),
+                 JSON::object({{"label", "素材图片生成"},
+                               {"status", "pending"},
+                               {"submittedAt", JSON(submitted)},
+                               {"versionId", "v2"},
+                               {"error", "部分失败"}}));
+    }
+
+    void earlierStoryboards_data()
+    {
+        QTest::addColumn<JSON>("data");
+        QTest::addColumn<JSON>("expected"); // null: no key
+
+        const JSON two = JSON::object({{"list", JSON::array({JSON::object({{"id", "s1"}}), "x",
+                                                             JSON::object({{"title", "无编号"}})})}});
+        QTest::newRow("listed") << JSON::object({{"storyboards", two}}) << JSON::array({"s1", ""});
+        QTest::newRow("none yet") << JSON::object({{"storyboards", JSON::object({{"list", JSON::array()}})}})
+                                  << JSON::array();
+        QTest::newRow("list failed") << JSON::object({{"storyboards", two}, {"storyboardsError", "失败"}}) << JSON();
+        QTest::newRow("no list") << JSON::object() << JSON();
+    }
+
+    void earlierStoryboards()
+    {
+        QFETCH(JSON, data);
+        QFETCH(JSON, expected);
+
+        Setup setup(FakeReply::held());
+        const Route episode(Screen::episode, "p1", "e2");
+        setup.store.action(extract, JSON::object(), episode, data, nullptr, {});
+        const JSON receipt = setup.store.receipts().value(setup.key(extract, episode));
+        QCOMPARE(receipt[u"beforeStoryboardIds"], expected);
+        QCOMPARE(receipt.has(u"beforeStoryboardIds"), !expected.isNull());
+        QVERIFY(StoreFixture::waitFor([&] { return setup.fixture.service().heldCount() == 1; }));
+        setup.fixture.service().releaseAll(FakeReply::envelope(JSON::object()));
+        QVERIFY(setup.idle());
+    }
+
+    void afterNeedsItsContext()
+    {
+        Setup setup(FakeReply::held());
+        AppStore &store = setup.store;
+        auto page = std::make_unique<QObject>();
+        bool called = false;
+        store.action(generate, JSON::object(), materialPage, JSON::object(), page.get(), [&](JSON) { called = true; });
+        QVERIFY(StoreFixture::waitFor([&] { return setup.fixture.service().heldCount() == 1; }));
+        page.reset();
+        setup.fixture.service().release(FakeReply::envelope(JSON::object({{"taskStatus", "pending"}})));
+        QVERIFY(setup.idle());
+        QVERIFY(!called);
+        // The write itself stands.
+        QCOMPARE(store.receipts().value(setup.key(generate)).text(u"status"), QStringLiteral("pending"));
+
+        // Without a context the completion always runs, while busy is still set.
+        bool busyInside = false;
+        answerAll(setup.fixture.service(), FakeReply::envelope(JSON::object()));
+        store.action(update, JSON::object(), materialPage, JSON::object(), nullptr,
+                     [&](JSON) { busyInside = store.busy(); });
+        QVERIFY(setup.idle());
+        QVERIFY(busyInside);
+    }
+
+    // The screen is not part of the key: the project and global pages share receipts.
+    void keyIgnoresScreen()
+    {
+        Setup setup(FakeReply::envelope(JSON::object()));
+        const QString analyze = QStringLiteral("workspace/project/analyze");
+        setup.store.action(analyze, JSON::object(), Route(Screen::global, "p1"), JSON::object(), nullptr, {});
+        QVERIFY(setup.idle());
+        QCOMPARE(setup.store.receipts().keys(), QStringList{QStringLiteral("operation:7:p1:::") + analyze});
+        QCOMPARE(setup.key(analyze, Route(Screen::project, "p1")), setup.store.receipts().keys().first());
+    }
+};
+
+MIRAVEL_TEST_MAIN(TestAppStoreActions, QCoreApplication)
+#include "tst_AppStoreActions.moc"

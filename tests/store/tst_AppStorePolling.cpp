@@ -1,0 +1,337 @@
+#include "support/RunSync.h"
+#include "support/StoreFixture.h"
+#include "support/TestEnvironment.h"
+
+#include "core/Errors.h"
+
+#include <QHash>
+#include <QTest>
+
+namespace {
+
+using Replies = QHash<QString, FakeReply>; // "path?query" -> answer
+
+const QString generate = QStringLiteral("workspace/materials/generate");
+const QString extract = QStringLiteral("workspace/storyboards/extract");
+const QString analyze = QStringLiteral("workspace/project/analyze");
+
+bool isBindingNoise(const RecordedRequest &request)
+{
+    const QString path = request.apiPath();
+    return path.startsWith(u"workspace/open-gen/") || path == u"personal/assets/list"
+        || path == u"order/payment/capabilities" || (path == u"models" && request.query.contains(u"open-gen"));
+}
+
+QString requestKey(const RecordedRequest &request)
+{
+    return request.query.isEmpty() ? request.apiPath() : request.apiPath() + u'?' + request.query;
+}
+
+void script(FakeService &service, const Replies &replies)
+{
+    service.onAny([replies](const RecordedRequest &request) {
+        return replies.value(requestKey(request), FakeReply::envelope(JSON::object({{"ok", true}})));
+    });
+}
+
+// The page requests in order, each as "path?query".
+QString trace(const FakeService &service)
+{
+    QStringList lines;
+    for (const RecordedRequest &request : service.requests()) {
+        if (!isBindingNoise(request))
+            lines << requestKey(request);
+    }
+    return lines.join(QStringLiteral("; "));
+}
+
+JSON version(const QString &id, const QString &status)
+{
+    return JSON::object({{"id", id}, {"status", status}});
+}
+
+JSON material(const QString &id, const QString &status = {})
+{
+    JSON row = JSON::object({{"id", id}});
+    if (!status.isEmpty())
+        row.set(QStringLiteral("versions"), JSON::array({version(QStringLiteral("v-") + id, status)}));
+    return row;
+}
+
+JSON storyboards(const QList<JSON> &videoStatuses)
+{
+    QList<JSON> rows;
+    for (const JSON &status : videoStatuses)
+        rows << JSON::object({{"id", "s"}, {"video", JSON::object({{"status", status}})}});
+    return JSON::object({{"storyboards", JSON::object({{"list", JSON::list(rows)}})}});
+}
+
+JSON receipt(const QString &status, const JSON &extra = JSON::object())
+{
+    return JSON::object({{"label", "任务"}, {"status", status}, {"submittedAt", 10}}).merging(extra);
+}
+
+const Route project(Screen::project, QStringLiteral("p1"));
+const Route global(Screen::global, QStringLiteral("p1"));
+const Route episode(Screen::episode, QStringLiteral("p1"), QStringLiteral("e2"));
+const Route library(Screen::materials, QStringLiteral("p1"), QStringLiteral("e2"));
+const Route materialPage(Screen::material, QStringLiteral("p1"), QStringLiteral("e2"), QStringLiteral("m3"));
+const Route storyboardPage(Screen::storyboard, QStringLiteral("p1"), QStringLiteral("e2"), QStringLiteral("s4"));
+
+// The key a generation of material `id` reached through episode `via` leaves.
+QString materialKey(const QString &id, const QString &via = QStringLiteral("e9"))
+{
+    return QStringLiteral("operation:7:p1:%1:%2:").arg(via, id) + generate;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Replies)
+
+class TestAppStorePolling final : public QObject {
+    Q_OBJECT
+
+    struct Setup {
+        StoreFixture fixture{QStringLiteral("T")};
+        AppStore &store = fixture.store();
+
+        explicit Setup(const Replies &replies = {})
+        {
+            script(fixture.service(), replies);
+            store.selectTeam(JSON::object({{"id", "7"}}));
+        }
+        void save(const QString &key, const JSON &value) { store.saveReceipt(key, value); }
+        static QString key(const Route &route, const QString &path) { return AppStore::scope(route, "7") + path; }
+    };
+
+private slots:
+    void needsPolling_data()
+    {
+        QTest::addColumn<Route>("route");
+        QTest::addColumn<JSON>("data");
+        QTest::addColumn<QString>("receiptKey"); // empty: no receipt
+        QTest::addColumn<JSON>("stored");
+        QTest::addColumn<bool>("expected");
+
+        const JSON none;
+        const JSON analysing = JSON::object({{"globalStatus", JSON::object({{"episodes", "processing"}})}});
+        const JSON rolesRunning = JSON::object({{"globalStatus", JSON::object({{"roles", "processing"}})}});
+        const JSON running = JSON::object({{"versions", JSON::array({version("v1", "processing")})}});
+
+        QTest::newRow("project analysing") << project << analysing << "" << none << true;
+        QTest::newRow("global roles running") << global << rolesRunning << "" << none << true;
+        QTest::newRow("project receipt alone") << project << JSON::object() << Setup::key(project, analyze)
+                                               << receipt("pending") << false;
+        QTest::newRow("episode video pending") << episode << storyboards({"completed", "pending"}) << "" << none
+                                               << true;
+        QTest::newRow("episode video processing") << episode << storyboards({"processing"}) << "" << none << true;
+        QTest::newRow("episode videos settled") << episode << storyboards({"completed", "failed", JSON()}) << ""
+                                                << none << false;
+        QTest::newRow("episode extraction unknown") << episode << JSON::object() << Setup::key(episode, extract)
+                                                    << receipt("unknown") << true;
+        QTest::newRow("episode extraction submitting") << episode << JSON::object() << Setup::key(episode, extract)
+                                                       << receipt("submitting") << false;
+        QTest::newRow("library receipt unknown")
+            << library << JSON::object({{"list", JSON::array({material("m1", "completed"), material("m2")})}})
+            << materialKey("m2") << receipt("unknown") << true;
+        QTest::newRow("library version running")
+            << library << JSON::object({{"list", JSON::array({material("m1", "processing")})}}) << "" << none << true;
+        QTest::newRow("library settled")
+            << library << JSON::object({{"list", JSON::array({material("m1", "completed"), "x"})}})
+            << materialKey("m1") << receipt("failed") << false;
+        QTest::newRow("material version running") << materialPage << running << "" << none << true;
+        QTest::newRow("material task unknown") << materialPage << JSON::object()
+                                               << Setup::key(materialPage, generate) << receipt("unknown") << true;
+        QTest::newRow("storyboard submitting") << storyboardPage << JSON::object()
+                                               << Setup::key(storyboardPage, generate) << receipt("submitting")
+                                               << false;
+        QTest::newRow("storyboard completed") << storyboardPage << JSON::object()
+                                              << Setup::key(storyboardPage, generate) << receipt("completed") << false;
+        QTest::newRow("player never") << Route(Screen::player, "p1") << analysing << "" << none << false;
+        QTest::newRow("profile never") << Route(Screen::profile) << running << "" << none << false;
+    }
+
+    void needsPolling()
+    {
+        QFETCH(Route, route);
+        QFETCH(JSON, data);
+        QFETCH(QString, receiptKey);
+        QFETCH(JSON, stored);
+        QFETCH(bool, expected);
+
+        Setup setup;
+        if (!receiptKey.isEmpty())
+            setup.save(receiptKey, stored);
+        QCOMPARE(setup.store.needsPolling(route, data), expected);
+    }
+
+    void refreshProjectMerges()
+    {
+        Setup setup({{QStringLiteral("workspace/project/detail"),
+                      FakeReply::raw(R"({"code":0,"message":"ok","data":{"name":"新","gone":null}})")},
+                     {QStringLiteral("workspace/episodes"),
+                      FakeReply::envelope(JSON::object({{"list", JSON::array({material("e1"), "x"})}}))}});
+        const JSON old = JSON::object({{"name", "旧"},
+                                       {"gone", 1},
+                                       {"projectModels", JSON::object({{"list", JSON::array()}})},
+                                       {"episodeList", JSON::object({{"list", JSON::array({material("e0")})}})}});
+        const JSON data = runSync(setup.store.refreshStatus(global, old));
+        QCOMPARE(trace(setup.fixture.service()), QStringLiteral("workspace/project/detail; workspace/episodes"));
+        QCOMPARE(data, JSON::object({{"name", "新"},
+                                     {"projectModels", JSON::object({{"list", JSON::array()}})},
+                                     {"episodeList", JSON::object({{"list", JSON::array({material("e1")})}})}}));
+    }
+
+    void refreshMaterials_data()
+    {
+        QTest::addColumn<bool>("secondFails");
+        QTest::newRow("both answer") << false;
+        QTest::newRow("second fails") << true;
+    }
+
+    // Running rows are read again one by one, in list order; one failure fails it all.
+    void refreshMaterials()
+    {
+        QFETCH(bool, secondFails);
+        const JSON fresh1 = JSON::object({{"id", "m1"}, {"fresh", true}});
+        const JSON fresh3 = JSON::object({{"id", "m3"}, {"fresh", true}});
+        Setup setup({{QStringLiteral("workspace/materials/detail?materialId=m1"), FakeReply::envelope(fresh1)},
+                     {QStringLiteral("workspace/materials/detail?materialId=m3"),
+                      secondFails ? FakeReply::httpStatus(500) : FakeReply::envelope(fresh3)}});
+        setup.save(materialKey("m1"), receipt("unknown"));
+        const JSON old = JSON::object({{"list", JSON::array({material("m1"), material("m2", "completed"), 7,
+                                                             material("m3", "processing")})},
+                                       {"pagination", JSON::object({{"page", 2}})}});
+
+        auto task = setup.store.refreshStatus(library, old);
+        if (secondFails) {
+            QCOMPARE(describe(runSyncError(std::move(task))), QStringLiteral("请求失败（HTTP 500）"));
+        } else {
+            const JSON data = runSync(std::move(task));
+            QCOMPARE(data, JSON::object({{"list", JSON::array({fresh1, material("m2", "completed"), fresh3})},
+                                         {"pagination", JSON::object({{"page", 2}})}}));
+        }
+        QCOMPARE(trace(setup.fixture.service()),
+                 QStringLiteral("workspace/materials/detail?materialId=m1; workspace/materials/detail?materialId=m3"));
+    }
+
+    void refreshMaterialsWithoutRunningRows()
+    {
+        Setup setup;
+        const JSON old = JSON::object({{"list", JSON::array({material("m1", "completed"), "x"})}, {"k", 1}});
+        const JSON data = runSync(setup.store.refreshStatus(library, old));
+        QCOMPARE(trace(setup.fixture.service()), QString());
+        QCOMPARE(data, JSON::object({{"list", JSON::array({material("m1", "completed")})}, {"k", 1}}));
+    }
+
+    void refreshDetailPages_data()
+    {
+        QTest::addColumn<Route>("route");
+        QTest::addColumn<JSON>("old");
+        QTest::addColumn<QString>("expectedTrace");
+        QTest::addColumn<JSON>("expected");
+
+        const JSON models = JSON::object({{"list", JSON::array({"m"})}});
+        const JSON references = JSON::object({{"list", JSON::array({material("a")})}});
+        const JSON answer = JSON::object({{"ok", true}});
+        QTest::newRow("material") << materialPage << JSON::object({{"models", models}, {"stale", 1}})
+                                  << "workspace/materials/detail?materialId=m3"
+                                  << answer.merging({{"models", models}});
+        QTest::newRow("material without models") << materialPage << JSON::array()
+                                                  << "workspace/materials/detail?materialId=m3"
+                                                  << answer.merging({{"models", JSON::object()}});
+        QTest::newRow("storyboard")
+            << storyboardPage
+            << JSON::object({{"models", models}, {"availableMaterials", references}, {"stale", 1}})
+            << "workspace/storyboards/detail?episodeId=e2&storyboardId=s4"
+            << answer.merging({{"models", models}, {"availableMaterials", references}});
+        QTest::newRow("storyboard keeps errors")
+            << storyboardPage
+            << JSON::object({{"modelsError", "坏了"}, {"availableMaterials", references}})
+            << "workspace/storyboards/detail?episodeId=e2&storyboardId=s4"
+            << answer.merging({{"models", JSON::object()}, {"availableMaterials", references}, {"modelsError", "坏了"}});
+        QTest::newRow("episode loads in full")
+            << episode << JSON::object({{"storyboards", JSON::object()}})
+            << "workspace/episodes/detail?episodeId=e2; workspace/storyboards?episodeId=e2"
+            << answer.merging({{"storyboards", answer}});
+    }
+
+    void refreshDetailPages()
+    {
+        QFETCH(Route, route);
+        QFETCH(JSON, old);
+        QFETCH(QString, expectedTrace);
+        QFETCH(JSON, expected);
+
+        Setup setup;
+        const JSON data = runSync(setup.store.refreshStatus(route, old));
+        QCOMPARE(trace(setup.fixture.service()), expectedTrace);
+        QCOMPARE(data, expected);
+    }
+
+    void reconcile_data()
+    {
+        QTest::addColumn<Route>("route");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<JSON>("stored");
+        QTest::addColumn<JSON>("data");
+        QTest::addColumn<JSON>("expected"); // null: unchanged
+
+        const JSON none;
+        const JSON unknownExtraction = receipt("unknown", JSON::object({{"error", "超时"},
+                                                                        {"beforeStoryboardIds", JSON::array({"s1"})}}));
+        const JSON listed = JSON::object({{"storyboards", JSON::object({{"list", JSON::array({material("s1"),
+                                                                                               material("s2")})}})}});
+        QTest::newRow("analysis pending ignored") << project << Setup::key(project, analyze) << receipt("processing")
+                                                  << JSON::object() << none;
+        QTest::newRow("analysis settles")
+            << global << Setup::key(project, analyze) << receipt("processing")
+            << JSON::object({{"globalStatus", JSON::object({{"episodes", "completed"}})}}) << receipt("completed");
+        QTest::newRow("extraction settles") << episode << Setup::key(episode, extract) << unknownExtraction << listed
+                                            << receipt("completed", JSON::object({{"beforeStoryboardIds",
+                                                                                   JSON::array({"s1"})}}));
+        QTest::newRow("extraction nothing new")
+            << episode << Setup::key(episode, extract) << unknownExtraction
+            << JSON::object({{"storyboards", JSON::object({{"list", JSON::array({material("s1")})}})}}) << none;
+        QTest::newRow("generation without version")
+            << materialPage << Setup::key(materialPage, generate) << receipt("unknown")
+            << JSON::object({{"versions", JSON::array({version("v1", "processing")})}}) << none;
+        QTest::newRow("generation follows its version")
+            << materialPage << Setup::key(materialPage, generate)
+            << receipt("pending", JSON::object({{"versionId", "v1"}}))
+            << JSON::object({{"versions", JSON::array({version("v1", "completed")})}})
+            << receipt("completed", JSON::object({{"versionId", "v1"}}));
+        QTest::newRow("other scope untouched")
+            << Route(Screen::material, "p1", "e2", "m4") << Setup::key(materialPage, generate)
+            << receipt("pending", JSON::object({{"versionId", "v1"}}))
+            << JSON::object({{"versions", JSON::array({version("v1", "completed")})}}) << none;
+        QTest::newRow("library stores running version")
+            << library << materialKey("m1") << receipt("unknown")
+            << JSON::object({{"list", JSON::array({material("m1", "processing")})}})
+            << receipt("processing", JSON::object({{"versionId", "v-m1"}}));
+        QTest::newRow("library skips own scope")
+            << library << Setup::key(library, extract) << unknownExtraction << listed << none;
+    }
+
+    void reconcile()
+    {
+        QFETCH(Route, route);
+        QFETCH(QString, key);
+        QFETCH(JSON, stored);
+        QFETCH(JSON, data);
+        QFETCH(JSON, expected);
+
+        Setup setup;
+        setup.save(key, stored);
+        // A marker shows whether the preference was written again.
+        setup.fixture.settings().setValue(QStringLiteral("operations"), QByteArrayLiteral("marker"));
+        setup.store.reconcileTasks(route, data);
+
+        QCOMPARE(setup.store.receipts().value(key), expected.isNull() ? stored : expected);
+        QCOMPARE(setup.fixture.settings().value(QStringLiteral("operations")).toByteArray() == "marker",
+                 expected.isNull());
+    }
+};
+
+MIRAVEL_TEST_MAIN(TestAppStorePolling, QCoreApplication)
+#include "tst_AppStorePolling.moc"

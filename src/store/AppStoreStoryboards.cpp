@@ -1,0 +1,155 @@
+// Storyboard references (automatic extraction and association) and the next storyboard.
+#include "AppStore.h"
+
+#include "core/Errors.h"
+#include "core/rules/Storyboards.h"
+
+namespace {
+
+const QString relatedPath = QStringLiteral("workspace/storyboards/related-materials");
+const QString mentionPath = QStringLiteral("workspace/storyboards/mention-materials");
+const QString storyboardsPath = QStringLiteral("workspace/storyboards");
+
+// Built outside the coroutines: GCC 12 mishandles braced lists inside them.
+APIClient::Query relatedQuery(const Route &route)
+{
+    return {{QStringLiteral("episodeId"), route.episode}, {QStringLiteral("storyboardId"), route.item}};
+}
+
+APIClient::Query episodeQuery(const Route &route)
+{
+    return {{QStringLiteral("episodeId"), route.episode}};
+}
+
+JSON mentionBody(const Route &route, const QString &prompt)
+{
+    return JSON::object({{"episodeId", route.episode}, {"storyboardId", route.item}, {"prompt", prompt}});
+}
+
+// The service may still be working after our wait ran out, so a time-out gets its own text,
+// telling the user not to retry at once. Every other failure stays as it is.
+[[noreturn]] void rethrowWithTimeoutText(std::exception_ptr failure, const QString &timeoutText)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const NetworkError &error) {
+        if (error.code() == NetworkError::timedOut)
+            throw InputError(timeoutText);
+        throw;
+    }
+}
+
+} // namespace
+
+void AppStore::extractStoryboardMaterials(Route route, QObject *context, std::function<void(JSON)> completion)
+{
+    write([this, route, guard = QPointer<QObject>(context), completion] {
+        return extractTask(route, guard, completion);
+    });
+}
+
+void AppStore::associateStoryboardMaterials(Route route, QString prompt, QObject *context,
+                                            std::function<void(JSON)> completion)
+{
+    write([this, route, prompt, guard = QPointer<QObject>(context), completion] {
+        return associateTask(route, prompt, guard, completion);
+    });
+}
+
+void AppStore::nextStoryboard(Route route)
+{
+    write([this, route] { return nextStoryboardTask(route); });
+}
+
+QCoro::Task<void> AppStore::extractTask(Route route, QPointer<QObject> context, std::function<void(JSON)> completion)
+{
+    require(!route.episode.isEmpty() && !route.item.isEmpty(), QStringLiteral("缺少分镜信息，请刷新后重试"));
+    const QPointer<AppStore> self(this);
+    setExtractingReferences(true);
+
+    std::optional<JSON> answer;
+    std::exception_ptr failure;
+    try {
+        const std::shared_ptr<APIClient> client = m_api;
+        answer = co_await client->request(relatedPath, teamID(), route.project, std::nullopt, relatedQuery(route));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        setExtractingReferences(false);
+        rethrowWithTimeoutText(failure, QStringLiteral("等待自动提取结果超时，尚未确认处理结果。服务端可能仍在处理，"
+                                                       "请勿连续重试；也可手动选择参考素材。"));
+    }
+
+    try {
+        if (context && completion)
+            completion(*answer);
+    } catch (...) {
+        if (self)
+            setExtractingReferences(false);
+        throw;
+    }
+    if (!self)
+        co_return;
+    setNotice(QStringLiteral("参考素材提取完成"));
+    setExtractingReferences(false);
+}
+
+QCoro::Task<void> AppStore::associateTask(Route route, QString prompt, QPointer<QObject> context,
+                                          std::function<void(JSON)> completion)
+{
+    const QPointer<AppStore> self(this);
+    setAssociating(true);
+
+    std::optional<JSON> answer;
+    std::exception_ptr failure;
+    try {
+        const std::shared_ptr<APIClient> client = m_api;
+        answer = co_await client->request(mentionPath, teamID(), route.project, mentionBody(route, prompt));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        setAssociating(false);
+        rethrowWithTimeoutText(failure, QStringLiteral("等待自动关联结果超时，尚未确认处理结果。服务端可能仍在处理，"
+                                                       "请勿连续重试；也可手动选择参考素材。"));
+    }
+
+    try {
+        if (context && completion)
+            completion(*answer);
+    } catch (...) {
+        if (self)
+            setAssociating(false);
+        throw;
+    }
+    if (!self)
+        co_return;
+    setNotice(QStringLiteral("素材关联完成"));
+    setAssociating(false);
+}
+
+QCoro::Task<void> AppStore::nextStoryboardTask(Route route)
+{
+    const QPointer<AppStore> self(this);
+    const std::shared_ptr<APIClient> client = m_api;
+    const JSON answer = co_await client->request(storyboardsPath, teamID(), route.project, std::nullopt,
+                                                 episodeQuery(route));
+    if (!self)
+        co_return;
+
+    const std::optional<JSON> next = nextStoryboardInEpisode(answer.rows(u"list"), route.item);
+    if (!next) {
+        setLastStoryboardID(route.item);
+        if (self)
+            setNotice(QStringLiteral("已经是本集最后一个分镜"));
+        co_return;
+    }
+    QList<Route> path = m_projectPath;
+    path.append(Route(route.screen, route.project, route.episode, next->text(u"id")));
+    setProjectPath(std::move(path));
+}

@@ -96,9 +96,10 @@ void FakePageSource::reconcileTasks(const Route &, const JSON &data)
     reconciled.append(data);
 }
 
-void FakePageSource::handle(std::exception_ptr error)
+void FakePageSource::handle(std::exception_ptr error, quint64 startedIn)
 {
     handled.append(error);
+    handledSessions.append(startedIn);
 }
 
 bool FakePageSource::needsPolling(const Route &route, const JSON &data) const

@@ -41,7 +41,9 @@ public:
     QCoro::Task<JSON> load(Route route, CancelToken cancel) override;
     QCoro::Task<JSON> refreshStatus(Route route, JSON data, CancelToken cancel) override;
     void reconcileTasks(const Route &route, const JSON &data) override;
-    void handle(std::exception_ptr error) override;
+    void handle(std::exception_ptr error, quint64 startedIn) override;
+    quint64 session() const override { return m_session; }
+    void setSession(quint64 session) { m_session = session; }
     bool busy() const override { return m_busy; }
     QString token() const override { return m_token; }
     QString teamID() const override { return m_team; }
@@ -60,6 +62,7 @@ public:
     QList<Call> refreshes;
     QList<JSON> reconciled;
     QList<std::exception_ptr> handled;
+    QList<quint64> handledSessions; // the session each handled failure started in
     // Status refreshes whose call has not been settled yet.
     int refreshesInFlight() const;
 
@@ -68,6 +71,7 @@ private:
     Call record(Route route, JSON data, CancelToken cancel);
 
     bool m_busy = false;
+    quint64 m_session = 1;
     QString m_token = QStringLiteral("token");
     QString m_team = QStringLiteral("team-1");
     qint64 m_refreshTick = 0;

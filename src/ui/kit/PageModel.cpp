@@ -65,6 +65,7 @@ QCoro::Task<void> PageModel::reload(PageSource *source, CancelToken cancel)
     const QPointer<PageModel> self(this);
     const QPointer<PageSource> store(source);
     const qint64 generation = ++m_serial;
+    const quint64 session = source->session();
     setLoading(true);
     setError(std::nullopt);
 
@@ -86,7 +87,7 @@ QCoro::Task<void> PageModel::reload(PageSource *source, CancelToken cancel)
             store->reconcileTasks(m_route, *answer);
     } else if (!isCancellation(failure)) {
         if (isUnauthorized(failure) && store) {
-            store->handle(failure);
+            store->handle(failure, session);
             // The sink may sign out and close the page.
             if (!self || m_serial != generation)
                 co_return;
@@ -106,6 +107,7 @@ QCoro::Task<void> PageModel::poll(PageSource *source, CancelToken cancel)
     const JSON snapshot = m_data;
     const qint64 generation = m_serial;
     const QString team = source->teamID();
+    const quint64 session = source->session();
 
     std::optional<JSON> answer;
     std::exception_ptr failure;
@@ -126,7 +128,7 @@ QCoro::Task<void> PageModel::poll(PageSource *source, CancelToken cancel)
     } else if (isCancellation(failure)) {
         co_return;
     } else if (isUnauthorized(failure)) {
-        store->handle(failure);
+        store->handle(failure, session);
     } else {
         setRefreshError(refreshFailureText());
     }

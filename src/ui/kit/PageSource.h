@@ -28,8 +28,12 @@ public:
     virtual QCoro::Task<JSON> refreshStatus(Route route, JSON data, CancelToken cancel) = 0;
     // Brings the submission receipts in line with freshly applied page data; never fails.
     virtual void reconcileTasks(const Route &route, const JSON &data) = 0;
-    // The common error sink (signs out on an expired session, shows the text).
-    virtual void handle(std::exception_ptr error) = 0;
+    // The common error sink (signs out on an expired session, shows the text). `startedIn` is
+    // the session() the failed work began in: an expiry reported by an earlier session changes
+    // nothing.
+    virtual void handle(std::exception_ptr error, quint64 startedIn) = 0;
+    // Counts sign-ins and sign-outs.
+    virtual quint64 session() const = 0;
 
     // A write started through the store is running.
     virtual bool busy() const = 0;

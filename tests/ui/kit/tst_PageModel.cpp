@@ -50,6 +50,7 @@ private slots:
     void pollErrors();
     void replacedDataRetiresWorkUnderWay();
     void deletedModelWithPendingWork();
+    void expiryIsReportedWithTheSessionTheWorkStartedIn();
 };
 
 void PageModelTest::outOfOrderReloads_data()
@@ -321,3 +322,15 @@ void PageModelTest::deletedModelWithPendingWork()
 
 MIRAVEL_TEST_MAIN(PageModelTest, QCoreApplication)
 #include "tst_PageModel.moc"
+
+void PageModelTest::expiryIsReportedWithTheSessionTheWorkStartedIn()
+{
+    // A sign-out and a new sign-in happen while the load is in flight: the late 401 belongs to
+    // the ended session and must say so, or it would sign the new session out.
+    FakePageSource source;
+    PageModel model(page);
+    model.startReload(&source);
+    source.setSession(2);
+    source.loads.constLast().fail(std::make_exception_ptr(APIError(401, QStringLiteral("登录已失效"))));
+    QCOMPARE(source.handledSessions, QList<quint64>{1});
+}

@@ -309,6 +309,19 @@ private:
     // end of page loading, production actions and status polling
 
     // storyboard references, next storyboard and uploads
+    // The two automatic reference operations differ only in these.
+    struct ReferenceOperation {
+        QString path;
+        std::optional<JSON> body;
+        APIClient::Query query;
+        void (AppStore::*setFlag)(bool);
+        QString timeoutText;
+        QString notice;
+    };
+    static ReferenceOperation extractOperation(const Route &route);
+    static ReferenceOperation associateOperation(const Route &route, const QString &prompt);
+    QCoro::Task<void> referenceTask(ReferenceOperation operation, Route route, QPointer<QObject> context,
+                                    std::function<void(JSON)> completion);
     QCoro::Task<void> extractTask(Route route, QPointer<QObject> context, std::function<void(JSON)> completion);
     QCoro::Task<void> associateTask(Route route, QString prompt, QPointer<QObject> context,
                                     std::function<void(JSON)> completion);

@@ -64,59 +64,52 @@ void AppStore::nextStoryboard(Route route)
 QCoro::Task<void> AppStore::extractTask(Route route, QPointer<QObject> context, std::function<void(JSON)> completion)
 {
     require(!route.episode.isEmpty() && !route.item.isEmpty(), QStringLiteral("缺少分镜信息，请刷新后重试"));
-    const QPointer<AppStore> self(this);
-    setExtractingReferences(true);
-
-    std::optional<JSON> answer;
-    std::exception_ptr failure;
-    try {
-        const std::shared_ptr<APIClient> client = m_api;
-        answer = co_await client->request(relatedPath, teamID(), route.project, std::nullopt, relatedQuery(route));
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    if (failure) {
-        setExtractingReferences(false);
-        rethrowWithTimeoutText(failure, QStringLiteral("等待自动提取结果超时，尚未确认处理结果。服务端可能仍在处理，"
-                                                       "请勿连续重试；也可手动选择参考素材。"));
-    }
-
-    try {
-        if (context && completion)
-            completion(*answer);
-    } catch (...) {
-        if (self)
-            setExtractingReferences(false);
-        throw;
-    }
-    if (!self)
-        co_return;
-    setNotice(QStringLiteral("参考素材提取完成"));
-    setExtractingReferences(false);
+    co_await referenceTask(extractOperation(route), route, context, completion);
 }
 
 QCoro::Task<void> AppStore::associateTask(Route route, QString prompt, QPointer<QObject> context,
                                           std::function<void(JSON)> completion)
 {
+    co_await referenceTask(associateOperation(route, prompt), route, context, completion);
+}
+
+AppStore::ReferenceOperation AppStore::extractOperation(const Route &route)
+{
+    return {relatedPath, std::nullopt, relatedQuery(route), &AppStore::setExtractingReferences,
+            QStringLiteral("等待自动提取结果超时，尚未确认处理结果。服务端可能仍在处理，"
+                           "请勿连续重试；也可手动选择参考素材。"),
+            QStringLiteral("参考素材提取完成")};
+}
+
+AppStore::ReferenceOperation AppStore::associateOperation(const Route &route, const QString &prompt)
+{
+    return {mentionPath, mentionBody(route, prompt), {}, &AppStore::setAssociating,
+            QStringLiteral("等待自动关联结果超时，尚未确认处理结果。服务端可能仍在处理，"
+                           "请勿连续重试；也可手动选择参考素材。"),
+            QStringLiteral("素材关联完成")};
+}
+
+// One long request whose answer goes to the page's completion; the progress flag is set for
+// its whole run and cleared last on success (after the completion and the notice).
+QCoro::Task<void> AppStore::referenceTask(ReferenceOperation operation, Route route, QPointer<QObject> context,
+                                          std::function<void(JSON)> completion)
+{
     const QPointer<AppStore> self(this);
-    setAssociating(true);
+    (this->*operation.setFlag)(true);
 
     std::optional<JSON> answer;
     std::exception_ptr failure;
     try {
         const std::shared_ptr<APIClient> client = m_api;
-        answer = co_await client->request(mentionPath, teamID(), route.project, mentionBody(route, prompt));
+        answer = co_await client->request(operation.path, teamID(), route.project, operation.body, operation.query);
     } catch (...) {
         failure = std::current_exception();
     }
     if (!self)
         co_return;
     if (failure) {
-        setAssociating(false);
-        rethrowWithTimeoutText(failure, QStringLiteral("等待自动关联结果超时，尚未确认处理结果。服务端可能仍在处理，"
-                                                       "请勿连续重试；也可手动选择参考素材。"));
+        (this->*operation.setFlag)(false);
+        rethrowWithTimeoutText(failure, operation.timeoutText);
     }
 
     try {
@@ -124,13 +117,13 @@ QCoro::Task<void> AppStore::associateTask(Route route, QString prompt, QPointer<
             completion(*answer);
     } catch (...) {
         if (self)
-            setAssociating(false);
+            (this->*operation.setFlag)(false);
         throw;
     }
     if (!self)
         co_return;
-    setNotice(QStringLiteral("素材关联完成"));
-    setAssociating(false);
+    setNotice(operation.notice);
+    (this->*operation.setFlag)(false);
 }
 
 QCoro::Task<void> AppStore::nextStoryboardTask(Route route)

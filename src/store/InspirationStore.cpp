@@ -4,6 +4,7 @@
 
 #include "core/Errors.h"
 
+#include <QSet>
 
 namespace {
 
@@ -25,6 +26,28 @@ APIClient::Query modelQuery(const QString &type)
 APIClient::Query firstConversationsQuery()
 {
     return {{QStringLiteral("pageSize"), QStringLiteral("20")}};
+}
+
+APIClient::Query nextConversationsQuery(const QString &lastID)
+{
+    return {{QStringLiteral("pageSize"), QStringLiteral("20")}, {QStringLiteral("lastId"), lastID}};
+}
+
+// The listed rows followed by the page's, each id once, at its first place.
+QList<JSON> appendedDistinct(const QList<JSON> &listed, const QList<JSON> &page)
+{
+    QList<JSON> rows;
+    QSet<QString> seen;
+    for (const QList<JSON> *part : {&listed, &page}) {
+        for (const JSON &row : *part) {
+            const QString id = row.id();
+            if (seen.contains(id))
+                continue;
+            seen.insert(id);
+            rows.append(row);
+        }
+    }
+    return rows;
 }
 
 QStringList modelTypes()
@@ -176,4 +199,53 @@ void InspirationStore::failure(std::exception_ptr error, quint64 session)
         return;
     }
     change(m_error, std::optional<QString>(describe(error)), &InspirationStore::errorChanged);
+}
+
+// ---- conversation navigation (sidebar) ----------------------------------------------------
+
+void InspirationStore::open(QString conversationID)
+{
+    if (m_busy || m_loading)
+        return;
+    ++m_serial;
+    change(m_conversationID, conversationID, &InspirationStore::conversationIDChanged);
+    change(m_turns, QList<JSON>(), &InspirationStore::turnsChanged);
+    change(m_nextCursor, QString(), &InspirationStore::nextCursorChanged);
+    m_cursorInitialized = false;
+    change(m_error, std::optional<QString>(), &InspirationStore::errorChanged);
+}
+
+void InspirationStore::more(bool older)
+{
+    if (m_busy || m_loading || m_teamID.isEmpty() || older)
+        return;
+    change(m_loading, true, &InspirationStore::loadingChanged);
+    runMoreConversations(m_teamID, m_serial, m_store ? m_store->session() : 0);
+}
+
+QCoro::Task<void> InspirationStore::runMoreConversations(QString team, quint64 stamp, quint64 session)
+{
+    const QPointer<InspirationStore> self(this);
+    if (m_hasMoreConversations && !m_conversations.isEmpty()) {
+        JSON page;
+        std::exception_ptr failed;
+        try {
+            page = co_await get(team, QStringLiteral("workspace/open-gen/conversations"),
+                                nextConversationsQuery(m_conversations.last().id()), CancelToken());
+        } catch (...) {
+            failed = std::current_exception();
+        }
+        if (!self || stamp != m_serial)
+            co_return;
+        if (failed) {
+            failure(failed, session);
+        } else {
+            change(m_conversations, appendedDistinct(m_conversations, page.rows(u"list")),
+                   &InspirationStore::conversationsChanged);
+            change(m_hasMoreConversations, page.flag(u"hasMore"), &InspirationStore::hasMoreConversationsChanged);
+        }
+        if (!self || stamp != m_serial)
+            co_return;
+    }
+    change(m_loading, false, &InspirationStore::loadingChanged);
 }

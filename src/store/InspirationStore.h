@@ -60,6 +60,17 @@ public:
     // loading its model lists, skills and first page of conversations at once.
     void bind(QString teamID);
 
+    // ---- conversation navigation (sidebar) ------------------------------------------------
+    // Opens a conversation ("" starts a new one): ignored while busy or loading; otherwise
+    // invalidates running loads and empties the turns, the cursor and the error. Loading the
+    // opened conversation's turns is not done here yet.
+    void open(QString conversationID);
+    // older false: appends the next page of conversations, de-duplicated by id. Ignored while
+    // busy or loading or without a workspace. Paging older turns (older true) is not done here
+    // yet and does nothing.
+    void more(bool older);
+    // ---------------------------------------------------------------------------------------
+
 signals:
     void teamIDChanged();
     void conversationIDChanged();
@@ -94,6 +105,8 @@ private:
     void failure(std::exception_ptr error, quint64 session);
     // Whether a failure ends a refresh instead of becoming a setup message.
     bool stopsRefresh(std::exception_ptr error) const;
+    // The next page of conversations after the last listed one.
+    QCoro::Task<void> runMoreConversations(QString team, quint64 stamp, quint64 session);
 
     QString m_teamID;
     QString m_conversationID;

@@ -1,0 +1,179 @@
+#include "ui/shell/MainWindow.h"
+
+#include "store/AppStore.h"
+#include "ui/kit/Brand.h"
+#include "ui/shell/AreaRoot.h"
+#include "ui/shell/NavigationStackView.h"
+#include "ui/shell/RouteView.h"
+#include "ui/shell/Sidebar.h"
+#include "ui/shell/TeamsSheet.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QProgressBar>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QTimer>
+
+namespace {
+
+constexpr int busyBarHeight = 3;
+
+NavigationStackView *makeStack(AppTab tab, AppStore *store, QWidget *parent)
+{
+    auto factory = [store](const Route &route, QWidget *pageParent) -> QWidget * {
+        return new RouteView(store, route, pageParent);
+    };
+    auto *stack = new NavigationStackView(AreaRoot::make(tab, store, nullptr), factory, parent);
+    return stack;
+}
+
+} // namespace
+
+MainWindow::MainWindow(AppStore *store, QWidget *parent)
+    : QWidget(parent), m_store(store), m_splitter(new QSplitter(Qt::Horizontal, this)),
+      m_sidebar(new Sidebar(store, m_splitter)), m_detail(new QStackedWidget(m_splitter)),
+      m_busyBar(new QProgressBar(this))
+{
+    setObjectName(QStringLiteral("mainWindow"));
+
+    m_sidebar->setMinimumWidth(sidebarMinimum);
+    m_sidebar->setMaximumWidth(sidebarMaximum);
+    m_detail->setObjectName(QStringLiteral("detail"));
+    m_detail->setAutoFillBackground(true);
+    m_splitter->setObjectName(QStringLiteral("mainSplitter"));
+    m_splitter->addWidget(m_sidebar);
+    m_splitter->addWidget(m_detail);
+    m_splitter->setStretchFactor(0, 0);
+    m_splitter->setStretchFactor(1, 1);
+    m_splitter->setCollapsible(0, true);
+    m_splitter->setCollapsible(1, false);
+    m_splitter->setHandleWidth(1);
+    m_splitter->setSizes({sidebarIdeal, 1280 - sidebarIdeal});
+
+    m_inspiration = makeStack(AppTab::inspiration, store, m_detail);
+    m_projects = makeStack(AppTab::projects, store, m_detail);
+    m_assets = makeStack(AppTab::assets, store, m_detail);
+    m_profile = makeStack(AppTab::profile, store, m_detail);
+    m_projects->setObjectName(QStringLiteral("projectsStack"));
+    m_profile->setObjectName(QStringLiteral("profileStack"));
+    for (QWidget *area : {static_cast<QWidget *>(m_inspiration), static_cast<QWidget *>(m_projects),
+                          static_cast<QWidget *>(m_assets), static_cast<QWidget *>(m_profile)})
+        m_detail->addWidget(area);
+
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_splitter);
+
+    m_busyBar->setObjectName(QStringLiteral("busyBar"));
+    m_busyBar->setRange(0, 0);
+    m_busyBar->setTextVisible(false);
+    m_busyBar->setFixedHeight(busyBarHeight);
+    m_busyBar->setAttribute(Qt::WA_TransparentForMouseEvents);
+    styleBusyBar();
+
+    // The stacks follow the store's paths; deleting pages waits for the store's step to end.
+    m_projects->setPath(store->projectPath());
+    m_profile->setPath(store->profilePath());
+    connect(store, &AppStore::projectPathChanged, m_projects, [this] { m_projects->setPath(m_store->projectPath()); },
+            Qt::QueuedConnection);
+    connect(store, &AppStore::profilePathChanged, m_profile, [this] { m_profile->setPath(m_store->profilePath()); },
+            Qt::QueuedConnection);
+    connect(m_projects, &NavigationStackView::backRequested, store, &AppStore::setProjectPath);
+    connect(m_profile, &NavigationStackView::backRequested, store, &AppStore::setProfilePath);
+
+    connect(store, &AppStore::selectedTabChanged, this, &MainWindow::showArea);
+    connect(store, &AppStore::busyChanged, this, &MainWindow::updateBusy);
+    connect(store, &AppStore::bootstrappingChanged, this, &MainWindow::updateBusy);
+    connect(store, &AppStore::showTeamsChanged, this, &MainWindow::syncTeamsSheet, Qt::QueuedConnection);
+    showArea();
+    updateBusy();
+}
+
+QWidget *MainWindow::area(AppTab tab) const
+{
+    switch (tab) {
+    case AppTab::inspiration:
+        return m_inspiration;
+    case AppTab::projects:
+        return m_projects;
+    case AppTab::assets:
+        return m_assets;
+    case AppTab::profile:
+        return m_profile;
+    }
+    return m_inspiration;
+}
+
+SheetDialog *MainWindow::teamsSheet() const
+{
+    return m_teamsSheet;
+}
+
+QWidget *MainWindow::currentArea() const
+{
+    return m_detail->currentWidget();
+}
+
+void MainWindow::showArea()
+{
+    m_detail->setCurrentWidget(area(m_store->selectedTab()));
+}
+
+void MainWindow::updateBusy()
+{
+    // It only signals; nothing is disabled by it.
+    m_busyBar->setVisible(m_store->busy() || m_store->bootstrapping());
+    m_busyBar->raise();
+}
+
+void MainWindow::styleBusyBar()
+{
+    m_busyBar->setStyleSheet(QStringLiteral("QProgressBar { border: none; background: transparent; }"
+                                            "QProgressBar::chunk { background: %1; }")
+                                 .arg(Brand::green.css(Brand::isDark(palette()))));
+}
+
+void MainWindow::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::PaletteChange)
+        styleBusyBar();
+    QWidget::changeEvent(event);
+}
+
+void MainWindow::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    m_busyBar->setGeometry(0, 0, width(), busyBarHeight);
+}
+
+void MainWindow::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // A request made before this window existed (on the sign-in screen) opens the sheet now.
+    QTimer::singleShot(0, this, &MainWindow::syncTeamsSheet);
+}
+
+void MainWindow::syncTeamsSheet()
+{
+    if (!m_store->showTeams()) {
+        if (m_teamsSheet) {
+            SheetDialog *sheet = m_teamsSheet;
+            m_teamsSheet = nullptr;
+            sheet->close();
+        }
+        return;
+    }
+    if (m_teamsSheet || !isVisible())
+        return;
+    auto *sheet = new TeamsSheet(m_store, window());
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    connect(sheet, &QDialog::finished, this, [this, sheet] {
+        if (m_teamsSheet != sheet)
+            return;
+        m_teamsSheet = nullptr;
+        m_store->setShowTeams(false); // dismissed by its own buttons or otherwise
+    });
+    m_teamsSheet = sheet;
+    sheet->open();
+}

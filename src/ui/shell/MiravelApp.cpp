@@ -1,0 +1,129 @@
+#include "ui/shell/MiravelApp.h"
+
+#include "ui/kit/MediaSaver.h"
+#include "ui/kit/PortalColorSchemeDetector.h"
+#include "ui/kit/RemoteImageLoader.h"
+#include "ui/kit/Theme.h"
+#include "ui/shell/AppearancePreference.h"
+#include "ui/shell/MenuCommands.h"
+#include "ui/shell/RootView.h"
+#include "ui/shell/SettingsWindow.h"
+
+#include <QApplication>
+#include <QMainWindow>
+#include <QMenuBar>
+
+namespace {
+
+// Tells the application when its window is first on screen.
+class ShowWatcher final : public QObject {
+public:
+    ShowWatcher(QWidget *window, std::function<void()> onShown)
+        : QObject(window), m_onShown(std::move(onShown))
+    {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && m_onShown) {
+            auto onShown = std::move(m_onShown);
+            m_onShown = nullptr;
+            watched->removeEventFilter(this);
+            onShown();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_onShown;
+};
+
+} // namespace
+
+MiravelApp::MiravelApp(AppStore::Dependencies dependencies, QObject *parent)
+    : MiravelApp(std::move(dependencies), Options{}, parent)
+{
+}
+
+MiravelApp::MiravelApp(AppStore::Dependencies dependencies, Options options, QObject *parent)
+    : QObject(parent), m_dependencies(std::move(dependencies)), m_options(std::move(options))
+{
+    if (!m_options.revealDownloads)
+        m_options.revealDownloads = [] { MediaSaver::reveal(); };
+}
+
+MiravelApp::~MiravelApp()
+{
+    // Windows go before the store they show.
+    m_settings.reset();
+    m_window.reset();
+}
+
+void MiravelApp::start()
+{
+    launch();
+}
+
+QCoro::Task<void> MiravelApp::launch()
+{
+    QPointer<MiravelApp> self(this);
+    // The keychain answers asynchronously; the window shows once the session is known.
+    std::unique_ptr<AppStore> store;
+    try {
+        store = co_await AppStore::open(m_dependencies);
+    } catch (...) {
+        store = nullptr; // an unreadable session reads as signed out
+    }
+    if (!self)
+        co_return;
+    m_store = store ? std::move(store) : std::make_unique<AppStore>(m_dependencies, QString());
+    build();
+}
+
+void MiravelApp::build()
+{
+    m_appearance = new AppearancePreference(&m_store->settings(), this);
+    m_theme = new Theme(std::make_unique<PortalColorSchemeDetector>(), this);
+    m_theme->apply(m_appearance->appearance());
+    connect(m_appearance, &AppearancePreference::changed, m_theme, &Theme::apply);
+
+    m_window = std::make_unique<QMainWindow>();
+    m_window->setObjectName(QStringLiteral("main"));
+    m_window->setWindowTitle(QStringLiteral("Miravel"));
+    m_window->setUnifiedTitleAndToolBarOnMac(true);
+    m_root = new RootView(m_store.get(), m_options.noticeDuration, m_window.get());
+    m_images = new RemoteImageLoader(RemoteImageLoader::defaultBudgetBytes, this);
+    m_root->setMainWindowHooks({[this] { openSettings(); }, m_images});
+    m_root->setMinimumSize(minimumContentSize);
+    m_window->setCentralWidget(m_root);
+    m_commands = new MenuCommands(m_store.get(), m_window->menuBar(),
+                                  {[this] { openSettings(); }, m_options.revealDownloads,
+                                   [] { QApplication::closeAllWindows(); }});
+    m_window->resize(defaultWindowSize);
+    new ShowWatcher(m_window.get(), [this] { emit shown(); });
+    m_window->show();
+}
+
+RootView *MiravelApp::rootView() const
+{
+    return m_root;
+}
+
+SettingsWindow *MiravelApp::settingsWindow()
+{
+    if (!m_settings && m_store)
+    {
+        m_settings = std::make_unique<SettingsWindow>(m_store.get(), m_appearance, m_options.revealDownloads);
+        // Closing the main window ends the application even while the settings are open.
+        m_settings->setAttribute(Qt::WA_QuitOnClose, false);
+    }
+    return m_settings.get();
+}
+
+void MiravelApp::openSettings()
+{
+    if (SettingsWindow *window = settingsWindow())
+        window->present();
+}

@@ -1,0 +1,124 @@
+#include "ui/shell/NavigationStackView.h"
+
+#include "ui/kit/Brand.h"
+#include "ui/kit/Fonts.h"
+#include "ui/kit/Icons.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+NavigationStackView::NavigationStackView(QWidget *root, PageFactory factory, QWidget *parent)
+    : QWidget(parent), m_root(root), m_factory(std::move(factory)), m_header(new QWidget(this)),
+      m_back(new QToolButton(m_header)), m_title(new QLabel(m_header)), m_stack(new QStackedWidget(this))
+{
+    m_back->setObjectName(QStringLiteral("navigationBack"));
+    m_back->setAccessibleName(QStringLiteral("返回"));
+    m_back->setToolTip(QStringLiteral("返回"));
+    m_back->setAutoRaise(true);
+    m_back->setShortcut(QKeySequence(QKeySequence::Back));
+    connect(m_back, &QToolButton::clicked, this, &NavigationStackView::goBack);
+    m_title->setObjectName(QStringLiteral("navigationTitle"));
+    m_title->setFont(Fonts::headline());
+
+    auto *headerLayout = new QHBoxLayout(m_header);
+    headerLayout->setContentsMargins(12, 8, 12, 8);
+    headerLayout->setSpacing(6);
+    headerLayout->addWidget(m_back);
+    headerLayout->addWidget(m_title, 1);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_header);
+    layout->addWidget(m_stack, 1);
+    m_stack->addWidget(m_root);
+    m_root->installEventFilter(this);
+    updateIcon();
+    updateHeader();
+}
+
+void NavigationStackView::setPath(const QList<Route> &path)
+{
+    // Match every route of the new path with a page of an equal route still unused, in order,
+    // so equal routes at different depths keep their own pages.
+    QList<QWidget *> unused = m_pages;
+    QList<Route> unusedRoutes = m_path;
+    QList<QWidget *> pages;
+    pages.reserve(path.size());
+    for (const Route &route : path) {
+        const qsizetype found = unusedRoutes.indexOf(route);
+        if (found >= 0) {
+            pages.append(unused.takeAt(found));
+            unusedRoutes.removeAt(found);
+        } else {
+            pages.append(nullptr);
+        }
+    }
+    for (QWidget *page : unused) {
+        m_stack->removeWidget(page);
+        page->hide();
+        page->deleteLater();
+    }
+    for (qsizetype i = 0; i < path.size(); ++i) {
+        if (!pages[i]) {
+            pages[i] = m_factory(path[i], m_stack);
+            pages[i]->installEventFilter(this); // its title shows in the header
+            m_stack->addWidget(pages[i]);
+        }
+    }
+    m_path = path;
+    m_pages = pages;
+    m_stack->setCurrentWidget(currentPage());
+    updateHeader();
+}
+
+QWidget *NavigationStackView::page(int index) const
+{
+    return index >= 0 && index < m_pages.size() ? m_pages[index] : nullptr;
+}
+
+QWidget *NavigationStackView::currentPage() const
+{
+    return m_pages.isEmpty() ? m_root : m_pages.last();
+}
+
+void NavigationStackView::goBack()
+{
+    if (m_path.isEmpty())
+        return;
+    QList<Route> shorter = m_path;
+    shorter.removeLast();
+    emit backRequested(shorter);
+}
+
+void NavigationStackView::updateHeader()
+{
+    const QString title = currentPage()->windowTitle();
+    m_back->setVisible(!m_path.isEmpty());
+    m_back->setEnabled(!m_path.isEmpty());
+    m_title->setText(title);
+    m_header->setVisible(!m_path.isEmpty() || !title.isEmpty());
+}
+
+bool NavigationStackView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::WindowTitleChange && watched == currentPage())
+        updateHeader();
+    return QWidget::eventFilter(watched, event);
+}
+
+void NavigationStackView::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::PaletteChange)
+        updateIcon();
+    QWidget::changeEvent(event);
+}
+
+void NavigationStackView::updateIcon()
+{
+    m_back->setIcon(Icons::symbol(QStringLiteral("chevron.left"), Brand::text.resolve(this), 16));
+}

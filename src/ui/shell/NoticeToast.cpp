@@ -1,0 +1,151 @@
+#include "ui/shell/NoticeToast.h"
+
+#include "ui/kit/Brand.h"
+#include "ui/kit/Fonts.h"
+
+#include <QEvent>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QVariantAnimation>
+
+namespace {
+constexpr int horizontalMargin = 16;
+constexpr int verticalMargin = 9;
+constexpr int bottomGap = 24;
+constexpr int slideDistance = 24;
+constexpr int animationMs = 220;
+} // namespace
+
+NoticeToast::NoticeToast(QWidget *host, std::chrono::milliseconds duration)
+    : QWidget(host), m_host(host), m_label(new QLabel(this)), m_opacity(new QGraphicsOpacityEffect(this)),
+      m_animation(new QVariantAnimation(this)), m_duration(duration)
+{
+    setObjectName(QStringLiteral("noticeToast"));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_label->setObjectName(QStringLiteral("noticeText"));
+    m_label->setFont(Fonts::callout());
+    m_label->setWordWrap(true);
+    m_label->setAlignment(Qt::AlignCenter);
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(horizontalMargin, verticalMargin, horizontalMargin, verticalMargin);
+    layout->addWidget(m_label);
+    setGraphicsEffect(m_opacity);
+    m_opacity->setOpacity(0);
+
+    m_timer.setSingleShot(true);
+    m_timer.setTimerType(Qt::PreciseTimer);
+    connect(&m_timer, &QTimer::timeout, this, &NoticeToast::expire);
+
+    m_animation->setDuration(animationMs);
+    m_animation->setEasingCurve(QEasingCurve::OutCubic);
+    connect(m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        m_progress = value.toReal();
+        m_opacity->setOpacity(m_progress);
+        place();
+    });
+    connect(m_animation, &QVariantAnimation::finished, this, [this] {
+        if (m_text.isEmpty())
+            hide();
+    });
+
+    host->installEventFilter(this);
+    watchWindow();
+    hide();
+}
+
+void NoticeToast::setNotice(const std::optional<QString> &notice)
+{
+    const QString text = notice.value_or(QString());
+    if (text == m_text)
+        return; // the same text keeps the time it already has
+    m_timer.stop();
+    m_text = text;
+    if (text.isEmpty()) {
+        // Leaving: slide out only after our own clearing; someone else's clearing is immediate.
+        if (m_animateRemoval && isVisible()) {
+            animateTo(0);
+        } else {
+            m_animation->stop();
+            m_progress = 0;
+            hide();
+        }
+        m_animateRemoval = false;
+        return;
+    }
+    m_animateRemoval = false;
+    m_label->setText(text);
+    setAccessibleName(text);
+    m_timer.start(m_duration);
+    const bool wasShown = isVisible() && m_progress > 0;
+    show();
+    raise();
+    if (wasShown) {
+        place();
+    } else {
+        m_progress = 0;
+        animateTo(1);
+    }
+}
+
+void NoticeToast::watchWindow()
+{
+    if (m_window && m_window != m_host)
+        m_window->removeEventFilter(this);
+    m_window = m_host->window();
+    if (m_window != m_host)
+        m_window->installEventFilter(this);
+}
+
+void NoticeToast::expire()
+{
+    if (m_text.isEmpty())
+        return;
+    m_animateRemoval = true;
+    emit finished(m_text);
+    m_animateRemoval = false;
+}
+
+void NoticeToast::animateTo(qreal end)
+{
+    m_animation->stop();
+    m_animation->setStartValue(m_progress);
+    m_animation->setEndValue(end);
+    m_animation->start();
+}
+
+void NoticeToast::place()
+{
+    const int maxWidth = std::max(120, m_host->width() - 2 * bottomGap);
+    m_label->setMaximumWidth(maxWidth - 2 * horizontalMargin);
+    const QSize hint = sizeHint().boundedTo(QSize(maxWidth, m_host->height()));
+    const int width = std::max(hint.width(), 2 * hint.height());
+    const int y = m_host->height() - bottomGap - hint.height() + int((1 - m_progress) * slideDistance);
+    setGeometry((m_host->width() - std::min(width, maxWidth)) / 2, y, std::min(width, maxWidth), hint.height());
+}
+
+bool NoticeToast::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_host && event->type() == QEvent::Resize)
+        place();
+    if (watched == m_host && event->type() == QEvent::ParentChange)
+        watchWindow();
+    // The window going away ends the display at once; the owner clears a notice still unchanged.
+    if (watched == m_window && event->type() == QEvent::Hide && m_timer.isActive()) {
+        m_timer.stop();
+        expire();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void NoticeToast::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const qreal radius = std::min<qreal>(box.height() / 2, 20);
+    painter.setPen(QPen(Brand::border.resolve(this), 1));
+    painter.setBrush(Brand::panel.resolve(this));
+    painter.drawRoundedRect(box, radius, radius);
+}

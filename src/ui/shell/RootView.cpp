@@ -1,0 +1,110 @@
+#include "ui/shell/RootView.h"
+
+#include "store/AppStore.h"
+#include "ui/shell/ErrorAlert.h"
+#include "ui/shell/LoginView.h"
+#include "ui/shell/MainWindow.h"
+#include "ui/shell/Sidebar.h"
+
+#include <QVBoxLayout>
+
+namespace {
+
+// The start-up loading as a task of its own: bootstrap() reports its failures itself and
+// stops quietly when its session has ended, so nothing is left to catch but the unexpected.
+QCoro::Task<void> runStartup(QPointer<AppStore> store)
+{
+    if (!store)
+        co_return;
+    try {
+        co_await store->bootstrap();
+    } catch (...) {
+        if (store)
+            store->handle(std::current_exception());
+    }
+}
+
+} // namespace
+
+RootView::RootView(AppStore *store, std::chrono::milliseconds noticeDuration, QWidget *parent)
+    : QWidget(parent), m_store(store), m_layout(new QVBoxLayout(this)), m_toast(nullptr), m_alert(nullptr)
+{
+    setObjectName(QStringLiteral("rootView"));
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->setSpacing(0);
+    buildScreen();
+
+    m_toast = new NoticeToast(this, noticeDuration);
+    m_toast->setNotice(store->notice());
+    connect(store, &AppStore::noticeChanged, m_toast, [this] { m_toast->setNotice(m_store->notice()); });
+    connect(m_toast, &NoticeToast::finished, this, &RootView::clearNotice);
+
+    m_alert = new ErrorAlert(this);
+    // Queued: the alert opens a window, which must not happen in the middle of a store step.
+    connect(store, &AppStore::errorChanged, m_alert, [this] { m_alert->setError(m_store->error()); },
+            Qt::QueuedConnection);
+    connect(m_alert, &ErrorAlert::dismissed, this, [this] { m_store->setError(std::nullopt); });
+    if (store->error())
+        QMetaObject::invokeMethod(m_alert, [this] { m_alert->setError(m_store->error()); }, Qt::QueuedConnection);
+
+    // Queued: swapping screens deletes the one whose button may have caused the change.
+    connect(store, &AppStore::tokenChanged, this, &RootView::followToken, Qt::QueuedConnection);
+}
+
+bool RootView::signedIn() const
+{
+    return !m_store->token().isEmpty();
+}
+
+void RootView::followToken()
+{
+    if (signedIn() == m_screenSignedIn)
+        return;
+    buildScreen();
+    if (m_started)
+        startStartupTask();
+}
+
+void RootView::buildScreen()
+{
+    if (m_screen) {
+        m_layout->removeWidget(m_screen);
+        m_screen->hide();
+        m_screen->deleteLater();
+    }
+    m_screenSignedIn = signedIn();
+    if (m_screenSignedIn) {
+        auto *main = new MainWindow(m_store, this);
+        if (m_hooks.openSettings)
+            main->sidebar()->setOpenSettings(m_hooks.openSettings);
+        if (m_hooks.imageLoader)
+            main->sidebar()->setImageLoader(m_hooks.imageLoader);
+        m_screen = main;
+    } else
+        m_screen = new LoginView(m_store, this);
+    m_layout->addWidget(m_screen);
+    if (m_toast)
+        m_toast->raise();
+}
+
+void RootView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_started)
+        return;
+    m_started = true;
+    startStartupTask();
+}
+
+void RootView::startStartupTask()
+{
+    // A run of an ended session stops by itself (the store counts sessions), so a key change
+    // needs no cancel of its own; without a token bootstrap() returns at once.
+    runStartup(QPointer<AppStore>(m_store));
+}
+
+void RootView::clearNotice(const QString &text)
+{
+    if (m_store->notice() == text)
+        m_store->setNotice(std::nullopt);
+}

@@ -1,0 +1,282 @@
+#include "ui/shell/Sidebar.h"
+
+#include "store/AppStore.h"
+#include "store/InspirationStore.h"
+#include "ui/kit/Brand.h"
+#include "ui/kit/ButtonStyles.h"
+#include "ui/kit/Fonts.h"
+#include "ui/kit/Icons.h"
+#include "ui/shell/AccountFooter.h"
+#include "ui/shell/SidebarRow.h"
+#include "ui/shell/WorkspaceMenu.h"
+
+#include <QEvent>
+#include <QKeySequence>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int headerMargin = 12;
+constexpr int listMargin = 8;
+
+struct AreaRow {
+    AppTab area;
+    const char16_t *title;
+    const char16_t *icon;
+};
+
+constexpr AreaRow areaRows[] = {
+    {AppTab::inspiration, u"灵感创作", u"sparkles"},
+    {AppTab::projects, u"短剧创作", u"film.stack"},
+    {AppTab::assets, u"资产中心", u"photo.on.rectangle.angled"},
+};
+
+} // namespace
+
+Sidebar::Sidebar(AppStore *store, QWidget *parent)
+    : QWidget(parent), m_store(store), m_inspiration(store->inspiration())
+{
+    setObjectName(QStringLiteral("sidebar"));
+
+    auto *header = new QWidget(this);
+    auto *headerLayout = new QVBoxLayout(header);
+    headerLayout->setContentsMargins(headerMargin, headerMargin, headerMargin, headerMargin);
+    headerLayout->setSpacing(12);
+    m_workspaceMenu = new WorkspaceMenu(store, header);
+    m_newCreation = new QPushButton(QStringLiteral("新建创作"), header);
+    m_newCreation->setObjectName(QStringLiteral("newCreationButton"));
+    ButtonStyles::primary(m_newCreation, true);
+    m_newCreation->setToolTip(QStringLiteral("新建创作 (%1)")
+                                  .arg(QKeySequence(Qt::CTRL | Qt::Key_N).toString(QKeySequence::NativeText)));
+    connect(m_newCreation, &QPushButton::clicked, this, [this] {
+        m_store->setSelectedTab(AppTab::inspiration);
+        if (m_inspiration)
+            m_inspiration->open(QString());
+    });
+    headerLayout->addWidget(m_workspaceMenu);
+    headerLayout->addWidget(m_newCreation);
+
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("sidebarScroll"));
+    m_scroll->setProperty("kitTransparent", true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *content = new QWidget;
+    content->setAutoFillBackground(false);
+    auto *list = new QVBoxLayout(content);
+    list->setContentsMargins(listMargin, 0, listMargin, listMargin);
+    list->setSpacing(2);
+    for (const AreaRow &area : areaRows) {
+        const SidebarItem item = SidebarItem::tab(area.area);
+        SidebarRow *row = makeRow(item, QString::fromUtf16(area.title), QString::fromUtf16(area.icon), content);
+        m_areaRows.append({item, row});
+        list->addWidget(row);
+    }
+    list->addSpacing(16 - list->spacing());
+    m_caption = new QLabel(QStringLiteral("最近创作"), content);
+    m_caption->setObjectName(QStringLiteral("recentCaption"));
+    m_caption->setFont(Fonts::weighted(Fonts::caption(), QFont::Medium));
+    m_caption->setContentsMargins(listMargin, 0, 0, 0);
+    list->addWidget(m_caption);
+    list->addSpacing(4 - list->spacing());
+    m_listStatus = new QLabel(content);
+    m_listStatus->setObjectName(QStringLiteral("recentStatus"));
+    m_listStatus->setFont(Fonts::callout());
+    m_listStatus->setContentsMargins(listMargin, 0, 0, 0);
+    list->addWidget(m_listStatus);
+    m_conversationList = new QVBoxLayout;
+    m_conversationList->setContentsMargins(0, 0, 0, 0);
+    m_conversationList->setSpacing(2);
+    list->addLayout(m_conversationList);
+    m_more = new QPushButton(QStringLiteral("加载更多"), content);
+    m_more->setObjectName(QStringLiteral("moreConversationsButton"));
+    m_more->setFlat(true);
+    m_more->setFont(Fonts::callout());
+    m_more->setCursor(Qt::PointingHandCursor);
+    connect(m_more, &QPushButton::clicked, this, [this] {
+        if (m_inspiration)
+            m_inspiration->more(false);
+    });
+    list->addWidget(m_more, 0, Qt::AlignLeft);
+    list->addStretch(1);
+    m_scroll->setWidget(content);
+
+    m_footer = new AccountFooter(store, this);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(header);
+    layout->addWidget(m_scroll, 1);
+    layout->addWidget(m_footer);
+
+    connect(store, &AppStore::selectedTabChanged, this, &Sidebar::updateSelection);
+    connect(store, &AppStore::teamChanged, this, &Sidebar::updateNewCreation);
+    if (m_inspiration) {
+        // Rows are replaced after the store's step: a click on a row may be what changed the list.
+        connect(m_inspiration, &InspirationStore::conversationsChanged, this, &Sidebar::rebuildConversations,
+                Qt::QueuedConnection);
+        connect(m_inspiration, &InspirationStore::conversationsChanged, this, &Sidebar::updateListState);
+        connect(m_inspiration, &InspirationStore::conversationIDChanged, this, &Sidebar::updateSelection);
+        connect(m_inspiration, &InspirationStore::loadingChanged, this, &Sidebar::updateListState);
+        connect(m_inspiration, &InspirationStore::hasMoreConversationsChanged, this, &Sidebar::updateListState);
+    }
+    styleTexts();
+    rebuildConversations();
+    updateListState();
+    updateNewCreation();
+}
+
+std::optional<SidebarItem> Sidebar::selection() const
+{
+    const AppTab tab = m_store->selectedTab();
+    if (tab != AppTab::inspiration)
+        return SidebarItem::tab(tab);
+    if (m_inspiration && !m_inspiration->conversationID().isEmpty())
+        return SidebarItem::conversation(m_inspiration->conversationID());
+    return SidebarItem::tab(AppTab::inspiration);
+}
+
+void Sidebar::setSelection(std::optional<SidebarItem> item)
+{
+    if (!item)
+        return;
+    if (item->kind == SidebarItem::Kind::conversation) {
+        m_store->setSelectedTab(AppTab::inspiration);
+        // Choosing the open conversation does not load it again.
+        if (m_inspiration && item->conversationID != m_inspiration->conversationID())
+            m_inspiration->open(item->conversationID);
+        return;
+    }
+    // The inspiration row, chosen while already there, starts a fresh conversation.
+    if (item->area == AppTab::inspiration && m_store->selectedTab() == AppTab::inspiration && m_inspiration)
+        m_inspiration->open(QString());
+    m_store->setSelectedTab(item->area);
+}
+
+void Sidebar::setImageLoader(ImageLoader *loader)
+{
+    m_footer->setImageLoader(loader);
+}
+
+void Sidebar::setOpenSettings(std::function<void()> openSettings)
+{
+    m_footer->setOpenSettings(std::move(openSettings));
+}
+
+void Sidebar::setRevealDownloads(std::function<void()> revealDownloads)
+{
+    m_footer->setRevealDownloads(std::move(revealDownloads));
+}
+
+QList<SidebarRow *> Sidebar::rows() const
+{
+    QList<SidebarRow *> all;
+    for (const auto &[item, row] : m_areaRows)
+        all.append(row);
+    for (const auto &[item, row] : m_conversationRows)
+        if (row)
+            all.append(row);
+    return all;
+}
+
+SidebarRow *Sidebar::row(const SidebarItem &item) const
+{
+    for (const auto &[key, row] : m_areaRows)
+        if (key == item)
+            return row;
+    for (const auto &[key, row] : m_conversationRows)
+        if (key == item && row)
+            return row;
+    return nullptr;
+}
+
+SidebarRow *Sidebar::makeRow(const SidebarItem &item, const QString &title, const QString &icon, QWidget *parent)
+{
+    const QPointer<Sidebar> self(this);
+    return new SidebarRow(title, icon, selection() == item, [self, item] {
+        if (self)
+            self->setSelection(item);
+    }, parent);
+}
+
+void Sidebar::rebuildConversations()
+{
+    for (const auto &[item, row] : std::as_const(m_conversationRows)) {
+        if (!row)
+            continue;
+        row->hide();
+        row->deleteLater();
+    }
+    m_conversationRows.clear();
+    if (!m_inspiration)
+        return;
+    QWidget *content = m_scroll->widget();
+    for (const JSON &conversation : m_inspiration->conversations()) {
+        const SidebarItem item = SidebarItem::conversation(conversation.id());
+        const QString title = conversation.text(u"title");
+        SidebarRow *row = makeRow(item, title.isEmpty() ? QStringLiteral("未命名创作") : title,
+                                  QStringLiteral("bubble.left"), content);
+        row->setToolTip(title);
+        m_conversationList->addWidget(row);
+        m_conversationRows.append({item, row});
+    }
+    updateSelection();
+}
+
+void Sidebar::updateSelection()
+{
+    const std::optional<SidebarItem> current = selection();
+    for (const auto &[item, row] : std::as_const(m_areaRows))
+        row->setSelected(current == item);
+    for (const auto &[item, row] : std::as_const(m_conversationRows))
+        if (row)
+            row->setSelected(current == item);
+}
+
+void Sidebar::updateListState()
+{
+    const bool empty = !m_inspiration || m_inspiration->conversations().isEmpty();
+    const bool loading = m_inspiration && m_inspiration->loading();
+    m_listStatus->setText(loading ? QStringLiteral("加载中…") : QStringLiteral("暂无创作记录"));
+    m_listStatus->setVisible(empty);
+    m_more->setVisible(m_inspiration && m_inspiration->hasMoreConversations());
+}
+
+void Sidebar::updateNewCreation()
+{
+    const std::optional<JSON> &team = m_store->team();
+    m_newCreation->setEnabled(team && !team->id().isEmpty());
+}
+
+void Sidebar::styleTexts()
+{
+    const bool dark = Brand::isDark(palette());
+    const QString muted = QStringLiteral("color: %1;").arg(Brand::muted.css(dark));
+    m_caption->setStyleSheet(muted);
+    m_listStatus->setStyleSheet(muted);
+    m_more->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; background: transparent;"
+                                         " padding: 2px 8px; text-align: left; }"
+                                         "QPushButton:hover { text-decoration: underline; }")
+                              .arg(Brand::green.css(dark)));
+    m_newCreation->setIcon(Icons::symbol(QStringLiteral("square.and.pencil"), Brand::onAccent.resolve(dark),
+                                         Brand::muted.resolve(dark), 15));
+}
+
+void Sidebar::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::PaletteChange && m_more)
+        styleTexts();
+    QWidget::changeEvent(event);
+}
+
+void Sidebar::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), Brand::sidebar.resolve(this));
+}

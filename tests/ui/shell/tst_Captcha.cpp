@@ -1,0 +1,295 @@
+// labels: web
+#include "support/StoreFixture.h"
+#include "support/TestEnvironment.h"
+
+#include "core/JSON.h"
+#include "ui/shell/CaptchaCoordinator.h"
+#include "ui/shell/CaptchaPage.h"
+#include "ui/shell/CaptchaSheet.h"
+#include "ui/shell/CaptchaView.h"
+#include "ui/shell/CaptchaWebPage.h"
+#include "ui/shell/LoginView.h"
+
+#include <QApplication>
+#include <QHttpServer>
+#include <QHttpServerResponse>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QWebEngineView>
+
+using Channel = CaptchaCoordinator::Channel;
+
+namespace {
+
+struct Message {
+    Channel channel;
+    QJsonValue body;
+    bool mainFrame = true;
+};
+
+// Whether the web engine can render a trivial page here at all.
+bool webEngineStarts()
+{
+    QWebEngineView probe;
+    QSignalSpy finished(&probe, &QWebEngineView::loadFinished);
+    probe.setHtml(QStringLiteral("<p>probe</p>"));
+    if (!finished.wait(30000))
+        return false;
+    return finished.first().first().toBool();
+}
+
+// A provider loader that is ready at once and reports a solved captcha with the token "tok".
+const QByteArray stubLoader = QByteArrayLiteral(
+    "window.initNECaptcha = function (options, ready, error) {"
+    "  ready();"
+    "  setTimeout(function () { options.onVerify(null, { validate: 'tok' }); }, 50);"
+    "};");
+
+} // namespace
+
+Q_DECLARE_METATYPE(QList<Message>)
+
+class TestCaptcha final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void coordinator_data()
+    {
+        QTest::addColumn<QList<Message>>("messages");
+        QTest::addColumn<QStringList>("verified");
+        QTest::addColumn<QStringList>("failed");
+        const QJsonValue tok(QStringLiteral("tok"));
+        const QJsonValue other(QStringLiteral("tok2"));
+        const QJsonValue failure(QStringLiteral("验证组件加载失败，请检查网络后重试"));
+        QTest::newRow("verified once") << QList<Message>{{Channel::verified, tok}} << QStringList{"tok"}
+                                       << QStringList{};
+        QTest::newRow("verified twice: one delivery")
+            << QList<Message>{{Channel::verified, tok}, {Channel::verified, other}} << QStringList{"tok"}
+            << QStringList{};
+        QTest::newRow("failed then verified: the failure only")
+            << QList<Message>{{Channel::failed, failure}, {Channel::verified, tok}} << QStringList{}
+            << QStringList{failure.toString()};
+        QTest::newRow("empty text ignored, later one delivered")
+            << QList<Message>{{Channel::verified, QJsonValue(QString())}, {Channel::verified, tok}}
+            << QStringList{"tok"} << QStringList{};
+        QTest::newRow("non-text bodies ignored")
+            << QList<Message>{{Channel::verified, QJsonValue(42)},
+                              {Channel::verified, QJsonValue(QJsonObject{{"validate", "tok"}})},
+                              {Channel::failed, QJsonValue(QJsonArray{"x"})},
+                              {Channel::failed, QJsonValue(true)},
+                              {Channel::verified, QJsonValue()}}
+            << QStringList{} << QStringList{};
+        QTest::newRow("sub-frame ignored, main frame still delivered")
+            << QList<Message>{{Channel::verified, QJsonValue(QStringLiteral("evil")), false},
+                              {Channel::verified, tok}}
+            << QStringList{"tok"} << QStringList{};
+    }
+
+    void coordinator()
+    {
+        QFETCH(QList<Message>, messages);
+        QStringList verified;
+        QStringList failed;
+        CaptchaCoordinator coordinator([&](QString token) { verified << token; },
+                                       [&](QString message) { failed << message; });
+        for (const Message &message : messages)
+            coordinator.receive(message.channel, message.body, message.mainFrame);
+        QTEST(verified, "verified");
+        QTEST(failed, "failed");
+        QCOMPARE(coordinator.delivered(), !verified.isEmpty() || !failed.isEmpty());
+    }
+
+    void disarmedCoordinatorDeliversNothing()
+    {
+        int calls = 0;
+        CaptchaCoordinator coordinator([&](QString) { ++calls; }, [&](QString) { ++calls; });
+        coordinator.disarm();
+        coordinator.receive(Channel::verified, QJsonValue(QStringLiteral("tok")), true);
+        QCOMPARE(calls, 0);
+    }
+
+    void encodedIDStaysInsideItsString_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::newRow("hex") << QStringLiteral("3f6c2a9d81e04b7c95d2e6a1f0b8c4d7");
+        QTest::newRow("quote, script end, backslash") << QStringLiteral("a\"b</script>\\");
+        QTest::newRow("comment opener") << QStringLiteral("<!--<script>");
+        QTest::newRow("line separators") << QStringLiteral("a\u2028b\u2029c\nd");
+        QTest::newRow("ampersand entity") << QStringLiteral("&lt;/script&gt;");
+        QTest::newRow("empty") << QString();
+    }
+
+    void encodedIDStaysInsideItsString()
+    {
+        QFETCH(QString, id);
+        const QString encoded = CaptchaPage::encodedID(id);
+        const QChar forbidden[] = {u'<', u'>', u'&', QChar(0x2028), QChar(0x2029), u'\n'};
+        for (const QChar character : forbidden)
+            QVERIFY2(!encoded.contains(character), qPrintable(encoded));
+        QVERIFY(!encoded.contains(QStringLiteral("</")));
+        // Still the same text once the script reads it.
+        const JSON parsed = JSON::parse(encoded.toUtf8());
+        QCOMPARE(parsed, JSON::array({JSON(id)}));
+    }
+
+    void pageEmbedsTheIDAndTheLoader()
+    {
+        const QString id = QStringLiteral("a\"b</script>\\");
+        const QUrl loader(QStringLiteral("https://static.example/load.min.js?v=\"1\"&x=<y>"));
+        const QString page = CaptchaPage::build(id, loader);
+        const QString plain = CaptchaPage::build(QStringLiteral("x"), loader);
+        QVERIFY(!page.isEmpty());
+        // The ID adds no tag: the page has as many script ends as with a harmless ID.
+        QCOMPARE(page.count(QStringLiteral("</script>")), plain.count(QStringLiteral("</script>")));
+        QVERIFY(page.contains(QStringLiteral("var id = [\"a\\\"b\\u003c\\/script\\u003e\\\\\"][0];")));
+        QVERIFY(!page.contains(QStringLiteral("a\"b")));
+        QVERIFY(!page.contains(QStringLiteral("@CAPTCHA_ID_ARRAY@")));
+        QVERIFY(!page.contains(QStringLiteral("@LOADER_URL@")));
+        // The loader address stays one attribute value.
+        QVERIFY(page.contains(QStringLiteral("src=\"https://static.example/load.min.js?v=%221%22&amp;x=%3Cy%3E\"")));
+        QVERIFY(page.contains(QStringLiteral("正在加载安全验证…")));
+        QVERIFY(page.contains(QStringLiteral("验证组件加载失败，请检查网络后重试")));
+        QVERIFY(page.contains(QStringLiteral("验证初始化失败，请检查业务 ID 与域名配置")));
+    }
+
+    void deploymentDefaults()
+    {
+        QCOMPARE(CaptchaPage::defaultBaseURL(), QUrl(QStringLiteral(MIRAVEL_WEB_ORIGIN)));
+        QCOMPARE(CaptchaPage::defaultBaseURL().scheme(), QStringLiteral("https"));
+        QCOMPARE(CaptchaPage::defaultLoaderURL(), QUrl(QStringLiteral(MIRAVEL_CAPTCHA_LOADER_URL)));
+    }
+
+    // The real page in the web engine: the stub loader solves the captcha, the token travels
+    // through the web channel, the sheet closes and the code request carries the token.
+    void webPageDeliversTheTokenToTheCodeRequest()
+    {
+        if (!webEngineStarts())
+            QSKIP("The web engine cannot start here");
+        QHttpServer loaderHost;
+        loaderHost.route(QStringLiteral("/load.min.js"), [] {
+            return QHttpServerResponse(QByteArrayLiteral("text/javascript"), stubLoader);
+        });
+        const quint16 port = loaderHost.listen(QHostAddress::LocalHost);
+        QVERIFY(port != 0);
+
+        StoreFixture fixture;
+        fixture.service().on("POST", QStringLiteral("auth/send-phone-code"), FakeReply::envelope(JSON::object()));
+        LoginView login(&fixture.store());
+        CaptchaView::Options options;
+        options.loaderURL = QUrl(QStringLiteral("http://127.0.0.1:%1/load.min.js").arg(port));
+        login.setCaptchaViewFactory(CaptchaSheet::webView(options));
+        login.resize(1100, 700);
+        login.show();
+        login.phoneField()->setText(QStringLiteral("13800000000"));
+        QTest::mouseClick(login.sendCodeButton(), Qt::LeftButton);
+        QPointer<CaptchaSheet> sheet = login.captchaSheet();
+        QVERIFY(sheet);
+        QVERIFY(qobject_cast<CaptchaView *>(sheet->pageView()));
+
+        QVERIFY(StoreFixture::waitFor(
+            [&] { return !fixture.service().requestsTo(QStringLiteral("/api/auth/send-phone-code")).isEmpty(); },
+            30000));
+        const RecordedRequest request = fixture.service().requestsTo(QStringLiteral("/api/auth/send-phone-code")).first();
+        QCOMPARE(request.json(), JSON::object({{"phone", "13800000000"}, {"captchaValidate", "tok"}}));
+        QVERIFY(!sheet || !sheet->isVisible());
+        QVERIFY(StoreFixture::waitFor([&] { return login.sendCodeButton()->text() == QStringLiteral("60 秒"); }));
+        QCOMPARE(fixture.store().error(), std::nullopt);
+    }
+
+    // The loader cannot be fetched: the early failure waits for the channel and still arrives.
+    void webPageReportsAMissingLoader()
+    {
+        if (!webEngineStarts())
+            QSKIP("The web engine cannot start here");
+        QHttpServer loaderHost; // no routes: every request is answered 404
+        const quint16 port = loaderHost.listen(QHostAddress::LocalHost);
+        QVERIFY(port != 0);
+        QStringList verified;
+        QStringList failed;
+        CaptchaCoordinator coordinator([&](QString token) { verified << token; },
+                                       [&](QString message) { failed << message; });
+        CaptchaView::Options options;
+        options.loaderURL = QUrl(QStringLiteral("http://127.0.0.1:%1/load.min.js").arg(port));
+        CaptchaView view(QStringLiteral("id"), &coordinator, options);
+        view.show();
+        QVERIFY(StoreFixture::waitFor([&] { return !failed.isEmpty(); }, 30000));
+        QCOMPARE(failed, QStringList{QStringLiteral("验证组件加载失败，请检查网络后重试")});
+        QVERIFY(verified.isEmpty());
+    }
+
+    // A page that tries to leave, or to ask for the camera, stays where it is and gets nothing.
+    void webPageStaysOnItsOwnPage()
+    {
+        if (!webEngineStarts())
+            QSKIP("The web engine cannot start here");
+        QHttpServer loaderHost;
+        loaderHost.route(QStringLiteral("/load.min.js"), [] {
+            return QHttpServerResponse(QByteArrayLiteral("text/javascript"), QByteArray("window.loaded = 1;"));
+        });
+        const quint16 port = loaderHost.listen(QHostAddress::LocalHost);
+        QVERIFY(port != 0);
+        int delivered = 0;
+        CaptchaCoordinator coordinator([&](QString) { ++delivered; }, [&](QString) { ++delivered; });
+        CaptchaView::Options options;
+        options.loaderURL = QUrl(QStringLiteral("http://127.0.0.1:%1/load.min.js").arg(port));
+        CaptchaView view(QStringLiteral("id"), &coordinator, options);
+        view.resize(600, 400);
+        view.show();
+        QSignalSpy loaded(view.page(), &QWebEnginePage::loadFinished);
+        QVERIFY(loaded.wait(30000));
+        const QUrl start = view.page()->url();
+
+        view.page()->runJavaScript(QStringLiteral("location.href = 'https://elsewhere.example/';"));
+        QVERIFY(StoreFixture::waitFor([&] { return view.page()->refusedNavigations() > 0; }, 10000));
+        QTest::qWait(200);
+        QCOMPARE(view.page()->url(), start);
+
+        // The channel's transport exists in the main frame only.
+        view.page()->runJavaScript(QStringLiteral(
+            "var f = document.createElement('iframe'); f.srcdoc = '<p>x</p>'; document.body.appendChild(f);"));
+        QTest::qWait(300);
+        QVariant inFrame;
+        bool answered = false;
+        view.page()->runJavaScript(
+            QStringLiteral("typeof document.querySelector('iframe').contentWindow.qt"), [&](const QVariant &result) {
+                inFrame = result;
+                answered = true;
+            });
+        QVERIFY(StoreFixture::waitFor([&] { return answered; }, 10000));
+        QCOMPARE(inFrame.toString(), QStringLiteral("undefined"));
+
+        // Permission requests are answered, and answered no.
+        view.page()->runJavaScript(QStringLiteral(
+            "window.permission = 'pending'; Notification.requestPermission().then(function (r) { window.permission = r; });"));
+        QString permission;
+        QVERIFY(StoreFixture::waitFor(
+            [&] {
+                view.page()->runJavaScript(QStringLiteral("window.permission"),
+                                           [&](const QVariant &result) { permission = result.toString(); });
+                QTest::qWait(20);
+                return permission == QStringLiteral("denied");
+            },
+            10000));
+        QCOMPARE(delivered, 0);
+    }
+};
+
+int main(int argc, char **argv)
+{
+    // The web engine's sandbox cannot run as root in containers, and there is no GPU.
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    TestEnvironment environment;
+    QApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    TestCaptcha test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_Captcha.moc"

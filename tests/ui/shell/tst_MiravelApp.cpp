@@ -1,0 +1,187 @@
+#include "support/StoreFixture.h"
+#include "support/TestEnvironment.h"
+
+#include "ui/kit/Theme.h"
+#include "ui/shell/AppearancePreference.h"
+#include "ui/shell/ErrorAlert.h"
+#include "ui/shell/LoginView.h"
+#include "ui/shell/MainWindow.h"
+#include "ui/shell/MenuCommands.h"
+#include "ui/shell/MiravelApp.h"
+#include "ui/shell/NavigationStackView.h"
+#include "ui/shell/RootView.h"
+#include "ui/shell/SettingsWindow.h"
+#include "ui/shell/Sidebar.h"
+
+#include "core/Errors.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QPointer>
+#include <QProgressBar>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+MiravelApp::Options testOptions()
+{
+    MiravelApp::Options options;
+    options.revealDownloads = [] {};
+    return options;
+}
+
+void answerSignedInLoads(StoreFixture &fixture)
+{
+    fixture.answerWorkspaceLoads();
+    fixture.service().on("GET", QStringLiteral("auth/profile"),
+                         FakeReply::envelope(JSON::object({{"nickname", "林一"}, {"phone", "13800000000"}})));
+    fixture.service().on("GET", QStringLiteral("team/list"),
+                         FakeReply::envelope(JSON::object(
+                             {{"list", JSON::array({JSON::object({{"id", 7}, {"name", "第一工作室"}})})}})));
+}
+
+bool launched(MiravelApp &app)
+{
+    QSignalSpy shown(&app, &MiravelApp::shown);
+    app.start();
+    return shown.count() == 1 || shown.wait(5000);
+}
+
+} // namespace
+
+class TestMiravelApp final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void launchWithoutTokenShowsSignInAndSendsNothing()
+    {
+        StoreFixture fixture;
+        MiravelApp app(fixture.dependencies(), testOptions());
+        QVERIFY(launched(app));
+        QMainWindow *window = app.mainWindow();
+        QCOMPARE(window->windowTitle(), QStringLiteral("Miravel"));
+        QCOMPARE(window->size(), QSize(1280, 820));
+        QCOMPARE(app.rootView()->minimumSize(), QSize(980, 640));
+        QVERIFY(qobject_cast<LoginView *>(app.rootView()->screen()));
+        QCOMPARE(app.rootView()->screen()->objectName(), QStringLiteral("loginView"));
+        QVERIFY(!app.commands()->action(QStringLiteral("newCreation"))->isEnabled());
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QTest::qWait(100);
+        QVERIFY(fixture.service().requests().isEmpty());
+        window->grab().save(TestEnvironment::outputDir() + QStringLiteral("/signin-placeholder.png"));
+    }
+
+    void launchWithTokenShowsTheMainWindowAtOnce()
+    {
+        StoreFixture fixture(QStringLiteral("tok"));
+        answerSignedInLoads(fixture);
+        fixture.service().on("GET", QStringLiteral("auth/profile"), FakeReply::held());
+        MiravelApp app(fixture.dependencies(), testOptions());
+        QVERIFY(launched(app));
+        auto *main = qobject_cast<MainWindow *>(app.rootView()->screen());
+        QVERIFY(main);
+        // Shown before the start-up loading answers; its bar runs meanwhile.
+        QVERIFY(app.store()->bootstrapping());
+        QVERIFY(main->busyBar()->isVisible());
+        QVERIFY(main->sidebar()->isVisible());
+        QVERIFY(app.commands()->action(QStringLiteral("newCreation"))->isEnabled());
+
+        QVERIFY(QTest::qWaitFor([&] { return fixture.service().heldCount() == 1; }));
+        app.store()->setSelectedTab(AppTab::projects);
+        app.store()->setProjectPath({Route{Screen::project, QStringLiteral("p1")}});
+        QVERIFY(QTest::qWaitFor([&] { return main->projectsStack()->path().size() == 1; }));
+        app.mainWindow()->grab().save(TestEnvironment::outputDir() + QStringLiteral("/main-window-loading.png"));
+        fixture.service().release(FakeReply::envelope(JSON::object({{"nickname", "林一"}})));
+        QVERIFY(QTest::qWaitFor([&] { return !app.store()->bootstrapping(); }));
+        QVERIFY(!main->busyBar()->isVisible());
+        QCOMPARE(fixture.service().requestsTo(QStringLiteral("/api/auth/profile")).size(), 1);
+        QCOMPARE(app.store()->user().text(QStringLiteral("nickname")), QStringLiteral("林一"));
+        QCOMPARE(app.store()->error(), std::nullopt);
+        QVERIFY(QTest::qWaitForWindowExposed(app.mainWindow()));
+        app.mainWindow()->grab().save(TestEnvironment::outputDir() + QStringLiteral("/main-window.png"));
+    }
+
+    void eachSessionChangeBuildsAFreshScreen()
+    {
+        StoreFixture fixture(QStringLiteral("tok"));
+        answerSignedInLoads(fixture);
+        fixture.service().on("POST", QStringLiteral("auth/logout"), FakeReply::envelope(JSON::object()));
+        fixture.service().on("POST", QStringLiteral("auth/phone-login"),
+                             FakeReply::envelope(JSON::object(
+                                 {{"token", "tok2"}, {"user", JSON::object({{"nickname", "林二"}})}})));
+        MiravelApp app(fixture.dependencies(), testOptions());
+        QVERIFY(launched(app));
+        AppStore *store = app.store();
+        QVERIFY(QTest::qWaitFor([&] { return !store->bootstrapping(); }));
+        QPointer<QWidget> firstMain = app.rootView()->screen();
+        QVERIFY(qobject_cast<MainWindow *>(firstMain));
+
+        store->logout();
+        QVERIFY(QTest::qWaitFor([&] { return qobject_cast<LoginView *>(app.rootView()->screen()) != nullptr; }));
+        QVERIFY(QTest::qWaitFor([&] { return !firstMain; }));
+        QPointer<QWidget> login = app.rootView()->screen();
+        QVERIFY(!app.commands()->action(QStringLiteral("newCreation"))->isEnabled());
+
+        fixture.service().clearRequests();
+        store->login(QStringLiteral("13800000000"), QStringLiteral("123456"));
+        QVERIFY(QTest::qWaitFor([&] { return qobject_cast<MainWindow *>(app.rootView()->screen()) != nullptr; }));
+        QVERIFY(QTest::qWaitFor([&] { return !login; }));
+        QVERIFY(QTest::qWaitFor([&] { return !store->bootstrapping() && !store->busy(); }));
+        QTest::qWait(50);
+        // The sign-in's own bootstrap and the root view's start-up task meet: one profile load.
+        QCOMPARE(fixture.service().requestsTo(QStringLiteral("/api/auth/profile")).size(), 1);
+        QCOMPARE(fixture.service().requestsTo(QStringLiteral("/api/auth/profile")).first().header("authorization"),
+                 QByteArray("Bearer tok2"));
+
+        // An expired session reported by the service also returns to a new sign-in screen.
+        QPointer<QWidget> secondMain = app.rootView()->screen();
+        store->handle(std::make_exception_ptr(APIError(1006, QStringLiteral("登录已过期"))));
+        QVERIFY(QTest::qWaitFor([&] { return !secondMain; }));
+        QVERIFY(qobject_cast<LoginView *>(app.rootView()->screen()));
+        QVERIFY(QTest::qWaitFor([&] { return app.rootView()->alert()->box() != nullptr; }));
+    }
+
+    void appearanceAtStartAndOnChange()
+    {
+        StoreFixture fixture({}, [](QSettings &settings) { settings.setValue("appearance", "dark"); });
+        MiravelApp app(fixture.dependencies(), testOptions());
+        QVERIFY(launched(app));
+        QVERIFY(app.theme()->isDark());
+        QCOMPARE(app.theme()->appearance(), Appearance::dark);
+
+        app.appearance()->setRaw(QStringLiteral("light"));
+        QCOMPARE(app.theme()->appearance(), Appearance::light);
+        QVERIFY(!app.theme()->isDark());
+        QCOMPARE(fixture.settings().value("appearance").toString(), QStringLiteral("light"));
+
+        // Unknown values follow the system and stay stored as they are.
+        app.appearance()->setRaw(QStringLiteral("sepia"));
+        QCOMPARE(app.theme()->appearance(), Appearance::system);
+        QCOMPARE(fixture.settings().value("appearance").toString(), QStringLiteral("sepia"));
+    }
+
+    void oneSettingsWindow()
+    {
+        StoreFixture fixture;
+        MiravelApp app(fixture.dependencies(), testOptions());
+        QVERIFY(launched(app));
+        app.commands()->action(QStringLiteral("preferences"))->trigger();
+        SettingsWindow *settings = app.settingsWindow();
+        QVERIFY(settings && settings->isVisible());
+        settings->close();
+        app.openSettings();
+        QCOMPARE(app.settingsWindow(), settings);
+        QVERIFY(settings->isVisible());
+
+        // Messages raised while the settings window is in front show in the main window.
+        app.store()->setError(QStringLiteral("请先退出登录再修改连接"));
+        QVERIFY(QTest::qWaitFor([&] { return app.rootView()->alert()->box() != nullptr; }));
+        QCOMPARE(app.rootView()->alert()->box()->window()->parentWidget()->window(), app.mainWindow());
+    }
+};
+
+MIRAVEL_TEST_MAIN(TestMiravelApp, QApplication)
+#include "tst_MiravelApp.moc"

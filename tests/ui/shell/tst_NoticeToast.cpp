@@ -1,0 +1,128 @@
+#include "support/StoreFixture.h"
+#include "support/TestEnvironment.h"
+
+#include "ui/shell/NoticeToast.h"
+#include "ui/shell/RootView.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTest>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// The toast's display time in these tests. Long enough that timer slack on a loaded machine
+// stays well inside the margins below.
+constexpr int T = 600;
+constexpr int margin = 150;
+
+// One step of a scenario: at `at` ms set the notice (`set`), or check it (`expect`).
+struct Step {
+    int at;
+    enum Kind { set, clear, expect } kind;
+    QString text; // for expect: empty means no notice
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(QList<Step>)
+
+class TestNoticeToast final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void timing_data()
+    {
+        QTest::addColumn<QList<Step>>("steps");
+        QTest::newRow("one notice is cleared after its time")
+            << QList<Step>{{0, Step::set, "A"}, {T - margin, Step::expect, "A"}, {T + margin, Step::expect, ""}};
+        QTest::newRow("a different notice gets its own time")
+            << QList<Step>{{0, Step::set, "A"},
+                           {T / 2, Step::set, "B"},
+                           {T + margin, Step::expect, "B"},
+                           {T / 2 + T - margin, Step::expect, "B"},
+                           {T / 2 + T + margin, Step::expect, ""}};
+        QTest::newRow("the same text again does not restart")
+            << QList<Step>{{0, Step::set, "A"}, {T / 2, Step::set, "A"}, {T + margin, Step::expect, ""}};
+        QTest::newRow("cleared elsewhere, the old time does not end the next")
+            << QList<Step>{{0, Step::set, "A"},
+                           {T / 4, Step::clear, ""},
+                           {T / 4 + 20, Step::expect, ""},
+                           {T / 2, Step::set, "C"},
+                           {T + margin, Step::expect, "C"},
+                           {T / 2 + T - margin, Step::expect, "C"},
+                           {T / 2 + T + margin, Step::expect, ""}};
+    }
+
+    void timing()
+    {
+        QFETCH(QList<Step>, steps);
+        StoreFixture fixture;
+        AppStore &store = fixture.store();
+        RootView root(&store, std::chrono::milliseconds(T));
+        root.resize(800, 600);
+        root.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&root));
+
+        QElapsedTimer clock;
+        clock.start();
+        for (const Step &step : steps) {
+            const qint64 wait = step.at - clock.elapsed();
+            if (wait > 0)
+                QTest::qWait(int(wait));
+            switch (step.kind) {
+            case Step::set:
+                store.setNotice(step.text);
+                break;
+            case Step::clear:
+                store.setNotice(std::nullopt);
+                break;
+            case Step::expect:
+                QCOMPARE(store.notice().value_or(QString()), step.text);
+                QCOMPARE(root.toast()->text(), step.text);
+                break;
+            }
+        }
+    }
+
+    void showsTheTextAtTheBottomCentre()
+    {
+        StoreFixture fixture;
+        RootView root(&fixture.store(), std::chrono::milliseconds(T));
+        root.resize(800, 600);
+        root.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&root));
+        fixture.store().setNotice(QStringLiteral("工作空间已创建"));
+        QTest::qWait(400); // the slide-in
+        NoticeToast *toast = root.toast();
+        QVERIFY(toast->isVisible());
+        QCOMPARE(toast->geometry().bottom() + 1, root.height() - 24);
+        QVERIFY(qAbs(toast->geometry().center().x() - root.width() / 2) <= 1);
+        toast->grab().save(TestEnvironment::outputDir() + QStringLiteral("/notice-toast.png"));
+
+        // Cleared by someone else: gone at once, without waiting for an animation.
+        fixture.store().setNotice(std::nullopt);
+        QVERIFY(!toast->isVisible());
+    }
+
+    void hidingTheWindowClearsAnUnchangedNotice()
+    {
+        StoreFixture fixture;
+        RootView root(&fixture.store(), 10s);
+        root.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&root));
+        fixture.store().setNotice(QStringLiteral("验证码已发送"));
+        root.hide();
+        QCOMPARE(fixture.store().notice(), std::nullopt);
+
+        // A newer notice set while hidden is not cleared by the interrupted display.
+        root.show();
+        fixture.store().setNotice(QStringLiteral("文件上传成功"));
+        QTest::qWait(50);
+        QCOMPARE(fixture.store().notice(), QStringLiteral("文件上传成功"));
+    }
+};
+
+MIRAVEL_TEST_MAIN(TestNoticeToast, QApplication)
+#include "tst_NoticeToast.moc"

@@ -1,0 +1,303 @@
+#include "support/StoreFixture.h"
+#include "support/TestEnvironment.h"
+
+#include "core/APIConfig.h"
+#include "ui/kit/ColorSchemeDetector.h"
+#include "ui/kit/Theme.h"
+#include "ui/shell/AppearancePreference.h"
+#include "ui/shell/ConnectionSettings.h"
+#include "ui/shell/GeneralSettings.h"
+#include "ui/shell/LoginView.h"
+#include "ui/shell/SettingsView.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTest>
+
+namespace {
+
+const QString refusedURL = QStringLiteral("请输入有效的 HTTPS 接口地址");
+
+// Preference "api" as the store wrote it; empty when unchanged from the fixture's.
+QString storedAPI(StoreFixture &fixture)
+{
+    return fixture.settings().value(QStringLiteral("api")).toString();
+}
+
+} // namespace
+
+class TestSettings final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void save_data()
+    {
+        QTest::addColumn<QString>("api");
+        QTest::addColumn<QString>("captcha");
+        QTest::addColumn<QString>("error");      // empty: the save succeeds
+        QTest::addColumn<QString>("storedAPI");  // after a success
+        QTest::addColumn<QString>("storedCaptcha");
+        const QString id = QStringLiteral("abc_DEF-123");
+        QTest::newRow("plain http") << "http://h.example/api" << id << refusedURL << "" << "";
+        QTest::newRow("query") << "https://h.example/api?x=1" << id << refusedURL << "" << "";
+        QTest::newRow("fragment") << "https://h.example/api#top" << id << refusedURL << "" << "";
+        QTest::newRow("user info") << "https://user:pw@h.example/api" << id << refusedURL << "" << "";
+        QTest::newRow("no host") << "https:///api" << id << refusedURL << "" << "";
+        QTest::newRow("empty") << "" << id << refusedURL << "" << "";
+        QTest::newRow("blanks and trailing slashes removed")
+            << " \n https://h.example/api// \t" << id << "" << "https://h.example/api" << id;
+        QTest::newRow("upper-case scheme") << "HTTPS://h.example/api" << id << "" << "https://h.example/api" << id;
+        QTest::newRow("captcha ID trimmed") << "https://h.example/api" << "  abc_DEF-123 \n" << ""
+                                            << "https://h.example/api" << id;
+        QTest::newRow("captcha ID with a blank inside")
+            << "https://h.example/api" << "ab c" << "请填写有效的易盾业务 ID" << "" << "";
+        QTest::newRow("captcha ID empty") << "https://h.example/api" << "" << "请填写有效的易盾业务 ID" << "" << "";
+    }
+
+    void save()
+    {
+        QFETCH(QString, api);
+        QFETCH(QString, captcha);
+        QFETCH(QString, error);
+        StoreFixture fixture;
+        const QString before = storedAPI(fixture);
+        ConnectionSettings form(&fixture.store(), true);
+        form.show();
+        QVERIFY(!form.cancelButton());
+        form.apiField()->setText(api);
+        form.captchaField()->setText(captcha);
+        QTest::mouseClick(form.saveButton(), Qt::LeftButton);
+        auto *errorLabel = form.findChild<QLabel *>(QStringLiteral("connectionError"));
+        if (error.isEmpty()) {
+            QCOMPARE(form.error(), std::nullopt);
+            QVERIFY(!errorLabel->isVisible());
+            QTEST(fixture.store().apiURL(), "storedAPI");
+            QTEST(fixture.store().captchaID(), "storedCaptcha");
+            QTEST(storedAPI(fixture), "storedAPI");
+            QTEST(fixture.settings().value(QStringLiteral("captcha")).toString(), "storedCaptcha");
+            QCOMPARE(fixture.store().notice(), QStringLiteral("连接设置已保存"));
+            QVERIFY(form.isVisible());
+            // The fields keep what was typed.
+            QCOMPARE(form.apiField()->text(), api);
+        } else {
+            QCOMPARE(form.error(), error);
+            QVERIFY(errorLabel->isVisible());
+            QCOMPARE(errorLabel->text(), error);
+            QCOMPARE(storedAPI(fixture), before);
+            QVERIFY(!fixture.settings().contains(QStringLiteral("captcha")));
+            QCOMPARE(fixture.store().notice(), std::nullopt);
+            QCOMPARE(form.apiField()->text(), api);
+        }
+    }
+
+    void laterSuccessClearsTheError()
+    {
+        StoreFixture fixture;
+        ConnectionSettings form(&fixture.store(), true);
+        form.show();
+        form.apiField()->setText(QStringLiteral("http://h.example"));
+        QTest::keyClick(form.apiField(), Qt::Key_Return);
+        QCOMPARE(form.error(), refusedURL);
+        form.apiField()->setText(QStringLiteral("https://h.example"));
+        QTest::keyClick(form.apiField(), Qt::Key_Return);
+        QCOMPARE(form.error(), std::nullopt);
+        QCOMPARE(fixture.store().apiURL(), QStringLiteral("https://h.example"));
+    }
+
+    void signedInCannotSave()
+    {
+        StoreFixture fixture(QStringLiteral("tok"));
+        const QString before = storedAPI(fixture);
+        ConnectionSettings form(&fixture.store(), true);
+        form.show();
+        QVERIFY(!form.saveButton()->isEnabled());
+        QVERIFY(form.apiField()->isEnabled());
+        QVERIFY(form.findChild<QLabel *>(QStringLiteral("connectionFooter"))->text().endsWith(
+            QStringLiteral("修改连接前需退出登录。")));
+        form.apiField()->setText(QStringLiteral("https://other.example/api"));
+        QTest::keyClick(form.apiField(), Qt::Key_Return); // Return follows the disabled button
+        QCOMPARE(form.error(), std::nullopt);
+        form.save(); // the store refuses all the same
+        QCOMPARE(form.error(), QStringLiteral("请先退出登录再修改连接"));
+        QCOMPARE(storedAPI(fixture), before);
+
+        fixture.store().reset();
+        QVERIFY(form.saveButton()->isEnabled()); // without reopening
+    }
+
+    void footerAndDefaults()
+    {
+        StoreFixture fixture;
+        QCOMPARE(ConnectionSettings::footer(),
+                 QStringLiteral("默认接口为 ") + APIConfig::defaultBaseURL()
+                     + QStringLiteral("。验证码业务 ID 需与目标服务器配置一致。修改连接前需退出登录。"));
+        ConnectionSettings form(&fixture.store(), false);
+        form.show();
+        QCOMPARE(form.apiField()->text(), fixture.store().apiURL());
+        QCOMPARE(form.captchaField()->text(), fixture.store().captchaID());
+        QTest::mouseClick(form.restoreButton(), Qt::LeftButton);
+        QCOMPARE(form.apiField()->text(), APIConfig::defaultBaseURL());
+        QCOMPARE(form.captchaField()->text(), APIConfig::defaultCaptchaID());
+        QCOMPARE(fixture.store().apiURL(), fixture.service().baseUrl().toString()); // nothing saved yet
+
+        // Shown again, the form starts over from the store.
+        form.hide();
+        form.show();
+        QCOMPARE(form.apiField()->text(), fixture.store().apiURL());
+    }
+
+    // The sign-in screen's sheet: cancel stores nothing, a save closes it without a notice, and
+    // the next request goes to the new address.
+    void sheetFromTheSignInScreen()
+    {
+        StoreFixture fixture;
+        FakeService other;
+        other.on("POST", QStringLiteral("auth/send-phone-code"), FakeReply::envelope(JSON::object()));
+        LoginView login(&fixture.store());
+        login.show();
+
+        QTest::mouseClick(login.settingsLink(), Qt::LeftButton);
+        QPointer<SheetDialog> sheet = login.settingsSheet();
+        QVERIFY(sheet && sheet->isVisible());
+        QVERIFY(sheet->minimumSize().width() >= 560 && sheet->minimumSize().height() >= 460);
+        auto *form = sheet->findChild<ConnectionSettings *>();
+        QVERIFY(form && !form->embedded() && form->cancelButton());
+        QTest::mouseClick(form->restoreButton(), Qt::LeftButton);
+        QTest::mouseClick(form->cancelButton(), Qt::LeftButton);
+        QVERIFY(!sheet || !sheet->isVisible());
+        QCOMPARE(fixture.store().apiURL(), fixture.service().baseUrl().toString());
+        QVERIFY(StoreFixture::waitFor([&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return sheet.isNull();
+        }));
+
+        QTest::mouseClick(login.settingsLink(), Qt::LeftButton);
+        sheet = login.settingsSheet();
+        form = sheet->findChild<ConnectionSettings *>();
+        QCOMPARE(form->apiField()->text(), fixture.store().apiURL());
+        form->apiField()->setText(other.baseUrl().toString() + QStringLiteral("/"));
+        QTest::mouseClick(form->saveButton(), Qt::LeftButton);
+        QVERIFY(!sheet || !sheet->isVisible());
+        QCOMPARE(fixture.store().notice(), std::nullopt);
+        QCOMPARE(fixture.store().apiURL(), other.baseUrl().toString());
+
+        fixture.store().sendCode(QStringLiteral("13800000000"), QStringLiteral("tok"));
+        QVERIFY(StoreFixture::waitFor([&] { return !fixture.store().busy(); }));
+        QCOMPARE(other.requestsTo(QStringLiteral("/api/auth/send-phone-code")).size(), 1);
+        QVERIFY(fixture.service().requests().isEmpty());
+    }
+
+    void appearanceSegments_data()
+    {
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<QString>("checked"); // raw value; empty: none
+        QTest::newRow("nothing stored") << QVariant() << "system";
+        QTest::newRow("light") << QVariant("light") << "light";
+        QTest::newRow("dark") << QVariant("dark") << "dark";
+        QTest::newRow("unknown value") << QVariant("sepia") << "";
+    }
+
+    void appearanceSegments()
+    {
+        QFETCH(QVariant, stored);
+        QFETCH(QString, checked);
+        StoreFixture fixture;
+        if (stored.isValid())
+            fixture.settings().setValue(QStringLiteral("appearance"), stored);
+        AppearancePreference preference(&fixture.settings());
+        GeneralSettings general(&preference, [] {});
+        for (const Appearance appearance : Appearances::allCases()) {
+            QAbstractButton *segment = general.segment(appearance);
+            QCOMPARE(segment->text(), Appearances::label(appearance));
+            QCOMPARE(segment->isChecked(), Appearances::rawValue(appearance) == checked);
+        }
+        QSignalSpy changed(&preference, &AppearancePreference::changed);
+        QTest::mouseClick(general.segment(Appearance::dark), Qt::LeftButton);
+        QCOMPARE(fixture.settings().value(QStringLiteral("appearance")).toString(), QStringLiteral("dark"));
+        QVERIFY(general.segment(Appearance::dark)->isChecked());
+        QVERIFY(!general.segment(Appearance::system)->isChecked());
+        QCOMPARE(changed.size(), checked == QStringLiteral("dark") ? 0 : 1);
+        // A second click keeps the segment checked.
+        QTest::mouseClick(general.segment(Appearance::dark), Qt::LeftButton);
+        QVERIFY(general.segment(Appearance::dark)->isChecked());
+    }
+
+    void downloadRowAndVersion()
+    {
+        StoreFixture fixture;
+        AppearancePreference preference(&fixture.settings());
+        int reveals = 0;
+        QCoreApplication::setApplicationVersion(QStringLiteral("1.4.2"));
+        {
+            GeneralSettings general(&preference, [&] { ++reveals; });
+            QCOMPARE(general.findChild<QLabel *>(QStringLiteral("downloadLocation"))->text(),
+                     QStringLiteral("下载/Miravel"));
+            QCOMPARE(general.revealButton()->text(), QStringLiteral("在访达中显示"));
+            QTest::mouseClick(general.revealButton(), Qt::LeftButton);
+            QCOMPARE(reveals, 1);
+            QCOMPARE(general.versionLabel()->text(), QStringLiteral("1.4.2"));
+        }
+        QCoreApplication::setApplicationVersion(QString());
+        GeneralSettings general(&preference, [] {});
+        QCOMPARE(general.versionLabel()->text(), QStringLiteral("—"));
+    }
+
+    void settingsViewTabs()
+    {
+        StoreFixture fixture(QStringLiteral("tok"));
+        AppearancePreference preference(&fixture.settings());
+        SettingsView view(&fixture.store(), &preference, [] {});
+        view.show();
+        QCOMPARE(view.tabs()->count(), 2);
+        QCOMPARE(view.tabs()->tabText(0), QStringLiteral("通用"));
+        QCOMPARE(view.tabs()->tabText(1), QStringLiteral("连接"));
+        QVERIFY(!view.tabs()->tabIcon(0).isNull());
+        QVERIFY(!view.tabs()->tabIcon(1).isNull());
+        QVERIFY(view.connection()->embedded());
+        QVERIFY(!view.connection()->cancelButton());
+        for (int tab : {0, 1}) {
+            view.tabs()->setCurrentIndex(tab);
+            QCOMPARE(view.size(), QSize(520, 340));
+        }
+        // Signed in: the connection tab cannot save until the session ends.
+        QVERIFY(!view.connection()->saveButton()->isEnabled());
+        fixture.store().reset();
+        QVERIFY(view.connection()->saveButton()->isEnabled());
+
+        // Unsaved edits go when the tab is shown again.
+        view.connection()->apiField()->setText(QStringLiteral("https://draft.example"));
+        view.tabs()->setCurrentIndex(0);
+        view.tabs()->setCurrentIndex(1);
+        QCOMPARE(view.connection()->apiField()->text(), fixture.store().apiURL());
+    }
+
+    void screenshots()
+    {
+        StoreFixture fixture;
+        AppearancePreference preference(&fixture.settings());
+        Theme theme(nullptr);
+        QCoreApplication::setApplicationVersion(QStringLiteral(MIRAVEL_VERSION));
+        for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
+            theme.apply(appearance);
+            preference.setRaw(Appearances::rawValue(appearance));
+            SettingsView view(&fixture.store(), &preference, [] {});
+            view.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&view));
+            const QString name = appearance == Appearance::dark ? QStringLiteral("dark") : QStringLiteral("light");
+            for (int tab : {0, 1}) {
+                view.tabs()->setCurrentIndex(tab);
+                QTest::qWait(20);
+                const QString file = QStringLiteral("/settings-%1-%2.png").arg(tab == 0 ? "general" : "connection", name);
+                QVERIFY(view.grab().save(TestEnvironment::outputDir() + file));
+            }
+        }
+    }
+};
+
+MIRAVEL_TEST_MAIN(TestSettings, QApplication)
+#include "tst_Settings.moc"

@@ -9,6 +9,7 @@
 #include <charconv>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 #include <cmath>
 #include <cstring>
 #include <locale.h>
@@ -97,12 +98,14 @@ private:
         if (depth > maxDepth)
             fail("nesting too deep");
         ++m_p; // {
-        JSON::Members members;
         skipBlanks();
         if (m_p < m_end && *m_p == '}') {
             ++m_p;
-            return JSON::fromMembers(std::move(members));
+            return JSON::fromMembers({});
         }
+        // Members collect on a stack shared by all nesting levels, so each object allocates its
+        // storage once, at its exact size.
+        const size_t base = m_memberStack.size();
         for (;;) {
             skipBlanks();
             if (m_p >= m_end || *m_p != '"')
@@ -113,7 +116,8 @@ private:
                 fail("expected ':'");
             ++m_p;
             skipBlanks();
-            members.emplace_back(std::move(key), readValue(depth));
+            JSON value = readValue(depth);
+            m_memberStack.emplace_back(std::move(key), std::move(value));
             skipBlanks();
             if (m_p >= m_end)
                 fail("unterminated object");
@@ -127,6 +131,9 @@ private:
             }
             fail("expected ',' or '}'");
         }
+        JSON::Members members(std::make_move_iterator(m_memberStack.begin() + base),
+                              std::make_move_iterator(m_memberStack.end()));
+        m_memberStack.resize(base);
         // Sort by key; for a repeated key the last one wins. Service objects often come sorted.
         const auto less = [](const JSON::Member &a, const JSON::Member &b) { return a.first < b.first; };
         if (std::adjacent_find(members.begin(), members.end(), [&](const auto &a, const auto &b) {
@@ -150,15 +157,16 @@ private:
         if (depth > maxDepth)
             fail("nesting too deep");
         ++m_p; // [
-        QList<JSON> elements;
         skipBlanks();
         if (m_p < m_end && *m_p == ']') {
             ++m_p;
-            return JSON(std::move(elements));
+            return JSON(QList<JSON>());
         }
+        const size_t base = m_valueStack.size();
         for (;;) {
             skipBlanks();
-            elements.append(readValue(depth));
+            JSON value = readValue(depth);
+            m_valueStack.push_back(std::move(value));
             skipBlanks();
             if (m_p >= m_end)
                 fail("unterminated array");
@@ -172,6 +180,11 @@ private:
             }
             fail("expected ',' or ']'");
         }
+        QList<JSON> elements;
+        elements.reserve(qsizetype(m_valueStack.size() - base));
+        for (size_t i = base; i < m_valueStack.size(); ++i)
+            elements.append(std::move(m_valueStack[i]));
+        m_valueStack.resize(base);
         return JSON(std::move(elements));
     }
 
@@ -422,6 +435,8 @@ private:
     const char *m_p;
     const char *m_end;
     std::unordered_map<std::string_view, QString> m_keys;
+    std::vector<JSON::Member> m_memberStack;
+    std::vector<JSON> m_valueStack;
 };
 
 JSON JSON::parse(const QByteArray &bytes)
@@ -433,47 +448,72 @@ JSON JSON::parse(const QByteArray &bytes)
 
 namespace {
 
+// Writes the text as UTF-8 straight from UTF-16, escaping as the platform writer does
+// ("/" included); a lone surrogate becomes U+FFFD.
 void writeString(QByteArray &out, const QString &text)
 {
     static const char hex[] = "0123456789abcdef";
-    const QByteArray utf8 = text.toUtf8();
-    out.append('"');
-    const char *p = utf8.constData();
-    const char *end = p + utf8.size();
-    const char *run = p;
-    for (; p < end; ++p) {
-        const unsigned char c = static_cast<unsigned char>(*p);
-        const char *escape = nullptr;
-        char unicode[7];
-        if (c == '"')
-            escape = "\\\"";
-        else if (c == '\\')
-            escape = "\\\\";
-        else if (c == '/')
-            escape = "\\/";
-        else if (c >= 0x20)
+    const char16_t *p = reinterpret_cast<const char16_t *>(text.constData());
+    const char16_t *end = p + text.size();
+    // Worst case: every unit becomes a six-byte escape. Write through a raw pointer into spare
+    // capacity (grown geometrically), then trim.
+    const qsizetype start = out.size();
+    const qsizetype needed = start + text.size() * 6 + 2;
+    if (out.capacity() < needed)
+        out.reserve(std::max(needed, out.capacity() * 2));
+    out.resize(needed);
+    char *w = out.data() + start;
+    *w++ = '"';
+    while (p < end) {
+        const char16_t u = *p++;
+        if (u >= 0x80) {
+            char32_t code = u;
+            if (QChar::isHighSurrogate(u) && p < end && QChar::isLowSurrogate(*p))
+                code = QChar::surrogateToUcs4(u, *p++);
+            else if (QChar::isSurrogate(u))
+                code = 0xFFFD;
+            char bytes[4];
+            int n;
+            if (code < 0x800) {
+                bytes[0] = char(0xC0 | (code >> 6)), bytes[1] = char(0x80 | (code & 0x3F)), n = 2;
+            } else if (code < 0x10000) {
+                bytes[0] = char(0xE0 | (code >> 12)), bytes[1] = char(0x80 | ((code >> 6) & 0x3F));
+                bytes[2] = char(0x80 | (code & 0x3F)), n = 3;
+            } else {
+                bytes[0] = char(0xF0 | (code >> 18)), bytes[1] = char(0x80 | ((code >> 12) & 0x3F));
+                bytes[2] = char(0x80 | ((code >> 6) & 0x3F)), bytes[3] = char(0x80 | (code & 0x3F)), n = 4;
+            }
+            std::memcpy(w, bytes, size_t(n));
+            w += n;
             continue;
-        else if (c == '\n')
-            escape = "\\n";
-        else if (c == '\r')
-            escape = "\\r";
-        else if (c == '\t')
-            escape = "\\t";
-        else if (c == '\b')
-            escape = "\\b";
-        else if (c == '\f')
-            escape = "\\f";
-        else {
-            unicode[0] = '\\', unicode[1] = 'u', unicode[2] = '0', unicode[3] = '0';
-            unicode[4] = hex[c >> 4], unicode[5] = hex[c & 15], unicode[6] = 0;
-            escape = unicode;
         }
-        out.append(run, p - run);
-        out.append(escape);
-        run = p + 1;
+        const char c = char(u);
+        char escaped = 0;
+        switch (c) {
+        case '"': escaped = '"'; break;
+        case '\\': escaped = '\\'; break;
+        case '/': escaped = '/'; break;
+        case '\n': escaped = 'n'; break;
+        case '\r': escaped = 'r'; break;
+        case '\t': escaped = 't'; break;
+        case '\b': escaped = 'b'; break;
+        case '\f': escaped = 'f'; break;
+        default:
+            break;
+        }
+        if (escaped) {
+            *w++ = '\\';
+            *w++ = escaped;
+        } else if (u < 0x20) {
+            const char escape[6] = {'\\', 'u', '0', '0', hex[u >> 4], hex[u & 15]};
+            std::memcpy(w, escape, 6);
+            w += 6;
+        } else {
+            *w++ = c;
+        }
     }
-    out.append(run, end - run);
-    out.append('"');
+    *w++ = '"';
+    out.resize(w - out.constData());
 }
 
 bool writeNumber(QByteArray &out, double x)

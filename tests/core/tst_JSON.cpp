@@ -167,6 +167,8 @@ private slots:
         QTest::newRow("0.5") << JSON(0.5) << QByteArray("0.5");
         QTest::newRow("slash escaped") << JSON("a/b") << QByteArray("\"a\\/b\"");
         QTest::newRow("controls") << JSON(QString::fromUtf8("\"\\\n\t\x01")) << QByteArray("\"\\\"\\\\\\n\\t\\u0001\"");
+        QTest::newRow("emoji raw") << JSON(QString::fromUtf8("\xF0\x9F\x98\x80")) << QByteArray("\"\xF0\x9F\x98\x80\"");
+        QTest::newRow("lone surrogate replaced") << JSON(QString(QChar(0xD83D))) << QByteArray("\"\xEF\xBF\xBD\"");
         QTest::newRow("Chinese raw") << JSON("中") << QByteArray("\"\xE4\xB8\xAD\"");
         QTest::newRow("NaN anywhere") << JSON::object({{"a", JSON::array({1, std::nan("")})}}) << QByteArray("null");
         QTest::newRow("inf") << JSON(std::numeric_limits<double>::infinity()) << QByteArray("null");

@@ -7,19 +7,6 @@
 #include <QMenu>
 #include <QMenuBar>
 
-namespace {
-
-// Leaves the open conversation so the inspiration screen starts a new one. The inspiration
-// store's open() arrives with the inspiration area; until then choosing the area is all.
-template <typename Store>
-void startNewConversation(Store *inspiration)
-{
-    if constexpr (requires { inspiration->open(QString()); })
-        inspiration->open(QString());
-}
-
-} // namespace
-
 MenuCommands::MenuCommands(AppStore *store, QMenuBar *bar, Hooks hooks)
     : QObject(bar), m_store(store), m_hooks(std::move(hooks)), m_file(bar->addMenu(QStringLiteral("文件"))),
       m_navigation(bar->addMenu(QStringLiteral("导航")))
@@ -97,5 +84,6 @@ void MenuCommands::newCreation()
     // The area first; the store ignores open() while it is busy or loading, and then only the
     // area changes.
     m_store->setSelectedTab(AppTab::inspiration);
-    startNewConversation(m_store->inspiration());
+    // Leaving the open conversation makes the inspiration screen start a new one.
+    m_store->inspiration()->open(QString());
 }

@@ -1,6 +1,7 @@
 #include "MediaSaver.h"
 
 #include "core/Errors.h"
+#include "core/NetworkErrorCode.h"
 #include "ui/kit/DesktopOpener.h"
 #include "ui/kit/MediaDownload.h"
 #include "ui/kit/MediaNaming.h"
@@ -100,37 +101,6 @@ Placement placeFile(QString downloaded, QString product, QString folder, QString
     return Placement{{}, QStringLiteral("同名文件过多"), false};
 }
 
-// Qt's reply errors in the platform's URL-loading numbering, which decides the text shown.
-int urlErrorCode(QNetworkReply::NetworkError error)
-{
-    switch (error) {
-    case QNetworkReply::TimeoutError:
-    case QNetworkReply::OperationCanceledError: // only the idle timeout aborts a download
-        return NetworkError::timedOut;
-    case QNetworkReply::HostNotFoundError:
-        return NetworkError::cannotFindHost;
-    case QNetworkReply::ConnectionRefusedError:
-    case QNetworkReply::ProxyConnectionRefusedError:
-        return NetworkError::cannotConnectToHost;
-    case QNetworkReply::RemoteHostClosedError:
-    case QNetworkReply::ProxyConnectionClosedError:
-        return NetworkError::networkConnectionLost;
-    case QNetworkReply::TemporaryNetworkFailureError:
-    case QNetworkReply::NetworkSessionFailedError:
-    case QNetworkReply::UnknownNetworkError:
-        return NetworkError::notConnectedToInternet;
-    case QNetworkReply::TooManyRedirectsError:
-    case QNetworkReply::InsecureRedirectError:
-        return NetworkError::httpTooManyRedirects;
-    case QNetworkReply::SslHandshakeFailedError:
-        return NetworkError::secureConnectionFailed;
-    case QNetworkReply::ProtocolFailure:
-        return NetworkError::cannotParseResponse;
-    default:
-        return NetworkError::unknown;
-    }
-}
-
 QString downloadsFolder()
 {
     return QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
@@ -172,8 +142,11 @@ QCoro::Task<QUrl> save(QString urlString, bool isVideo, std::optional<QString> f
         throw InputError(QStringLiteral("下载失败"));
     if (const QString writeError = download->finishFile(); !writeError.isEmpty())
         throwPlacement(Placement{{}, writeError, lacksWritePermission(product)});
-    if (reply->error() != QNetworkReply::NoError)
-        throw NetworkError(urlErrorCode(reply->error()));
+    // Only the idle timer aborts a download, so an abort reads as a time-out.
+    if (const QNetworkReply::NetworkError error = reply->error(); error == QNetworkReply::OperationCanceledError)
+        throw NetworkError(NetworkError::timedOut);
+    else if (error != QNetworkReply::NoError)
+        throw NetworkError(urlErrorCode(error));
     if (!status.isValid())
         throw InputError(QStringLiteral("下载失败"));
 

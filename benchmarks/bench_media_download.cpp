@@ -4,7 +4,7 @@
 #include "support/RunSync.h"
 #include "support/TestEnvironment.h"
 
-#include "ui/kit/MediaSaver.h"
+#include "ui/kit/media/MediaSaver.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/kit/PageSource.h"
+#include "ui/kit/page/PageSource.h"
 
 #include <QList>
 

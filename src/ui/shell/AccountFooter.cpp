@@ -2,12 +2,12 @@
 
 #include "core/rules/Validation.h"
 #include "store/AppStore.h"
-#include "ui/kit/Brand.h"
-#include "ui/kit/ConfirmRequest.h"
-#include "ui/kit/ConfirmationAlert.h"
-#include "ui/kit/Fonts.h"
-#include "ui/kit/Icons.h"
-#include "ui/kit/MediaSaver.h"
+#include "ui/kit/theme/Brand.h"
+#include "ui/kit/sheets/ConfirmRequest.h"
+#include "ui/kit/sheets/ConfirmationAlert.h"
+#include "ui/kit/theme/Fonts.h"
+#include "ui/kit/theme/Icons.h"
+#include "ui/kit/media/MediaSaver.h"
 #include "ui/shell/Avatar.h"
 
 #include <QEvent>

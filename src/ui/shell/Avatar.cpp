@@ -2,9 +2,9 @@
 
 #include "core/Graphemes.h"
 #include "core/rules/MediaRules.h"
-#include "ui/kit/Brand.h"
-#include "ui/kit/Fonts.h"
-#include "ui/kit/ImageLoader.h"
+#include "ui/kit/theme/Brand.h"
+#include "ui/kit/theme/Fonts.h"
+#include "ui/kit/media/ImageLoader.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/shell/CaptchaSheet.h"
+#include "ui/shell/captcha/CaptchaSheet.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -1,7 +1,7 @@
 #include "ui/shell/MainWindow.h"
 
 #include "store/AppStore.h"
-#include "ui/kit/Brand.h"
+#include "ui/kit/theme/Brand.h"
 #include "ui/shell/AreaRoot.h"
 #include "ui/shell/NavigationStackView.h"
 #include "ui/shell/RouteView.h"

@@ -1,13 +1,13 @@
 #include "ui/shell/MiravelApp.h"
 
-#include "ui/kit/MediaSaver.h"
-#include "ui/kit/PortalColorSchemeDetector.h"
-#include "ui/kit/RemoteImageLoader.h"
-#include "ui/kit/Theme.h"
-#include "ui/shell/AppearancePreference.h"
+#include "ui/kit/media/MediaSaver.h"
+#include "ui/kit/theme/PortalColorSchemeDetector.h"
+#include "ui/kit/media/RemoteImageLoader.h"
+#include "ui/kit/theme/Theme.h"
+#include "ui/shell/settings/AppearancePreference.h"
 #include "ui/shell/MenuCommands.h"
 #include "ui/shell/RootView.h"
-#include "ui/shell/SettingsWindow.h"
+#include "ui/shell/settings/SettingsWindow.h"
 
 #include <QApplication>
 #include <QMainWindow>

@@ -1,8 +1,8 @@
 #include "ui/shell/NavigationStackView.h"
 
-#include "ui/kit/Brand.h"
-#include "ui/kit/Fonts.h"
-#include "ui/kit/Icons.h"
+#include "ui/kit/theme/Brand.h"
+#include "ui/kit/theme/Fonts.h"
+#include "ui/kit/theme/Icons.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

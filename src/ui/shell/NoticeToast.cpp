@@ -1,7 +1,7 @@
 #include "ui/shell/NoticeToast.h"
 
-#include "ui/kit/Brand.h"
-#include "ui/kit/Fonts.h"
+#include "ui/kit/theme/Brand.h"
+#include "ui/kit/theme/Fonts.h"
 
 #include <QEvent>
 #include <QGraphicsOpacityEffect>

@@ -1,6 +1,6 @@
 #include "ui/shell/PagePlaceholder.h"
 
-#include "ui/kit/EmptyState.h"
+#include "ui/kit/controls/EmptyState.h"
 
 namespace PagePlaceholder {
 

@@ -1,14 +1,14 @@
 #include "ui/shell/TeamsSheet.h"
 
 #include "store/AppStore.h"
-#include "ui/kit/ActionButton.h"
-#include "ui/kit/Brand.h"
-#include "ui/kit/EmptyState.h"
-#include "ui/kit/Fonts.h"
-#include "ui/kit/FormSheet.h"
-#include "ui/kit/Icons.h"
-#include "ui/kit/NativeForm.h"
-#include "ui/kit/SheetHeader.h"
+#include "ui/kit/controls/ActionButton.h"
+#include "ui/kit/theme/Brand.h"
+#include "ui/kit/controls/EmptyState.h"
+#include "ui/kit/theme/Fonts.h"
+#include "ui/kit/sheets/FormSheet.h"
+#include "ui/kit/theme/Icons.h"
+#include "ui/kit/sheets/NativeForm.h"
+#include "ui/kit/sheets/SheetHeader.h"
 
 #include <QEvent>
 #include <QGridLayout>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/JSON.h"
-#include "ui/kit/FormSheet.h"
-#include "ui/kit/SheetDialog.h"
+#include "ui/kit/sheets/FormSheet.h"
+#include "ui/kit/sheets/SheetDialog.h"
 
 #include <QPointer>
 

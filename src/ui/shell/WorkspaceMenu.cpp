@@ -1,10 +1,10 @@
 #include "ui/shell/WorkspaceMenu.h"
 
 #include "store/AppStore.h"
-#include "ui/kit/Artwork.h"
-#include "ui/kit/Brand.h"
-#include "ui/kit/Fonts.h"
-#include "ui/kit/Icons.h"
+#include "ui/kit/theme/Artwork.h"
+#include "ui/kit/theme/Brand.h"
+#include "ui/kit/theme/Fonts.h"
+#include "ui/kit/theme/Icons.h"
 
 #include <QMenu>
 #include <QPainter>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/kit/MediaEngine.h"
+#include "ui/kit/media/MediaEngine.h"
 
 #include <QList>
 

@@ -1,7 +1,7 @@
 #include "support/TestEnvironment.h"
 
-#include "ui/kit/Appearance.h"
-#include "ui/kit/Brand.h"
+#include "ui/kit/theme/Appearance.h"
+#include "ui/kit/theme/Brand.h"
 
 #include <QApplication>
 #include <QPalette>

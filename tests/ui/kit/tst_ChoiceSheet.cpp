@@ -1,6 +1,6 @@
 #include "support/TestEnvironment.h"
 
-#include "ui/kit/ChoiceSheet.h"
+#include "ui/kit/sheets/ChoiceSheet.h"
 
 #include <QAbstractButton>
 #include <QApplication>

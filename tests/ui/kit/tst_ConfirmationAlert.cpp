@@ -1,7 +1,7 @@
 #include "support/TestEnvironment.h"
 
-#include "ui/kit/ConfirmationAlert.h"
-#include "ui/kit/SheetDialog.h"
+#include "ui/kit/sheets/ConfirmationAlert.h"
+#include "ui/kit/sheets/SheetDialog.h"
 
 #include <QApplication>
 #include <QMessageBox>

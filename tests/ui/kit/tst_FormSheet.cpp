@@ -1,8 +1,8 @@
 #include "support/TestEnvironment.h"
 
-#include "ui/kit/FormRules.h"
-#include "ui/kit/FormSheet.h"
-#include "ui/kit/SheetPresenter.h"
+#include "ui/kit/sheets/FormRules.h"
+#include "ui/kit/sheets/FormSheet.h"
+#include "ui/kit/sheets/SheetPresenter.h"
 
 #include <QApplication>
 #include <QLineEdit>

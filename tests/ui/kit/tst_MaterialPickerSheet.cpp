@@ -1,10 +1,10 @@
 #include "support/TestEnvironment.h"
 
-#include "ui/kit/ColorSchemeDetector.h"
-#include "ui/kit/ImageLoader.h"
-#include "ui/kit/MaterialCard.h"
-#include "ui/kit/MaterialPickerSheet.h"
-#include "ui/kit/Theme.h"
+#include "ui/kit/theme/ColorSchemeDetector.h"
+#include "ui/kit/media/ImageLoader.h"
+#include "ui/kit/controls/MaterialCard.h"
+#include "ui/kit/sheets/MaterialPickerSheet.h"
+#include "ui/kit/theme/Theme.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #include "support/TestEnvironment.h"
 
-#include "ui/kit/MediaNaming.h"
+#include "ui/kit/media/MediaNaming.h"
 
 #include <QTest>
 

@@ -3,7 +3,7 @@
 
 #include "core/LocalFile.h"
 #include "core/MediaKind.h"
-#include "ui/kit/MediaPicker.h"
+#include "ui/kit/media/MediaPicker.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,14 +1,15 @@
 // labels: media
 #include "support/TestEnvironment.h"
 
-#include "ui/kit/ImagePreviewSheet.h"
-#include "ui/kit/MediaPreview.h"
-#include "ui/kit/NativePlayer.h"
-#include "ui/kit/PlayerController.h"
-#include "ui/kit/PreviewHeader.h"
-#include "ui/kit/VideoPreviewSheet.h"
+#include "ui/kit/media/ImagePreviewSheet.h"
+#include "ui/kit/media/MediaPreview.h"
+#include "ui/kit/media/NativePlayer.h"
+#include "ui/kit/media/PlayerController.h"
+#include "ui/kit/media/PreviewHeader.h"
+#include "ui/kit/media/VideoPreviewSheet.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QMediaPlayer>
 #include <QPointer>
 #include <QSignalSpy>
@@ -33,8 +34,8 @@ private:
 void tst_MediaPreview::initTestCase()
 {
     qputenv("QT_MEDIA_BACKEND", "gstreamer");
-    m_clip = QFINDTESTDATA("../../data/clip.mp4");
-    QVERIFY(!m_clip.isEmpty());
+    m_clip = QStringLiteral(MIRAVEL_TEST_DATA "/clip.mp4");
+    QVERIFY(QFile::exists(m_clip));
     QMediaPlayer probe;
     if (!probe.isAvailable())
         QSKIP("the GStreamer media backend cannot start here");

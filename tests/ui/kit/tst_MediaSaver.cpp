@@ -3,7 +3,7 @@
 #include "support/TestEnvironment.h"
 
 #include "core/Errors.h"
-#include "ui/kit/MediaSaver.h"
+#include "ui/kit/media/MediaSaver.h"
 
 #include <QDateTime>
 #include <QDesktopServices>

@@ -1,8 +1,8 @@
 #include "support/TestEnvironment.h"
 
 #include "ui/kit/FakeMediaEngine.h"
-#include "ui/kit/NativePlayer.h"
-#include "ui/kit/PlayerController.h"
+#include "ui/kit/media/NativePlayer.h"
+#include "ui/kit/media/PlayerController.h"
 
 #include <QApplication>
 #include <QLabel>

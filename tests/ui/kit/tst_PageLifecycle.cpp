@@ -2,12 +2,12 @@
 #include "support/TestEnvironment.h"
 
 #include "core/Errors.h"
-#include "ui/kit/AppActivity.h"
-#include "ui/kit/EmptyState.h"
-#include "ui/kit/PageLifecycle.h"
-#include "ui/kit/PageModel.h"
-#include "ui/kit/PageStatus.h"
-#include "ui/kit/PullToRefresh.h"
+#include "ui/kit/page/AppActivity.h"
+#include "ui/kit/controls/EmptyState.h"
+#include "ui/kit/page/PageLifecycle.h"
+#include "ui/kit/page/PageModel.h"
+#include "ui/kit/page/PageStatus.h"
+#include "ui/kit/page/PullToRefresh.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -2,7 +2,7 @@
 #include "support/TestEnvironment.h"
 
 #include "core/Errors.h"
-#include "ui/kit/PageModel.h"
+#include "ui/kit/page/PageModel.h"
 
 #include <QCoreApplication>
 #include <QtTest>

@@ -1,7 +1,7 @@
 #include "support/TestEnvironment.h"
 
 #include "ui/kit/FakeMediaEngine.h"
-#include "ui/kit/PlayerController.h"
+#include "ui/kit/media/PlayerController.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -1,8 +1,8 @@
 #include "support/FakeService.h"
 #include "support/TestEnvironment.h"
 
-#include "ui/kit/ImagePreviewSheet.h"
-#include "ui/kit/PreviewHeader.h"
+#include "ui/kit/media/ImagePreviewSheet.h"
+#include "ui/kit/media/PreviewHeader.h"
 
 #include <QApplication>
 #include <QDesktopServices>

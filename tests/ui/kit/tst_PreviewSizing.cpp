@@ -1,6 +1,6 @@
 #include "support/TestEnvironment.h"
 
-#include "ui/kit/PreviewSizing.h"
+#include "ui/kit/media/PreviewSizing.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -1,7 +1,7 @@
 #include "support/FakeService.h"
 #include "support/TestEnvironment.h"
 
-#include "ui/kit/RemoteImageLoader.h"
+#include "ui/kit/media/RemoteImageLoader.h"
 
 #include <QApplication>
 #include <QBuffer>

@@ -1,9 +1,9 @@
 #include "support/TestEnvironment.h"
 
-#include "ui/kit/Brand.h"
-#include "ui/kit/ReadableWidth.h"
-#include "ui/kit/SheetDialog.h"
-#include "ui/kit/SheetPresenter.h"
+#include "ui/kit/theme/Brand.h"
+#include "ui/kit/controls/ReadableWidth.h"
+#include "ui/kit/sheets/SheetDialog.h"
+#include "ui/kit/sheets/SheetPresenter.h"
 
 #include <QApplication>
 #include <QPushButton>

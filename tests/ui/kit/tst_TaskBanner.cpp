@@ -1,10 +1,10 @@
 #include "support/TestEnvironment.h"
 
 #include "core/rules/Labels.h"
-#include "ui/kit/Brand.h"
-#include "ui/kit/MaterialProductionBadge.h"
-#include "ui/kit/Pill.h"
-#include "ui/kit/TaskBanner.h"
+#include "ui/kit/theme/Brand.h"
+#include "ui/kit/controls/MaterialProductionBadge.h"
+#include "ui/kit/controls/Pill.h"
+#include "ui/kit/controls/TaskBanner.h"
 
 #include <QApplication>
 #include <QLabel>

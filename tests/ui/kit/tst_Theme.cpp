@@ -1,10 +1,10 @@
 #include "support/TestEnvironment.h"
 
-#include "ui/kit/Brand.h"
-#include "ui/kit/ColorSchemeDetector.h"
-#include "ui/kit/PortalColorSchemeDetector.h"
-#include "ui/kit/StatusBadge.h"
-#include "ui/kit/Theme.h"
+#include "ui/kit/theme/Brand.h"
+#include "ui/kit/theme/ColorSchemeDetector.h"
+#include "ui/kit/theme/PortalColorSchemeDetector.h"
+#include "ui/kit/controls/StatusBadge.h"
+#include "ui/kit/theme/Theme.h"
 
 #include <QApplication>
 #include <QDBusVariant>

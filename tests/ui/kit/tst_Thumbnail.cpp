@@ -1,7 +1,7 @@
 #include "support/TestEnvironment.h"
 
-#include "ui/kit/ImageLoader.h"
-#include "ui/kit/Thumbnail.h"
+#include "ui/kit/media/ImageLoader.h"
+#include "ui/kit/controls/Thumbnail.h"
 
 #include <QApplication>
 #include <QPointer>

@@ -2,8 +2,8 @@
 #include "support/TestEnvironment.h"
 
 #include "core/rules/MediaRules.h"
-#include "ui/kit/ConfirmationAlert.h"
-#include "ui/kit/ImageLoader.h"
+#include "ui/kit/sheets/ConfirmationAlert.h"
+#include "ui/kit/media/ImageLoader.h"
 #include "ui/shell/AccountFooter.h"
 #include "ui/shell/Avatar.h"
 

@@ -3,11 +3,11 @@
 #include "support/TestEnvironment.h"
 
 #include "core/JSON.h"
-#include "ui/shell/CaptchaCoordinator.h"
-#include "ui/shell/CaptchaPage.h"
-#include "ui/shell/CaptchaSheet.h"
-#include "ui/shell/CaptchaView.h"
-#include "ui/shell/CaptchaWebPage.h"
+#include "ui/shell/captcha/CaptchaCoordinator.h"
+#include "ui/shell/captcha/CaptchaPage.h"
+#include "ui/shell/captcha/CaptchaSheet.h"
+#include "ui/shell/captcha/CaptchaView.h"
+#include "ui/shell/captcha/CaptchaWebPage.h"
 #include "ui/shell/LoginView.h"
 
 #include <QApplication>

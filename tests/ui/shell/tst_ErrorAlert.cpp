@@ -1,7 +1,7 @@
 #include "support/StoreFixture.h"
 #include "support/TestEnvironment.h"
 
-#include "ui/kit/SheetDialog.h"
+#include "ui/kit/sheets/SheetDialog.h"
 #include "ui/shell/ErrorAlert.h"
 #include "ui/shell/RootView.h"
 

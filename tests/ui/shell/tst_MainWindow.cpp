@@ -1,8 +1,8 @@
 #include "support/StoreFixture.h"
 #include "support/TestEnvironment.h"
 
-#include "ui/kit/EmptyState.h"
-#include "ui/kit/SheetDialog.h"
+#include "ui/kit/controls/EmptyState.h"
+#include "ui/kit/sheets/SheetDialog.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/shell/NavigationStackView.h"
 #include "ui/shell/RouteView.h"

@@ -1,8 +1,8 @@
 #include "support/StoreFixture.h"
 #include "support/TestEnvironment.h"
 
-#include "ui/kit/Theme.h"
-#include "ui/shell/AppearancePreference.h"
+#include "ui/kit/theme/Theme.h"
+#include "ui/shell/settings/AppearancePreference.h"
 #include "ui/shell/ErrorAlert.h"
 #include "ui/shell/LoginView.h"
 #include "ui/shell/MainWindow.h"
@@ -10,7 +10,7 @@
 #include "ui/shell/MiravelApp.h"
 #include "ui/shell/NavigationStackView.h"
 #include "ui/shell/RootView.h"
-#include "ui/shell/SettingsWindow.h"
+#include "ui/shell/settings/SettingsWindow.h"
 #include "ui/shell/Sidebar.h"
 
 #include "core/Errors.h"

@@ -2,13 +2,13 @@
 #include "support/TestEnvironment.h"
 
 #include "core/APIConfig.h"
-#include "ui/kit/ColorSchemeDetector.h"
-#include "ui/kit/Theme.h"
-#include "ui/shell/AppearancePreference.h"
-#include "ui/shell/ConnectionSettings.h"
-#include "ui/shell/GeneralSettings.h"
+#include "ui/kit/theme/ColorSchemeDetector.h"
+#include "ui/kit/theme/Theme.h"
+#include "ui/shell/settings/AppearancePreference.h"
+#include "ui/shell/settings/ConnectionSettings.h"
+#include "ui/shell/settings/GeneralSettings.h"
 #include "ui/shell/LoginView.h"
-#include "ui/shell/SettingsView.h"
+#include "ui/shell/settings/SettingsView.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,8 +1,0 @@
-#include "ui/kit/Pill.h"
-
-#include "ui/kit/Fonts.h"
-
-Pill::Pill(const QString &text, BrandColor color, QWidget *parent)
-    : CapsuleLabel(text, color, QMargins(8, 4, 8, 4), Fonts::weighted(Fonts::caption(), QFont::Medium), parent)
-{
-}

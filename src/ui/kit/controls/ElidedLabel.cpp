@@ -1,0 +1,137 @@
+#include "ui/kit/controls/ElidedLabel.h"
+
+#include <QEvent>
+#include <QPainter>
+#include <QTextLayout>
+
+ElidedLabel::ElidedLabel(const QString &text, int maximumLines, QWidget *parent)
+    : QWidget(parent), m_text(text), m_maximumLines(qMax(1, maximumLines))
+{
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    textChanged();
+}
+
+void ElidedLabel::setText(const QString &text)
+{
+    if (text == m_text)
+        return;
+    m_text = text;
+    textChanged();
+}
+
+void ElidedLabel::setMaximumLines(int lines)
+{
+    m_maximumLines = qMax(1, lines);
+    textChanged();
+}
+
+void ElidedLabel::setAlignment(Qt::Alignment alignment)
+{
+    m_alignment = alignment;
+    update();
+}
+
+QStringList ElidedLabel::lines(int width, bool *elided) const
+{
+    if (elided)
+        *elided = false;
+    QStringList result;
+    if (m_text.isEmpty() || width <= 0)
+        return result;
+    const QFontMetrics metrics(font());
+    // Hard line breaks end a line; each paragraph wraps at word boundaries (anywhere for CJK).
+    const QString text = QString(m_text).replace(u'\n', QChar::LineSeparator);
+    const auto plain = [](QString part) { return part.replace(QChar::LineSeparator, u' ').trimmed(); };
+    QTextLayout layout(text, font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        const QString shown = plain(text.mid(line.textStart(), line.textLength()));
+        const bool more = line.textStart() + line.textLength() < text.size();
+        if (result.size() < m_maximumLines - 1 || !more) {
+            result << shown;
+            continue;
+        }
+        // The last allowed line with text left over: fill it and end in an ellipsis.
+        const QString rest = plain(text.mid(line.textStart()));
+        QString last = metrics.elidedText(rest, Qt::ElideRight, width);
+        if (last == rest) {
+            QString cut = shown;
+            while (!cut.isEmpty() && metrics.horizontalAdvance(cut + u'…') > width)
+                cut.chop(cut.size() >= 2 && cut.back().isLowSurrogate() ? 2 : 1);
+            last = cut + u'…';
+        }
+        result << last;
+        if (elided)
+            *elided = true;
+        break;
+    }
+    layout.endLayout();
+    return result;
+}
+
+bool ElidedLabel::isElided(int width) const
+{
+    bool elided = false;
+    lines(width, &elided);
+    return elided;
+}
+
+int ElidedLabel::heightForWidth(int width) const
+{
+    const QFontMetrics metrics(font());
+    const int count = qMax<int>(1, lines(width).size());
+    return count * metrics.lineSpacing();
+}
+
+QSize ElidedLabel::sizeHint() const
+{
+    const QFontMetrics metrics(font());
+    const int natural = metrics.horizontalAdvance(m_text.section(u'\n', 0, 0)) + 1;
+    const int width = qMin(natural, 320);
+    return {width, heightForWidth(width)};
+}
+
+QSize ElidedLabel::minimumSizeHint() const
+{
+    const QFontMetrics metrics(font());
+    return {metrics.horizontalAdvance(QStringLiteral("…")) * 2, metrics.lineSpacing()};
+}
+
+void ElidedLabel::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setPen(palette().color(QPalette::WindowText));
+    const QFontMetrics metrics(font());
+    int y = 0;
+    for (const QString &line : lines(width())) {
+        painter.drawText(QRect(0, y, width(), metrics.lineSpacing()), int(m_alignment | Qt::AlignVCenter), line);
+        y += metrics.lineSpacing();
+    }
+}
+
+void ElidedLabel::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    setToolTip(isElided(width()) ? m_text : QString());
+}
+
+void ElidedLabel::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        textChanged();
+}
+
+void ElidedLabel::textChanged()
+{
+    setAccessibleName(m_text);
+    setToolTip(isElided(width()) ? m_text : QString());
+    updateGeometry();
+    update();
+}

@@ -1,0 +1,79 @@
+#include "ui/kit/sheets/ChoiceSheet.h"
+
+#include "ui/kit/theme/Brand.h"
+#include "ui/kit/theme/Fonts.h"
+#include "ui/kit/theme/Icons.h"
+#include "ui/kit/controls/SurfaceCard.h"
+#include "ui/kit/theme/Tone.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+ChoiceSheet::ChoiceSheet(const QString &title, QList<Choice> choices, QString selected,
+                         std::optional<QString> allowAuto, std::function<void(QString)> select, QWidget *parent)
+    : SheetDialog(parent), m_selected(std::move(selected)), m_select(std::move(select))
+{
+    setObjectName(QStringLiteral("choiceSheet"));
+    setNavigationTitle(title);
+    addCancelButton();
+
+    auto *scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setProperty("kitTransparent", true);
+    auto *content = new QWidget(scroll);
+    auto *layout = new QVBoxLayout(content);
+    layout->setContentsMargins(20, 8, 20, 20);
+    auto *list = new SurfaceCard(0, content);
+    list->content()->setContentsMargins(4, 4, 4, 4);
+    if (allowAuto)
+        list->content()->addWidget(row(QString(), *allowAuto, list));
+    for (const auto &[key, label] : choices)
+        list->content()->addWidget(row(key, label, list));
+    layout->addWidget(list);
+    layout->addStretch(1);
+    scroll->setWidget(content);
+    body()->addWidget(scroll);
+}
+
+QAbstractButton *ChoiceSheet::row(const QString &key, const QString &label, QWidget *parent)
+{
+    auto *button = new QPushButton(parent);
+    button->setObjectName(QStringLiteral("choice_") + key);
+    button->setProperty("choiceKey", key);
+    button->setFlat(true);
+    button->setCheckable(true); // the chosen row reads as selected to assistive technologies
+    button->setChecked(key == m_selected);
+    button->setAccessibleName(label);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setMinimumHeight(36);
+    auto *rowLayout = new QHBoxLayout(button);
+    rowLayout->setContentsMargins(12, 6, 12, 6);
+    auto *text = new QLabel(label, button);
+    text->setFont(Fonts::body());
+    Tones::apply(text, Tone::text);
+    rowLayout->addWidget(text);
+    rowLayout->addStretch(1);
+    if (key == m_selected) {
+        auto *check = new QLabel(button);
+        check->setObjectName(QStringLiteral("checkmark"));
+        check->setPixmap(Icons::pixmap(QStringLiteral("checkmark"), Brand::green.resolve(this), 16));
+        rowLayout->addWidget(check);
+    }
+    connect(button, &QPushButton::clicked, this, [this, key] { pick(key); });
+    m_rows << button;
+    return button;
+}
+
+void ChoiceSheet::pick(const QString &key)
+{
+    if (m_picked)
+        return;
+    m_picked = true;
+    if (m_select)
+        m_select(key);
+    accept();
+}

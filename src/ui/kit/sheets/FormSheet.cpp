@@ -1,0 +1,146 @@
+#include "ui/kit/sheets/FormSheet.h"
+
+#include "ui/kit/controls/ErrorText.h"
+#include "ui/kit/sheets/FormRules.h"
+#include "ui/kit/theme/Fonts.h"
+#include "ui/kit/controls/SurfaceCard.h"
+#include "ui/kit/theme/Tone.h"
+
+#include <QButtonGroup>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+FormSheet::FormSheet(NativeForm form, QWidget *parent)
+    : SheetDialog(parent), m_form(std::move(form)), m_values(FormRules::initialValues(m_form.fields))
+{
+    setObjectName(QStringLiteral("formSheet"));
+    setNavigationTitle(m_form.title);
+    m_cancel = addCancelButton();
+    m_confirm = addConfirmButton(m_form.confirmLabel);
+    connect(m_confirm, &QPushButton::clicked, this, &FormSheet::submit);
+
+    auto *scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setProperty("kitTransparent", true);
+    auto *content = new QWidget(scroll);
+    auto *layout = new QVBoxLayout(content);
+    layout->setContentsMargins(20, 8, 20, 20);
+    layout->setSpacing(6);
+    if (!m_form.message.isEmpty()) {
+        auto *message = new QLabel(m_form.message, content);
+        message->setObjectName(QStringLiteral("formMessage"));
+        message->setWordWrap(true);
+        message->setFont(Fonts::body());
+        Tones::apply(message, Tone::text);
+        layout->addWidget(message);
+        layout->addSpacing(8);
+    }
+    for (const FormField &field : std::as_const(m_form.fields)) {
+        auto *header = new QLabel(field.label, content);
+        header->setFont(Fonts::footnote());
+        Tones::apply(header, Tone::muted);
+        layout->addWidget(header);
+        auto *section = new SurfaceCard(0, content);
+        section->content()->setContentsMargins(12, 8, 12, 8);
+        section->content()->addWidget(control(field, section));
+        layout->addWidget(section);
+        layout->addSpacing(8);
+    }
+    m_errorText = new ErrorText(QString(), content);
+    m_errorText->setObjectName(QStringLiteral("formError"));
+    m_errorText->hide();
+    layout->addWidget(m_errorText);
+    layout->addStretch(1);
+    scroll->setWidget(content);
+    body()->addWidget(scroll);
+}
+
+QWidget *FormSheet::control(const FormField &field, QWidget *parent)
+{
+    const QString key = field.key;
+    const QString current = m_values.value(key);
+    if (!field.choices.isEmpty()) {
+        // Every option visible; none is checked when the value is not among them.
+        auto *list = new QWidget(parent);
+        list->setObjectName(QStringLiteral("field_") + key);
+        auto *rows = new QVBoxLayout(list);
+        rows->setContentsMargins(0, 0, 0, 0);
+        auto *group = new QButtonGroup(list);
+        for (const auto &[value, label] : field.choices) {
+            auto *option = new QRadioButton(label, list);
+            option->setObjectName(QStringLiteral("choice_") + key + u'_' + value);
+            option->setFont(Fonts::body());
+            option->setChecked(value == current);
+            group->addButton(option);
+            connect(option, &QRadioButton::toggled, this, [this, key, value = value](bool on) {
+                if (on)
+                    setValue(key, value);
+            });
+            rows->addWidget(option);
+        }
+        return list;
+    }
+    if (field.multiline) {
+        auto *editor = new QPlainTextEdit(current, parent);
+        editor->setObjectName(QStringLiteral("field_") + key);
+        editor->setMinimumHeight(140);
+        editor->setFrameShape(QFrame::NoFrame);
+        editor->setFont(Fonts::body());
+        editor->setTabChangesFocus(true);
+        connect(editor, &QPlainTextEdit::textChanged, this,
+                [this, key, editor] { setValue(key, editor->toPlainText()); });
+        return editor;
+    }
+    auto *line = new QLineEdit(current, parent);
+    line->setObjectName(QStringLiteral("field_") + key);
+    line->setPlaceholderText(field.label);
+    line->setFrame(false);
+    line->setFont(Fonts::body());
+    line->setAccessibleName(field.label);
+    connect(line, &QLineEdit::textEdited, this, [this, key](const QString &text) { setValue(key, text); });
+    connect(line, &QLineEdit::returnPressed, this, &FormSheet::submit);
+    return line;
+}
+
+void FormSheet::setValue(const QString &key, const QString &text)
+{
+    m_values.insert(key, text);
+}
+
+void FormSheet::setBusy(bool busy)
+{
+    m_busy = busy;
+    m_cancel->setEnabled(!busy);
+    m_confirm->setEnabled(!busy);
+}
+
+void FormSheet::submit()
+{
+    if (m_busy || m_submitted)
+        return;
+    const FormRules::Outcome outcome = FormRules::evaluate(m_form.fields, m_values);
+    if (!outcome.error.isEmpty()) {
+        m_error = outcome.error;
+        m_errorText->setText(m_error);
+        m_errorText->show();
+        return;
+    }
+    m_submitted = true; // one hand-over per sheet, however fast the clicks come
+    if (m_form.submit)
+        m_form.submit(outcome.values);
+    accept();
+}
+
+void FormSheet::reject()
+{
+    // Escape goes through here too; while the store works the sheet stays.
+    if (m_busy)
+        return;
+    SheetDialog::reject();
+}

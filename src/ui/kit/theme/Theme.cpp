@@ -1,0 +1,57 @@
+#include "ui/kit/theme/Theme.h"
+
+#include "ui/kit/theme/Brand.h"
+#include "ui/kit/theme/ColorSchemeDetector.h"
+#include "ui/kit/theme/KitStyleSheet.h"
+
+#include <QApplication>
+#include <QStyle>
+
+Theme::Theme(std::unique_ptr<ColorSchemeDetector> detector, QObject *parent)
+    : QObject(parent), m_detector(std::move(detector)), m_platformPalette(QApplication::palette())
+{
+    if (m_detector)
+        connect(m_detector.get(), &ColorSchemeDetector::changed, this, [this] { restyle(false); });
+}
+
+Theme::~Theme() = default;
+
+void Theme::apply(Appearance appearance)
+{
+    m_appearance = appearance;
+    restyle(!m_applied);
+}
+
+bool Theme::effectiveDark() const
+{
+    switch (m_appearance) {
+    case Appearance::light:
+        return false;
+    case Appearance::dark:
+        return true;
+    case Appearance::system:
+        break;
+    }
+    if (m_detector) {
+        if (const std::optional<bool> prefersDark = m_detector->prefersDark())
+            return *prefersDark;
+    }
+    return Brand::isDark(m_platformPalette);
+}
+
+void Theme::restyle(bool force)
+{
+    if (!m_applied && !force)
+        return; // nothing applied yet: the detector alone does not restyle the application
+    const bool dark = effectiveDark();
+    if (!force && dark == m_dark)
+        return;
+    if (!m_applied && QApplication::style()->name() != u"fusion")
+        QApplication::setStyle(QStringLiteral("Fusion"));
+    m_applied = true;
+    m_dark = dark;
+    QApplication::setPalette(Brand::palette(dark));
+    if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance()))
+        app->setStyleSheet(KitStyleSheet::generate(dark));
+    emit changed(dark);
+}

@@ -1,0 +1,128 @@
+#include "ui/shell/settings/GeneralSettings.h"
+
+#include "ui/kit/theme/Fonts.h"
+#include "ui/kit/controls/SecondaryButton.h"
+#include "ui/kit/controls/SurfaceCard.h"
+#include "ui/kit/theme/Tone.h"
+#include "ui/shell/settings/AppearancePreference.h"
+
+#include <QCoreApplication>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QLabel *mutedText(const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    Tones::apply(label, Tone::muted);
+    return label;
+}
+
+} // namespace
+
+GeneralSettings::GeneralSettings(AppearancePreference *appearance, std::function<void()> revealDownloads,
+                                 QWidget *parent)
+    : QWidget(parent), m_appearance(appearance), m_revealDownloads(std::move(revealDownloads))
+{
+    setObjectName(QStringLiteral("generalSettings"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *card = new SurfaceCard(12, this);
+    auto *rows = new QFormLayout;
+    rows->setLabelAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    rows->setFormAlignment(Qt::AlignLeft | Qt::AlignTop);
+    rows->setVerticalSpacing(14);
+
+    rows->addRow(QStringLiteral("外观"), buildSegments());
+
+    auto *downloads = new QWidget(card);
+    auto *downloadsRow = new QHBoxLayout(downloads);
+    downloadsRow->setContentsMargins(0, 0, 0, 0);
+    downloadsRow->setSpacing(12);
+    auto *folder = mutedText(QStringLiteral("下载/Miravel"), downloads);
+    folder->setObjectName(QStringLiteral("downloadLocation"));
+    m_reveal = new SecondaryButton(QStringLiteral("在访达中显示"), false, downloads);
+    m_reveal->setObjectName(QStringLiteral("revealDownloads"));
+    downloadsRow->addWidget(folder);
+    downloadsRow->addWidget(m_reveal);
+    downloadsRow->addStretch(1);
+    rows->addRow(QStringLiteral("下载位置"), downloads);
+
+    m_version = mutedText(versionText(), card);
+    m_version->setObjectName(QStringLiteral("versionLabel"));
+    rows->addRow(QStringLiteral("版本"), m_version);
+
+    card->content()->addLayout(rows);
+    layout->addWidget(card);
+    layout->addStretch(1);
+
+    connect(m_reveal, &QPushButton::clicked, this, [this] {
+        if (m_revealDownloads)
+            m_revealDownloads();
+    });
+    connect(m_appearance, &AppearancePreference::changed, this, &GeneralSettings::showAppearance);
+    showAppearance();
+}
+
+QWidget *GeneralSettings::buildSegments()
+{
+    auto *picker = new QWidget(this);
+    picker->setObjectName(QStringLiteral("appearancePicker"));
+    auto *row = new QHBoxLayout(picker);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    // Palette roles, so the picker follows a switch of appearance by itself.
+    picker->setStyleSheet(QStringLiteral(
+        "QPushButton[segment] { background: palette(alternate-base); color: palette(text);"
+        " border: 1px solid palette(mid); padding: 5px 14px; }"
+        "QPushButton[segment=\"first\"] { border-top-left-radius: 7px; border-bottom-left-radius: 7px; }"
+        "QPushButton[segment=\"last\"] { border-top-right-radius: 7px; border-bottom-right-radius: 7px; }"
+        "QPushButton[segment=\"middle\"], QPushButton[segment=\"last\"] { border-left: none; }"
+        "QPushButton[segment]:checked { background: palette(highlight); color: palette(highlighted-text); }"));
+    const QList<Appearance> cases = Appearances::allCases();
+    for (qsizetype i = 0; i < cases.size(); ++i) {
+        const Appearance appearance = cases[i];
+        auto *segment = new QPushButton(Appearances::label(appearance), picker);
+        segment->setObjectName(QStringLiteral("appearance_") + Appearances::rawValue(appearance));
+        segment->setCheckable(true);
+        segment->setAutoDefault(false);
+        segment->setCursor(Qt::PointingHandCursor);
+        // Joined capsule: only the outer ends are rounded.
+        segment->setProperty("segment", i == 0 ? "first" : i == cases.size() - 1 ? "last" : "middle");
+        connect(segment, &QPushButton::clicked, this, [this, appearance] {
+            m_appearance->setRaw(Appearances::rawValue(appearance));
+            showAppearance(); // also when the value did not change: a click never unchecks
+        });
+        row->addWidget(segment);
+        m_segments.append(segment);
+    }
+    row->addStretch(1);
+    return picker;
+}
+
+QAbstractButton *GeneralSettings::segment(Appearance appearance) const
+{
+    const qsizetype index = Appearances::allCases().indexOf(appearance);
+    return index >= 0 && index < m_segments.size() ? m_segments[index] : nullptr;
+}
+
+void GeneralSettings::showAppearance()
+{
+    // Exactly the stored value: an unknown one checks no segment.
+    const std::optional<Appearance> stored = Appearances::fromRawValue(m_appearance->raw());
+    const QList<Appearance> cases = Appearances::allCases();
+    for (qsizetype i = 0; i < cases.size() && i < m_segments.size(); ++i)
+        m_segments[i]->setChecked(stored == cases[i]);
+}
+
+QString GeneralSettings::versionText()
+{
+    const QString version = QCoreApplication::applicationVersion();
+    return version.isEmpty() ? QStringLiteral("—") : version;
+}

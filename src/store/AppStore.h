@@ -2,6 +2,7 @@
 
 #include "AppTab.h"
 #include "Route.h"
+#include "Staleness.h"
 
 #include "core/APIClient.h"
 #include "core/JSON.h"
@@ -125,6 +126,9 @@ public:
     // session it started in, so an expired-session answer of an earlier session is not taken
     // for the current one.
     quint64 session() const { return m_session; }
+    // What a late answer of work started now must still match: this session, the selected
+    // workspace and the caller's own `serial` (see Staleness).
+    Staleness staleness(qint64 serial = 0) const { return {m_session, teamID(), serial}; }
     qint64 now() const { return m_clock(); }
     QSettings &settings() const { return *m_settings; }
 

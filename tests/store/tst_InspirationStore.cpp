@@ -135,6 +135,60 @@ private slots:
         }
     }
 
+    // The lists of a refresh are announced together: when the first signal comes, all are set.
+    void refreshPublishesOneStep()
+    {
+        StoreFixture fixture(QStringLiteral("T"));
+        answer(fixture, QStringLiteral("workspace/open-gen/skills"));
+        InspirationStore &store = *fixture.store().inspiration();
+        QStringList seen;
+        const auto record = [&] {
+            seen.append(QStringLiteral("%1 %2 %3 %4")
+                            .arg(store.models().size())
+                            .arg(store.setupErrors().join(u','))
+                            .arg(store.conversations().size())
+                            .arg(store.hasMoreConversations()));
+        };
+        connect(&store, &InspirationStore::conversationsChanged, this, record);
+        connect(&store, &InspirationStore::modelsChanged, this, record);
+        connect(&store, &InspirationStore::setupErrorsChanged, this, record);
+        store.bind(QStringLiteral("7"));
+        QVERIFY(StoreFixture::waitFor([&] { return !store.loading(); }));
+        QCOMPARE(seen, QStringList(3, QStringLiteral("3 技能加载失败 2 1")));
+    }
+
+    // With a conversation open, a refresh also re-reads its newest turns, and their failure shows.
+    void refreshReloadsTheOpenConversation()
+    {
+        StoreFixture fixture(QStringLiteral("T"));
+        answer(fixture);
+        InspirationStore &store = *fixture.store().inspiration();
+        const QString turns = QStringLiteral("workspace/open-gen/conversations/c1/turns");
+        fixture.service().enqueue("GET", turns, rows({JSON::object({{"id", "t1"}, {"createdAt", "1"}})}));
+        fixture.service().enqueue("GET", turns, rows({JSON::object({{"id", "t2"}, {"createdAt", "2"}})}));
+        fixture.service().enqueue("GET", turns, FakeReply::envelope(JSON(), 500, QStringLiteral("读取失败")));
+        store.bind(QStringLiteral("7"));
+        QVERIFY(StoreFixture::waitFor([&] { return !store.loading(); }));
+        store.open(QStringLiteral("c1"));
+        QVERIFY(StoreFixture::waitFor([&] { return !store.loading(); }));
+        fixture.service().clearRequests();
+
+        store.refresh();
+        QVERIFY(StoreFixture::waitFor([&] { return !store.loading(); }));
+        QCOMPARE(pathsOf(fixture.service().requests()),
+                 (QStringList{"models?sceneKey=open-gen&type=image", "models?sceneKey=open-gen&type=video",
+                              "models?sceneKey=open-gen&type=llm", "workspace/open-gen/skills",
+                              "workspace/open-gen/conversations?pageSize=20", turns + "?pageSize=20"}));
+        QCOMPARE(store.turns().size(), 2);
+        QVERIFY(!store.error());
+
+        store.refresh();
+        QVERIFY(StoreFixture::waitFor([&] { return !store.loading(); }));
+        QCOMPARE(store.error(), std::optional<QString>(QStringLiteral("读取失败")));
+        QCOMPARE(store.turns().size(), 2);
+        QCOMPARE(store.conversations().size(), 2);
+    }
+
     // A failed conversation page publishes nothing of its refresh: the earlier lists stay.
     void failedRefreshKeepsTheEarlierLists()
     {

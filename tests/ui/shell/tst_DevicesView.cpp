@@ -249,7 +249,8 @@ private slots:
             theme.apply(appearance);
             DevicesView &view = account.show();
             QVERIFY(QTest::qWaitForWindowExposed(&view));
-            QApplication::processEvents();
+            // Cards made by the load are laid out on a later turn of the event loop.
+            QTest::qWait(100);
             const QString name = appearance == Appearance::dark ? QStringLiteral("dark") : QStringLiteral("light");
             const QString path = TestEnvironment::outputDir() + QStringLiteral("/devices-%1.png").arg(name);
             QVERIFY(view.grab().save(path));

@@ -4,6 +4,7 @@
 #include "support/TestPageContext.h"
 
 #include "core/LocalFile.h"
+#include "store/IAPStore.h"
 #include "ui/kit/media/MediaPicker.h"
 #include "ui/kit/page/PageModel.h"
 #include "ui/kit/sheets/ConfirmationAlert.h"
@@ -481,14 +482,18 @@ private slots:
     void screenshots()
     {
         Theme theme(nullptr);
+        QCoreApplication::setApplicationVersion(QStringLiteral("0.1.0"));
         Account account;
         account.user = JSON::object({{"nickname", "林小满"}, {"phone", "13812345678"}});
+        account.service().on("GET", QStringLiteral("order/payment/capabilities"),
+                             FakeReply::envelope(JSON::object({{"appleIAP", true}})));
+        runSync(account.store().iap()->refreshCapability());
         for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
             theme.apply(appearance);
             ProfileView &view = account.show();
-            view.resize(820, 1180);
+            view.purchaseEntry()->setPendingCount(1);
             QVERIFY(QTest::qWaitForWindowExposed(&view));
-            QApplication::processEvents();
+            QTest::qWait(100);
             const QString name = appearance == Appearance::dark ? QStringLiteral("dark") : QStringLiteral("light");
             const QString path = TestEnvironment::outputDir() + QStringLiteral("/profile-%1.png").arg(name);
             QVERIFY(view.grab().save(path));

@@ -44,6 +44,12 @@ PurchaseEntry::PurchaseEntry(AppStore *store, IAPStore *iap, std::function<void(
     m_membership->setObjectName(QStringLiteral("purchaseMembership"));
     m_points->setObjectName(QStringLiteral("purchasePoints"));
     ButtonStyles::secondary(m_points, true);
+    // The styled buttons set their symbol tight against the text; a space gives it room, and
+    // screen readers are given the plain title.
+    for (QPushButton *button : {m_membership, m_points}) {
+        button->setAccessibleName(button->text());
+        button->setText(QStringLiteral(" ") + button->text());
+    }
     m_pendingLabel->setObjectName(QStringLiteral("purchasePending"));
     m_pendingLabel->setFont(Fonts::caption());
     m_pendingLabel->setTextFormat(Qt::PlainText);

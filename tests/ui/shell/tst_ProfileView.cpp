@@ -5,6 +5,7 @@
 
 #include "core/LocalFile.h"
 #include "store/IAPStore.h"
+#include "ui/kit/controls/EmptyState.h"
 #include "ui/kit/media/MediaPicker.h"
 #include "ui/kit/page/PageModel.h"
 #include "ui/kit/sheets/ConfirmationAlert.h"
@@ -14,6 +15,10 @@
 #include "ui/kit/theme/Theme.h"
 #include "ui/shell/profile/PointsAmountLabel.h"
 #include "ui/shell/profile/PointsCard.h"
+#include "ui/shell/MainWindow.h"
+#include "ui/shell/NavigationStackView.h"
+#include "ui/shell/RouteView.h"
+#include "ui/shell/profile/DevicesView.h"
 #include "ui/shell/profile/ProfileAvatar.h"
 #include "ui/shell/profile/ProfileRow.h"
 #include "ui/shell/profile/ProfileView.h"
@@ -477,6 +482,49 @@ private slots:
         view.devicesRow()->setFocus();
         QTest::keyClick(view.devicesRow(), Qt::Key_Space);
         QCOMPARE(account.store().profilePath(), QList<Route>{Route{Screen::devices}});
+    }
+
+    void profileAreaFlow()
+    {
+        // The registrations the application makes for the profile area.
+        PageFactories pages;
+        pages.addRoot(AppTab::profile, [](PageContext &context, QWidget *parent) { return new ProfileView(context, parent); });
+        pages.addRoute(Screen::devices, [](PageContext &context, const Route &, QWidget *parent) {
+            return new DevicesView(context, parent);
+        });
+        Account account;
+        AppStore &store = account.store();
+        account.service().on("GET", QStringLiteral("auth/devices"), FakeReply::envelope(JSON::object({{"devices", JSON::array()}})));
+        account.service().on("GET", QStringLiteral("order/payment/capabilities"),
+                             FakeReply::envelope(JSON::object({{"appleIAP", true}})));
+        runSync(store.iap()->refreshCapability());
+        TestPageContext windowPages(&store, pages);
+        MainWindow window(windowPages.context());
+        window.resize(1200, 900);
+        store.setSelectedTab(AppTab::profile);
+        window.show();
+        NavigationStackView *stack = window.profileStack();
+        auto *profile = qobject_cast<ProfileView *>(stack->rootPage());
+        QVERIFY(profile);
+        QVERIFY(StoreFixture::waitFor([&] { return profile->page()->loaded(); }));
+
+        const auto shownRoute = [stack]() -> std::optional<Route> {
+            auto *view = qobject_cast<RouteView *>(stack->currentPage());
+            return view ? std::optional<Route>(view->route()) : std::nullopt;
+        };
+        QTest::mouseClick(profile->devicesRow(), Qt::LeftButton);
+        QVERIFY(StoreFixture::waitFor([&] { return shownRoute() == Route{Screen::devices}; }));
+        auto *devices = qobject_cast<DevicesView *>(qobject_cast<RouteView *>(stack->currentPage())->page());
+        QVERIFY(devices);
+        QVERIFY(StoreFixture::waitFor([&] { return devices->page()->loaded(); }));
+        QVERIFY(!devices->emptyState()->isHidden());
+
+        store.setProfilePath({});
+        QVERIFY(StoreFixture::waitFor([&] { return stack->currentPage() == profile; }));
+        QTest::mouseClick(profile->purchaseEntry()->membershipButton(), Qt::LeftButton);
+        const Route purchase{Screen::purchase, {}, {}, QStringLiteral("plan")};
+        QCOMPARE(store.profilePath(), QList<Route>{purchase});
+        QVERIFY(StoreFixture::waitFor([&] { return shownRoute() == purchase; }));
     }
 
     void screenshots()

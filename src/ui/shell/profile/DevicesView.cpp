@@ -15,23 +15,6 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-namespace {
-
-// Rows are keyed by their "id" text; a repeated id gets its occurrence number, so every row the
-// service sends is shown.
-QList<std::pair<QString, JSON>> keyedRows(const JSON &data)
-{
-    QList<std::pair<QString, JSON>> keyed;
-    QHash<QString, int> seen;
-    for (const JSON &row : data.rows(u"devices")) {
-        const int occurrence = seen[row.id()]++;
-        keyed.append({row.id() + u'\x1f' + QString::number(occurrence), row});
-    }
-    return keyed;
-}
-
-} // namespace
-
 DevicesView::DevicesView(PageContext &context, QWidget *parent)
     : QWidget(parent), m_context(context), m_page(new PageModel(Route{Screen::devices}, this)),
       m_lifecycle(new PageLifecycle(this, m_page, context.pages(), context.activity())), m_scroll(new QScrollArea(this)),
@@ -54,6 +37,16 @@ DevicesView::DevicesView(PageContext &context, QWidget *parent)
     m_list->setContentsMargins(0, 0, 0, 0);
     m_list->setSpacing(12);
     column->addLayout(m_list);
+    m_cards.emplace(
+        m_list, KeyedRows::Key(),
+        [this, content](const JSON &) {
+            auto *card = new DeviceCard(content);
+            connect(card, &DeviceCard::removeRequested, this, &DevicesView::askRemoval);
+            return card;
+        },
+        [this](QWidget *row, const JSON &device) {
+            static_cast<DeviceCard *>(row)->display(device, m_context.store()->busy());
+        });
     column->addStretch(1);
 
     m_scroll->setObjectName(QStringLiteral("devicesScroll"));
@@ -78,40 +71,16 @@ DevicesView::~DevicesView() = default;
 QList<DeviceCard *> DevicesView::cards() const
 {
     QList<DeviceCard *> shown;
-    for (int i = 0; i < m_list->count(); ++i) {
-        if (auto *card = qobject_cast<DeviceCard *>(m_list->itemAt(i)->widget()))
-            shown.append(card);
-    }
+    for (QWidget *row : m_cards->rows())
+        shown.append(static_cast<DeviceCard *>(row));
     return shown;
 }
 
 void DevicesView::render()
 {
-    const QList<std::pair<QString, JSON>> rows = keyedRows(m_page->data());
-    m_empty->setVisible(m_page->loaded() && rows.isEmpty());
-    const bool busy = m_context.store()->busy();
-
-    QHash<QString, DeviceCard *> kept;
-    for (qsizetype i = 0; i < rows.size(); ++i) {
-        const auto &[key, row] = rows[i];
-        DeviceCard *card = m_cards.take(key);
-        if (!card) {
-            card = new DeviceCard(m_scroll->widget());
-            connect(card, &DeviceCard::removeRequested, this, &DevicesView::askRemoval);
-        }
-        card->display(row, busy);
-        // Moved into place only when out of place, so an unchanged list leaves the layout alone.
-        if (m_list->indexOf(card) != i) {
-            m_list->removeWidget(card);
-            m_list->insertWidget(int(i), card);
-        }
-        kept.insert(key, card);
-    }
-    for (DeviceCard *gone : std::as_const(m_cards)) {
-        m_list->removeWidget(gone);
-        gone->deleteLater();
-    }
-    m_cards = kept;
+    const QList<JSON> devices = m_page->data().rows(u"devices");
+    m_empty->setVisible(m_page->loaded() && devices.isEmpty());
+    m_cards->apply(devices);
 }
 
 void DevicesView::askRemoval(const QString &id)

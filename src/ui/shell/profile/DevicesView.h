@@ -2,9 +2,12 @@
 
 #include "core/JSON.h"
 
-#include <QHash>
+#include "ui/kit/page/KeyedRows.h"
+
 #include <QString>
 #include <QWidget>
+
+#include <optional>
 
 class ConfirmationAlert;
 class DeviceCard;
@@ -41,6 +44,6 @@ private:
     EmptyState *m_empty;
     QVBoxLayout *m_list;
     // Cards by row identity, kept across loads so focus and scroll position survive.
-    QHash<QString, DeviceCard *> m_cards;
+    std::optional<KeyedRows> m_cards;
     ConfirmationAlert *m_confirmation;
 };

@@ -62,7 +62,7 @@ protected:
 ProfileView::ProfileView(PageContext &context, QWidget *parent)
     : QWidget(parent), m_context(context), m_page(new PageModel(Route{Screen::profile}, this)),
       m_lifecycle(new PageLifecycle(this, m_page, context.pages(), context.activity())),
-      m_teamID(context.store()->teamID()), m_scroll(new QScrollArea(this)), m_sheets(new SheetPresenter(this)),
+      m_scroll(new QScrollArea(this)), m_sheets(new SheetPresenter(this)),
       m_confirmation(new ConfirmationAlert(this)), m_picker(new MediaPicker(this))
 {
     setObjectName(QStringLiteral("profileView"));
@@ -104,6 +104,8 @@ ProfileView::ProfileView(PageContext &context, QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_scroll);
     m_lifecycle->enablePullToRefresh(m_scroll);
+    // The points belong to the workspace: a switch to another one loads the page again.
+    m_lifecycle->setReloadOnWorkspaceChange(true);
 
     connect(m_signOut, &QAbstractButton::clicked, this, &ProfileView::askSignOut);
     connect(m_picker, &MediaPicker::picked, this, [this](MediaKind, LocalFile file) { avatarPicked(std::move(file)); });
@@ -112,7 +114,6 @@ ProfileView::ProfileView(PageContext &context, QWidget *parent)
         connect(m_page, signal, this, &ProfileView::render);
     for (auto signal : {&AppStore::userChanged, &AppStore::teamChanged, &AppStore::busyChanged, &AppStore::apiURLChanged})
         connect(store, signal, this, &ProfileView::render);
-    connect(store, &AppStore::teamChanged, this, &ProfileView::followTeam);
     render();
 }
 
@@ -261,16 +262,6 @@ void ProfileView::render()
 void ProfileView::reload()
 {
     m_page->startReload(m_context.pages());
-}
-
-// The points belong to the workspace: a switch to another one loads the page again.
-void ProfileView::followTeam()
-{
-    const QString id = m_context.store()->teamID();
-    if (id == m_teamID)
-        return;
-    m_teamID = id;
-    reload();
 }
 
 void ProfileView::openNicknameForm()

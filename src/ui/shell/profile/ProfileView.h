@@ -68,7 +68,6 @@ private:
     QWidget *buildSettings(QWidget *parent);
     void render();
     void reload();
-    void followTeam();
     void openNicknameForm();
     void avatarPicked(LocalFile file);
     void avatarUploaded(const QString &address);
@@ -78,7 +77,6 @@ private:
     PageContext &m_context;
     PageModel *m_page;
     PageLifecycle *m_lifecycle;
-    QString m_teamID;
     QScrollArea *m_scroll;
     ProfileAvatar *m_avatar;
     ElidedLabel *m_name;

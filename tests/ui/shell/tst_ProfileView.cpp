@@ -4,6 +4,8 @@
 #include "support/TestPageContext.h"
 
 #include "core/LocalFile.h"
+#include "core/rules/MediaRules.h"
+#include "ui/kit/media/ImageLoader.h"
 #include "store/IAPStore.h"
 #include "ui/kit/controls/EmptyState.h"
 #include "ui/kit/media/MediaPicker.h"
@@ -73,6 +75,22 @@ LocalFile pickedImage()
         qFatal("cannot write the test image");
     return LocalFile(QUrl::fromLocalFile(path), QStringLiteral("头像.png"), QStringLiteral("image/png"));
 }
+
+// Records the addresses asked for; answers "fail" addresses with a failure, others with a picture.
+class RecordingLoader final : public ImageLoader {
+public:
+    QStringList asked;
+    void load(const QString &address, QObject *, Callback done) override
+    {
+        asked.append(address);
+        QImage image;
+        if (!address.contains(u"fail")) {
+            image = QImage(8, 8, QImage::Format_ARGB32);
+            image.fill(Qt::red);
+        }
+        done(image);
+    }
+};
 
 // A signed-in account on the fake service, which keeps the profile it is sent and answers each
 // workspace's points; the page is shown once the test asks for it.
@@ -222,6 +240,31 @@ private slots:
         // No avatar address: no image is asked for.
         QCOMPARE(view.avatar()->url(), QString());
         QCOMPARE(view.avatar()->accessibleName(), QStringLiteral("个人头像"));
+    }
+
+    void avatar_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("asks");
+        QTest::addColumn<bool>("image"); // false: the symbol (no address) or the logo (failed)
+        QTest::newRow("no address: person symbol") << "" << false << false;
+        QTest::newRow("loaded") << "https://cdn.example.com/u/1.png" << true << true;
+        QTest::newRow("failed: logo") << "https://cdn.example.com/fail.png" << true << false;
+    }
+
+    void avatar()
+    {
+        QFETCH(QString, address);
+        QFETCH(bool, asks);
+        QFETCH(bool, image);
+        RecordingLoader loader;
+        ProfileAvatar avatar(&loader);
+        avatar.setUrl(address);
+        QCOMPARE(loader.asked, asks ? QStringList{MediaRules::thumbnailURL(address, 192)} : QStringList{});
+        QCOMPARE(avatar.hasImage(), image);
+        QCOMPARE(avatar.size(), QSize(64, 64));
+        // Drawing takes the branch for its state without failing.
+        QVERIFY(!avatar.grab().isNull());
     }
 
     void storeUserUntilFirstLoad()

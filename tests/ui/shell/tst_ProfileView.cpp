@@ -550,6 +550,8 @@ private slots:
         auto *profile = qobject_cast<ProfileView *>(stack->rootPage());
         QVERIFY(profile);
         QVERIFY(StoreFixture::waitFor([&] { return profile->page()->loaded(); }));
+        QTest::qWait(100);
+        QVERIFY(window.grab().save(TestEnvironment::outputDir() + QStringLiteral("/profile-window.png")));
 
         const auto shownRoute = [stack]() -> std::optional<Route> {
             auto *view = qobject_cast<RouteView *>(stack->currentPage());

@@ -1,6 +1,8 @@
 #include "AreaPages.h"
 
 #include "ui/inspiration/AssetCenterView.h"
+#include "ui/shell/profile/DevicesView.h"
+#include "ui/shell/profile/ProfileView.h"
 
 PageFactories areaPages()
 {
@@ -8,6 +10,10 @@ PageFactories areaPages()
     // Each area adds its root page and the screens of its routes here.
     pages.addRoot(AppTab::assets, [](PageContext &context, QWidget *parent) -> QWidget * {
         return new AssetCenterView(context, parent);
+    });
+    pages.addRoot(AppTab::profile, [](PageContext &context, QWidget *parent) { return new ProfileView(context, parent); });
+    pages.addRoute(Screen::devices, [](PageContext &context, const Route &, QWidget *parent) {
+        return new DevicesView(context, parent);
     });
     return pages;
 }

@@ -7,7 +7,7 @@
 // Run without arguments it runs, each in a process of its own, the lazy grid with the image
 // loader and, for comparison, one widget per tile in an AdaptiveGrid with a loader that decodes
 // every picture at full size on the interface thread. Options: --tiles N, --pace PX_PER_S,
-// --only lazy|adaptive.
+// --only lazy|adaptive, --grab FILE (a picture of the first screen of each run).
 #include "support/FakeService.h"
 #include "support/TestEnvironment.h"
 
@@ -42,6 +42,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 
 namespace {
 
@@ -53,6 +55,7 @@ struct Options {
     int tiles = 3000;
     int pace = 4000; // pixels per second
     QString only;
+    QString grab; // a picture of the first screen, for looking at
 };
 
 qint64 statusKB(const QByteArray &field)
@@ -65,6 +68,15 @@ qint64 statusKB(const QByteArray &field)
             return line.mid(field.size() + 1).trimmed().split(' ').value(0).toLongLong();
     }
     return -1;
+}
+
+// CPU time the calling thread has used, in microseconds: set against the wall clock it tells our
+// own work from waiting for a core on a busy machine.
+qint64 threadCpuMicros()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
 }
 
 void resetPeak()
@@ -277,6 +289,8 @@ int child(int argc, char **argv, const Options &options, bool lazy)
     qint64 firstPictures = -1;
     qint64 scrollStart = -1;
     qint64 last = 0;
+    qint64 lastCpu = 0;
+    QList<qint64> busy; // interface-thread CPU time per timer interval, ms
     bool down = true;
     bool stoppedEarly = false;
     int loadedAtEnd = 0;
@@ -329,6 +343,12 @@ int child(int argc, char **argv, const Options &options, bool lazy)
         const qint64 late = qMax<qint64>(0, now - last - period);
         last = now;
         lateness << late;
+        const qint64 cpu = threadCpuMicros();
+        busy << (cpu - lastCpu + 500) / 1000;
+        if (qEnvironmentVariableIsSet("BENCH_GRID_TRACE") && (busy.last() > 12 || late > 12))
+            std::fprintf(stderr, "t=%lld late=%lld busy=%lld scrolling=%d\n", static_cast<long long>(now),
+                         static_cast<long long>(late), static_cast<long long>(busy.last()), scrollStart >= 0);
+        lastCpu = cpu;
         if (scrollStart >= 0)
             scrollLateness << late;
         if (lateness.size() % 8 == 0 && statusKB("VmRSS") - rssBefore > memoryGuardKB) {
@@ -345,7 +365,11 @@ int child(int argc, char **argv, const Options &options, bool lazy)
             });
             if (all || now - firstTiles > 20000) {
                 firstPictures = all ? now : -1;
-                scrollStart = now;
+                if (!options.grab.isEmpty()) {
+                    area.grab().save(options.grab);
+                    last = clock.elapsed(); // saving the picture is not the grid's time
+                }
+                scrollStart = clock.elapsed();
             }
         }
         if (scrollStart < 0)
@@ -375,6 +399,7 @@ int child(int argc, char **argv, const Options &options, bool lazy)
         app.quit();
     });
     last = clock.elapsed();
+    lastCpu = threadCpuMicros();
     ticker.start();
     app.exec();
     const qint64 total = clock.elapsed();
@@ -385,6 +410,8 @@ int child(int argc, char **argv, const Options &options, bool lazy)
     std::printf("p99_gap_ms=%.0f\n", percentile(lateness, 0.99));
     std::printf("scroll_longest_gap_ms=%lld\n", static_cast<long long>(scrollLateness.isEmpty() ? 0 : *std::max_element(scrollLateness.cbegin(), scrollLateness.cend())));
     std::printf("scroll_p99_gap_ms=%.0f\n", percentile(scrollLateness, 0.99));
+    std::printf("longest_busy_ms=%lld\n", static_cast<long long>(busy.isEmpty() ? 0 : *std::max_element(busy.cbegin(), busy.cend())));
+    std::printf("p99_busy_ms=%.0f\n", percentile(busy, 0.99));
     std::printf("first_tiles_ms=%lld\n", static_cast<long long>(firstTiles));
     std::printf("first_pictures_ms=%lld\n", static_cast<long long>(firstPictures));
     std::printf("peak_rss_growth_mb=%.1f\n", double(peakGrowthKB) / 1024.0);
@@ -416,16 +443,19 @@ int parent(int argc, char **argv, const Options &options)
     QStringList modes{QStringLiteral("lazy"), QStringLiteral("adaptive")};
     if (!options.only.isEmpty())
         modes = {options.only};
+    double load[3] = {0, 0, 0};
+    getloadavg(load, 3);
     std::printf("bench_grid: %d tiles, 1600x900 JPEGs, scrolled at %d px/s down and back; timer %d ms; "
-                "%d hardware threads\n",
-                options.tiles, options.pace, period, QThread::idealThreadCount());
+                "%d hardware threads; load average %.1f\n",
+                options.tiles, options.pace, period, QThread::idealThreadCount(), load[0]);
     for (const QString &mode : modes) {
         QProcess process;
         process.setProcessEnvironment(environment);
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process.start(QCoreApplication::applicationFilePath(),
                       {QStringLiteral("--child"), mode, QStringLiteral("--tiles"), QString::number(options.tiles),
-                       QStringLiteral("--pace"), QString::number(options.pace)});
+                       QStringLiteral("--pace"), QString::number(options.pace), QStringLiteral("--grab"),
+                       options.grab.isEmpty() ? QString() : options.grab + u'-' + mode + QStringLiteral(".png")});
         process.waitForFinished(15 * 60 * 1000);
         const QMap<QString, QString> f = figures(process.readAllStandardOutput());
         if (f.isEmpty()) {
@@ -442,6 +472,9 @@ int parent(int argc, char **argv, const Options &options)
         std::printf("  99th percentile gap:  %s ms (goal <= 8)    while scrolling: %s ms\n",
                     qPrintable(f.value(QStringLiteral("p99_gap_ms"))),
                     qPrintable(f.value(QStringLiteral("scroll_p99_gap_ms"))));
+        std::printf("  interface thread CPU per %d ms interval: longest %s ms, 99th percentile %s ms\n", period,
+                    qPrintable(f.value(QStringLiteral("longest_busy_ms"))),
+                    qPrintable(f.value(QStringLiteral("p99_busy_ms"))));
         std::printf("  first tiles shown:    %s ms; first screen of pictures: %s ms\n",
                     qPrintable(f.value(QStringLiteral("first_tiles_ms"))),
                     qPrintable(f.value(QStringLiteral("first_pictures_ms"))));
@@ -473,6 +506,9 @@ int main(int argc, char **argv)
             ++i;
         } else if (arg == "--pace") {
             options.pace = qMax(1, next.toInt());
+            ++i;
+        } else if (arg == "--grab") {
+            options.grab = QString::fromUtf8(next);
             ++i;
         } else if (arg == "--only") {
             options.only = QString::fromUtf8(next);

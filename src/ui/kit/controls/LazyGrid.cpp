@@ -355,9 +355,12 @@ bool LazyGrid::place()
             m_live.insert(i, tile);
         }
         const QRect cell = itemRect(i);
-        tile->setGeometry(cell);
-        if (fresh || !m_heights.contains(m_keys.at(i))) {
-            // Laid out before binding, so what the tile loads can follow its size.
+        if (!fresh && m_heights.contains(m_keys.at(i))) {
+            tile->setGeometry(cell);
+        } else {
+            // Laid out before binding, and tall enough for its own layout, so what the tile loads
+            // can follow the size it is shown at.
+            tile->setGeometry(QRect(cell.topLeft(), QSize(cell.width(), qMax(cell.height(), tileHeight(tile)))));
             if (!tile->isVisible())
                 tile->show();
             if (QLayout *layout = tile->layout())

@@ -35,15 +35,19 @@
 #include <QRandomGenerator>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QSemaphore>
+#include <QSslCertificate>
+#include <QSslConfiguration>
 #include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+
+#include <sys/prctl.h>
 
 namespace {
 
@@ -108,42 +112,50 @@ QByteArray picture(int seed)
     return bytes;
 }
 
-// The fake service on a thread of its own, so serving and encrypting pictures is not counted as
-// the interface's own work.
-class ServiceThread final {
+// The fake service in a process of its own, so that neither its work nor its memory is counted
+// as the interface's. It prints its port and the certificate to trust, then serves until the
+// benchmark ends.
+int serve(int argc, char **argv)
+{
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    QCoreApplication app(argc, argv);
+    QList<QByteArray> pictures;
+    for (int i = 0; i < variants; ++i)
+        pictures << picture(i);
+    FakeService service;
+    service.onAny([pictures](const RecordedRequest &request) {
+        const int n = request.path.section(u'/', -1).section(u'.', 0, 0).toInt();
+        return FakeReply::raw(pictures.at(n % pictures.size()), 200, "image/jpeg");
+    });
+    std::printf("port=%d\n%s", int(service.port()), FakeService::certificate().toPem().constData());
+    std::printf("end\n");
+    std::fflush(stdout);
+    return app.exec();
+}
+
+class RemoteService final {
 public:
-    explicit ServiceThread(QList<QByteArray> pictures)
+    RemoteService()
     {
-        m_thread.start();
-        QSemaphore ready;
-        m_anchor.moveToThread(&m_thread);
-        QMetaObject::invokeMethod(
-            &m_anchor,
-            [this, pictures, &ready] {
-                m_service = new FakeService;
-                m_service->onAny([pictures](const RecordedRequest &request) {
-                    const int n = request.path.section(u'/', -1).section(u'.', 0, 0).toInt();
-                    return FakeReply::raw(pictures.at(n % pictures.size()), 200, "image/jpeg");
-                });
-                m_origin = m_service->origin().toString();
-                ready.release();
-            },
-            Qt::QueuedConnection);
-        ready.acquire();
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--serve")});
+        QByteArray output;
+        while (!output.contains("end\n") && m_process.waitForReadyRead(60000))
+            output += m_process.readAllStandardOutput();
+        const int eq = output.indexOf('=');
+        const int eol = output.indexOf('\n');
+        m_port = output.mid(eq + 1, eol - eq - 1).toInt();
+        QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+        configuration.addCaCertificates(QSslCertificate::fromData(output.mid(eol + 1), QSsl::Pem));
+        QSslConfiguration::setDefaultConfiguration(configuration);
+        if (m_port <= 0)
+            qFatal("bench_grid: the service did not start");
     }
-    ~ServiceThread()
-    {
-        QMetaObject::invokeMethod(&m_anchor, [this] { delete m_service; }, Qt::BlockingQueuedConnection);
-        m_thread.quit();
-        m_thread.wait();
-    }
-    QString url(int n) const { return m_origin + QStringLiteral("/media/%1.jpg").arg(n); }
+    QString url(int n) const { return QStringLiteral("https://127.0.0.1:%1/media/%2.jpg").arg(m_port).arg(n); }
 
 private:
-    QThread m_thread;
-    QObject m_anchor;
-    FakeService *m_service = nullptr;
-    QString m_origin;
+    QProcess m_process;
+    int m_port = 0;
 };
 
 // The loader as it was: every picture decoded at full size on the interface thread.
@@ -218,7 +230,7 @@ private:
     StatusBadge *m_badge;
 };
 
-QList<JSON> tileItems(const ServiceThread &service, int count)
+QList<JSON> tileItems(const RemoteService &service, int count)
 {
     static const char *statuses[] = {"completed", "processing", "failed", "pending"};
     QList<JSON> items;
@@ -248,15 +260,14 @@ int child(int argc, char **argv, const Options &options, bool lazy)
     Theme theme(std::make_unique<Light>());
     theme.apply(Appearance::light);
 
-    QList<QByteArray> pictures;
-    for (int i = 0; i < variants; ++i)
-        pictures << picture(i);
-    ServiceThread service(pictures);
+    RemoteService service;
     const QList<JSON> items = tileItems(service, options.tiles);
 
     std::unique_ptr<ImageLoader> loader;
     if (lazy)
-        loader = std::make_unique<RemoteImageLoader>();
+        loader = std::make_unique<RemoteImageLoader>(
+            qEnvironmentVariableIsSet("BENCH_GRID_CACHE_MB") ? qEnvironmentVariableIntValue("BENCH_GRID_CACHE_MB") * 1024LL * 1024
+                                                             : RemoteImageLoader::defaultBudgetBytes);
     else
         loader = std::make_unique<FullSizeLoader>();
 
@@ -345,7 +356,10 @@ int child(int argc, char **argv, const Options &options, bool lazy)
         lateness << late;
         const qint64 cpu = threadCpuMicros();
         busy << (cpu - lastCpu + 500) / 1000;
-        if (qEnvironmentVariableIsSet("BENCH_GRID_TRACE") && (busy.last() > 12 || late > 12))
+        if (qEnvironmentVariableIsSet("BENCH_GRID_TRACE") && lateness.size() % 125 == 0)
+            std::fprintf(stderr, "t=%lld rss_growth_mb=%lld\n", static_cast<long long>(now),
+                         static_cast<long long>((statusKB("VmRSS") - rssBefore) / 1024));
+        if (qEnvironmentVariableIsSet("BENCH_GRID_TRACE") && (busy.last() > 30 || late > 30))
             std::fprintf(stderr, "t=%lld late=%lld busy=%lld scrolling=%d\n", static_cast<long long>(now),
                          static_cast<long long>(late), static_cast<long long>(busy.last()), scrollStart >= 0);
         lastCpu = cpu;
@@ -515,6 +529,8 @@ int main(int argc, char **argv)
             ++i;
         }
     }
+    if (argc > 1 && qstrcmp(argv[1], "--serve") == 0)
+        return serve(argc, argv);
     if (isChild)
         return child(argc, argv, options, mode == u"lazy");
     return parent(argc, argv, options);

@@ -7,7 +7,9 @@
 // Run without arguments it runs, each in a process of its own, the lazy grid with the image
 // loader and, for comparison, one widget per tile in an AdaptiveGrid with a loader that decodes
 // every picture at full size on the interface thread. Options: --tiles N, --pace PX_PER_S,
-// --only lazy|adaptive, --grab FILE (a picture of the first screen of each run).
+// --only lazy|adaptive, --grab FILE (a picture of the first screen of each run). In the
+// environment, BENCH_GRID_TRACE=1 prints the late turns and the memory as the run goes, and
+// BENCH_GRID_CACHE_MB sets the image loader's budget.
 #include "support/FakeService.h"
 #include "support/TestEnvironment.h"
 
@@ -161,7 +163,7 @@ private:
 // The loader as it was: every picture decoded at full size on the interface thread.
 class FullSizeLoader final : public QObject, public ImageLoader {
 public:
-    FullSizeLoader() : m_cache(int(RemoteImageLoader::defaultBudgetBytes / 1024)) {}
+    FullSizeLoader() : m_cache(96 * 1024) {} // the budget it had
 
     void load(const QString &address, QObject *receiver, Callback done) override
     {
@@ -280,6 +282,15 @@ int child(int argc, char **argv, const Options &options, bool lazy)
         wait.start();
         while (!warmed && wait.elapsed() < 30000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+
+    // The application has shown text and styled widgets before any grid: fonts and style are
+    // loaded once, outside the run.
+    {
+        Tile sample(loader.get(), nullptr);
+        sample.bind(items.first());
+        sample.resize(224, 200);
+        sample.grab();
     }
 
     QScrollArea area;

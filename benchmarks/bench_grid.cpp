@@ -7,7 +7,9 @@
 // Run without arguments it runs, each in a process of its own, the lazy grid with the image
 // loader and, for comparison, one widget per tile in an AdaptiveGrid with a loader that decodes
 // every picture at full size on the interface thread. Options: --tiles N, --pace PX_PER_S,
-// --only lazy|adaptive.
+// --only lazy|adaptive, --grab FILE (a picture of the first screen of each run). In the
+// environment, BENCH_GRID_TRACE=1 prints the late turns and the memory as the run goes, and
+// BENCH_GRID_CACHE_MB sets the image loader's budget.
 #include "support/FakeService.h"
 #include "support/TestEnvironment.h"
 
@@ -35,13 +37,19 @@
 #include <QRandomGenerator>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QSemaphore>
+#include <QSslCertificate>
+#include <QSslConfiguration>
 #include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+#include <sys/prctl.h>
 
 namespace {
 
@@ -53,6 +61,7 @@ struct Options {
     int tiles = 3000;
     int pace = 4000; // pixels per second
     QString only;
+    QString grab; // a picture of the first screen, for looking at
 };
 
 qint64 statusKB(const QByteArray &field)
@@ -65,6 +74,15 @@ qint64 statusKB(const QByteArray &field)
             return line.mid(field.size() + 1).trimmed().split(' ').value(0).toLongLong();
     }
     return -1;
+}
+
+// CPU time the calling thread has used, in microseconds: set against the wall clock it tells our
+// own work from waiting for a core on a busy machine.
+qint64 threadCpuMicros()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
 }
 
 void resetPeak()
@@ -96,48 +114,56 @@ QByteArray picture(int seed)
     return bytes;
 }
 
-// The fake service on a thread of its own, so serving and encrypting pictures is not counted as
-// the interface's own work.
-class ServiceThread final {
+// The fake service in a process of its own, so that neither its work nor its memory is counted
+// as the interface's. It prints its port and the certificate to trust, then serves until the
+// benchmark ends.
+int serve(int argc, char **argv)
+{
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    QCoreApplication app(argc, argv);
+    QList<QByteArray> pictures;
+    for (int i = 0; i < variants; ++i)
+        pictures << picture(i);
+    FakeService service;
+    service.onAny([pictures](const RecordedRequest &request) {
+        const int n = request.path.section(u'/', -1).section(u'.', 0, 0).toInt();
+        return FakeReply::raw(pictures.at(n % pictures.size()), 200, "image/jpeg");
+    });
+    std::printf("port=%d\n%s", int(service.port()), FakeService::certificate().toPem().constData());
+    std::printf("end\n");
+    std::fflush(stdout);
+    return app.exec();
+}
+
+class RemoteService final {
 public:
-    explicit ServiceThread(QList<QByteArray> pictures)
+    RemoteService()
     {
-        m_thread.start();
-        QSemaphore ready;
-        m_anchor.moveToThread(&m_thread);
-        QMetaObject::invokeMethod(
-            &m_anchor,
-            [this, pictures, &ready] {
-                m_service = new FakeService;
-                m_service->onAny([pictures](const RecordedRequest &request) {
-                    const int n = request.path.section(u'/', -1).section(u'.', 0, 0).toInt();
-                    return FakeReply::raw(pictures.at(n % pictures.size()), 200, "image/jpeg");
-                });
-                m_origin = m_service->origin().toString();
-                ready.release();
-            },
-            Qt::QueuedConnection);
-        ready.acquire();
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--serve")});
+        QByteArray output;
+        while (!output.contains("end\n") && m_process.waitForReadyRead(60000))
+            output += m_process.readAllStandardOutput();
+        const int eq = output.indexOf('=');
+        const int eol = output.indexOf('\n');
+        m_port = output.mid(eq + 1, eol - eq - 1).toInt();
+        QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+        configuration.addCaCertificates(QSslCertificate::fromData(output.mid(eol + 1), QSsl::Pem));
+        QSslConfiguration::setDefaultConfiguration(configuration);
+        if (m_port <= 0)
+            qFatal("bench_grid: the service did not start");
     }
-    ~ServiceThread()
-    {
-        QMetaObject::invokeMethod(&m_anchor, [this] { delete m_service; }, Qt::BlockingQueuedConnection);
-        m_thread.quit();
-        m_thread.wait();
-    }
-    QString url(int n) const { return m_origin + QStringLiteral("/media/%1.jpg").arg(n); }
+    QString url(int n) const { return QStringLiteral("https://127.0.0.1:%1/media/%2.jpg").arg(m_port).arg(n); }
 
 private:
-    QThread m_thread;
-    QObject m_anchor;
-    FakeService *m_service = nullptr;
-    QString m_origin;
+    QProcess m_process;
+    int m_port = 0;
 };
 
 // The loader as it was: every picture decoded at full size on the interface thread.
 class FullSizeLoader final : public QObject, public ImageLoader {
 public:
-    FullSizeLoader() : m_cache(int(RemoteImageLoader::defaultBudgetBytes / 1024)) {}
+    FullSizeLoader() : m_cache(96 * 1024) {} // the budget it had
 
     void load(const QString &address, QObject *receiver, Callback done) override
     {
@@ -206,7 +232,7 @@ private:
     StatusBadge *m_badge;
 };
 
-QList<JSON> tileItems(const ServiceThread &service, int count)
+QList<JSON> tileItems(const RemoteService &service, int count)
 {
     static const char *statuses[] = {"completed", "processing", "failed", "pending"};
     QList<JSON> items;
@@ -236,15 +262,14 @@ int child(int argc, char **argv, const Options &options, bool lazy)
     Theme theme(std::make_unique<Light>());
     theme.apply(Appearance::light);
 
-    QList<QByteArray> pictures;
-    for (int i = 0; i < variants; ++i)
-        pictures << picture(i);
-    ServiceThread service(pictures);
+    RemoteService service;
     const QList<JSON> items = tileItems(service, options.tiles);
 
     std::unique_ptr<ImageLoader> loader;
     if (lazy)
-        loader = std::make_unique<RemoteImageLoader>();
+        loader = std::make_unique<RemoteImageLoader>(
+            qEnvironmentVariableIsSet("BENCH_GRID_CACHE_MB") ? qEnvironmentVariableIntValue("BENCH_GRID_CACHE_MB") * 1024LL * 1024
+                                                             : RemoteImageLoader::defaultBudgetBytes);
     else
         loader = std::make_unique<FullSizeLoader>();
 
@@ -257,6 +282,15 @@ int child(int argc, char **argv, const Options &options, bool lazy)
         wait.start();
         while (!warmed && wait.elapsed() < 30000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+
+    // The application has shown text and styled widgets before any grid: fonts and style are
+    // loaded once, outside the run.
+    {
+        Tile sample(loader.get(), nullptr);
+        sample.bind(items.first());
+        sample.resize(224, 200);
+        sample.grab();
     }
 
     QScrollArea area;
@@ -277,6 +311,8 @@ int child(int argc, char **argv, const Options &options, bool lazy)
     qint64 firstPictures = -1;
     qint64 scrollStart = -1;
     qint64 last = 0;
+    qint64 lastCpu = 0;
+    QList<qint64> busy; // interface-thread CPU time per timer interval, ms
     bool down = true;
     bool stoppedEarly = false;
     int loadedAtEnd = 0;
@@ -329,6 +365,15 @@ int child(int argc, char **argv, const Options &options, bool lazy)
         const qint64 late = qMax<qint64>(0, now - last - period);
         last = now;
         lateness << late;
+        const qint64 cpu = threadCpuMicros();
+        busy << (cpu - lastCpu + 500) / 1000;
+        if (qEnvironmentVariableIsSet("BENCH_GRID_TRACE") && lateness.size() % 125 == 0)
+            std::fprintf(stderr, "t=%lld rss_growth_mb=%lld\n", static_cast<long long>(now),
+                         static_cast<long long>((statusKB("VmRSS") - rssBefore) / 1024));
+        if (qEnvironmentVariableIsSet("BENCH_GRID_TRACE") && (busy.last() > 30 || late > 30))
+            std::fprintf(stderr, "t=%lld late=%lld busy=%lld scrolling=%d\n", static_cast<long long>(now),
+                         static_cast<long long>(late), static_cast<long long>(busy.last()), scrollStart >= 0);
+        lastCpu = cpu;
         if (scrollStart >= 0)
             scrollLateness << late;
         if (lateness.size() % 8 == 0 && statusKB("VmRSS") - rssBefore > memoryGuardKB) {
@@ -345,7 +390,11 @@ int child(int argc, char **argv, const Options &options, bool lazy)
             });
             if (all || now - firstTiles > 20000) {
                 firstPictures = all ? now : -1;
-                scrollStart = now;
+                if (!options.grab.isEmpty()) {
+                    area.grab().save(options.grab);
+                    last = clock.elapsed(); // saving the picture is not the grid's time
+                }
+                scrollStart = clock.elapsed();
             }
         }
         if (scrollStart < 0)
@@ -375,6 +424,7 @@ int child(int argc, char **argv, const Options &options, bool lazy)
         app.quit();
     });
     last = clock.elapsed();
+    lastCpu = threadCpuMicros();
     ticker.start();
     app.exec();
     const qint64 total = clock.elapsed();
@@ -385,6 +435,8 @@ int child(int argc, char **argv, const Options &options, bool lazy)
     std::printf("p99_gap_ms=%.0f\n", percentile(lateness, 0.99));
     std::printf("scroll_longest_gap_ms=%lld\n", static_cast<long long>(scrollLateness.isEmpty() ? 0 : *std::max_element(scrollLateness.cbegin(), scrollLateness.cend())));
     std::printf("scroll_p99_gap_ms=%.0f\n", percentile(scrollLateness, 0.99));
+    std::printf("longest_busy_ms=%lld\n", static_cast<long long>(busy.isEmpty() ? 0 : *std::max_element(busy.cbegin(), busy.cend())));
+    std::printf("p99_busy_ms=%.0f\n", percentile(busy, 0.99));
     std::printf("first_tiles_ms=%lld\n", static_cast<long long>(firstTiles));
     std::printf("first_pictures_ms=%lld\n", static_cast<long long>(firstPictures));
     std::printf("peak_rss_growth_mb=%.1f\n", double(peakGrowthKB) / 1024.0);
@@ -416,16 +468,19 @@ int parent(int argc, char **argv, const Options &options)
     QStringList modes{QStringLiteral("lazy"), QStringLiteral("adaptive")};
     if (!options.only.isEmpty())
         modes = {options.only};
+    double load[3] = {0, 0, 0};
+    getloadavg(load, 3);
     std::printf("bench_grid: %d tiles, 1600x900 JPEGs, scrolled at %d px/s down and back; timer %d ms; "
-                "%d hardware threads\n",
-                options.tiles, options.pace, period, QThread::idealThreadCount());
+                "%d hardware threads; load average %.1f\n",
+                options.tiles, options.pace, period, QThread::idealThreadCount(), load[0]);
     for (const QString &mode : modes) {
         QProcess process;
         process.setProcessEnvironment(environment);
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process.start(QCoreApplication::applicationFilePath(),
                       {QStringLiteral("--child"), mode, QStringLiteral("--tiles"), QString::number(options.tiles),
-                       QStringLiteral("--pace"), QString::number(options.pace)});
+                       QStringLiteral("--pace"), QString::number(options.pace), QStringLiteral("--grab"),
+                       options.grab.isEmpty() ? QString() : options.grab + u'-' + mode + QStringLiteral(".png")});
         process.waitForFinished(15 * 60 * 1000);
         const QMap<QString, QString> f = figures(process.readAllStandardOutput());
         if (f.isEmpty()) {
@@ -442,6 +497,9 @@ int parent(int argc, char **argv, const Options &options)
         std::printf("  99th percentile gap:  %s ms (goal <= 8)    while scrolling: %s ms\n",
                     qPrintable(f.value(QStringLiteral("p99_gap_ms"))),
                     qPrintable(f.value(QStringLiteral("scroll_p99_gap_ms"))));
+        std::printf("  interface thread CPU per %d ms interval: longest %s ms, 99th percentile %s ms\n", period,
+                    qPrintable(f.value(QStringLiteral("longest_busy_ms"))),
+                    qPrintable(f.value(QStringLiteral("p99_busy_ms"))));
         std::printf("  first tiles shown:    %s ms; first screen of pictures: %s ms\n",
                     qPrintable(f.value(QStringLiteral("first_tiles_ms"))),
                     qPrintable(f.value(QStringLiteral("first_pictures_ms"))));
@@ -474,11 +532,16 @@ int main(int argc, char **argv)
         } else if (arg == "--pace") {
             options.pace = qMax(1, next.toInt());
             ++i;
+        } else if (arg == "--grab") {
+            options.grab = QString::fromUtf8(next);
+            ++i;
         } else if (arg == "--only") {
             options.only = QString::fromUtf8(next);
             ++i;
         }
     }
+    if (argc > 1 && qstrcmp(argv[1], "--serve") == 0)
+        return serve(argc, argv);
     if (isChild)
         return child(argc, argv, options, mode == u"lazy");
     return parent(argc, argv, options);

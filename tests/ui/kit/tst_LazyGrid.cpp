@@ -163,14 +163,16 @@ void LazyGridTest::tilesOnlyForRowsInRange()
     QVERIFY(QTest::qWaitForWindowExposed(area.get()));
     QTRY_COMPARE(area->verticalScrollBar()->maximum(), 200 * pitch - 12 - 300);
     QCOMPARE(grid->columns(), 3);
-    QCOMPARE(grid->tileCount(), rowsAtTop * 3);
+    // Rows beyond the view follow one per turn of the event loop.
+    QTRY_COMPARE(grid->tileCount(), rowsAtTop * 3);
     QVERIFY(grid->tileAt(rowsAtTop * 3 - 1));
     QVERIFY(!grid->tileAt(rowsAtTop * 3));
     const int madeAtTop = grid->tilesMade();
 
     // Scrolled to row 100: the tiles of the rows now in range, made from the ones that left.
     area->verticalScrollBar()->setValue(100 * pitch);
-    QCOMPARE(grid->tileCount(), rowsInMiddle * 3);
+    QVERIFY(grid->tileAt(300) && grid->tileAt(308)); // the rows in view at once
+    QTRY_COMPARE(grid->tileCount(), rowsInMiddle * 3);
     const int firstRow = overscan > 0 ? 99 : 100;
     QVERIFY(!grid->tileAt(firstRow * 3 - 1));
     QCOMPARE(labelText(grid->tileAt(firstRow * 3)), QStringLiteral("i%1").arg(firstRow * 3));
@@ -182,10 +184,12 @@ void LazyGridTest::tilesOnlyForRowsInRange()
 
     // Small steps bind only the tiles of the rows that come into range.
     const int binds = fixture.binds;
-    for (int step = 1; step <= 10; ++step)
+    for (int step = 1; step <= 10; ++step) {
         area->verticalScrollBar()->setValue(100 * pitch + step * pitch);
+        QVERIFY(grid->tileAt((103 + step) * 3 - 1)); // the last row in view
+    }
+    QTRY_COMPARE(grid->tileCount(), rowsInMiddle * 3);
     QCOMPARE(fixture.binds - binds, 10 * 3);
-    QCOMPARE(grid->tileCount(), rowsInMiddle * 3);
 }
 
 void LazyGridTest::lastTileShownOncePerPage()

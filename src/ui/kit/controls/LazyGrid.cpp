@@ -7,6 +7,7 @@
 #include <QEvent>
 #include <QLayout>
 #include <QScrollBar>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -17,6 +18,10 @@ LazyGrid::LazyGrid(int minimumColumnWidth, int gap, TileFactory factory, TileBin
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
+    m_followUp = new QTimer(this);
+    m_followUp->setSingleShot(true);
+    m_followUp->setInterval(0);
+    connect(m_followUp, &QTimer::timeout, this, &LazyGrid::relayout);
 }
 
 LazyGrid::~LazyGrid()
@@ -326,12 +331,13 @@ bool LazyGrid::place()
     const int bottom = area.bottom() + overscan;
     const int rows = int(m_rowTops.size()) - 1;
     // The first row ending below top, and the last row starting above bottom.
-    const int firstRow = qBound(0, int(std::upper_bound(m_rowTops.cbegin() + 1, m_rowTops.cend(), top)
-                                           - (m_rowTops.cbegin() + 1)), rows - 1);
+    const int firstRow = rowAt(top);
     const int lastRow = qBound(firstRow, int(std::upper_bound(m_rowTops.cbegin(), m_rowTops.cend() - 1, bottom)
                                                  - m_rowTops.cbegin()) - 1, rows - 1);
     const int first = firstRow * m_columns;
     const int last = qMin<int>(int(m_items.size()) - 1, (lastRow + 1) * m_columns - 1);
+    const int viewFirstRow = rowAt(area.top());
+    const int viewLastRow = rowAt(area.bottom());
 
     // Tiles out of range go back to the pool, except the one holding the keyboard focus.
     QWidget *focus = QApplication::focusWidget();
@@ -347,17 +353,31 @@ bool LazyGrid::place()
     }
 
     bool moved = false;
+    int builtBeyond = -1; // the one row beyond the view built in this pass
     for (int i = first; i <= last; ++i) {
         QWidget *tile = m_live.value(i);
         const bool fresh = !tile;
+        const int row = i / m_columns;
+        if (fresh && (row < viewFirstRow || row > viewLastRow)) {
+            // Rows beyond the view come one per turn of the event loop, so that a jump or the
+            // first showing never builds them all in one go.
+            if (builtBeyond >= 0 && builtBeyond != row) {
+                m_followUp->start();
+                continue;
+            }
+            builtBeyond = row;
+        }
         if (fresh) {
             tile = takeTile(i);
             m_live.insert(i, tile);
         }
         const QRect cell = itemRect(i);
-        tile->setGeometry(cell);
-        if (fresh || !m_heights.contains(m_keys.at(i))) {
-            // Laid out before binding, so what the tile loads can follow its size.
+        if (!fresh && m_heights.contains(m_keys.at(i))) {
+            tile->setGeometry(cell);
+        } else {
+            // Laid out before binding, and tall enough for its own layout, so what the tile loads
+            // can follow the size it is shown at.
+            tile->setGeometry(QRect(cell.topLeft(), QSize(cell.width(), qMax(cell.height(), tileHeight(tile)))));
             if (!tile->isVisible())
                 tile->show();
             if (QLayout *layout = tile->layout())
@@ -385,6 +405,13 @@ bool LazyGrid::place()
         updateGeometry();
     }
     return moved;
+}
+
+int LazyGrid::rowAt(int y) const
+{
+    const int rows = int(m_rowTops.size()) - 1;
+    return qBound(0, int(std::upper_bound(m_rowTops.cbegin() + 1, m_rowTops.cend(), y) - (m_rowTops.cbegin() + 1)),
+                  rows - 1);
 }
 
 QWidget *LazyGrid::takeTile(int index)

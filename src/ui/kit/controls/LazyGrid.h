@@ -11,6 +11,7 @@
 #include <functional>
 
 class QAbstractScrollArea;
+class QTimer;
 
 // A grid of item tiles with the column rule of AdaptiveGrid (columns of at least the minimum
 // width sharing the width equally, a gap between them, rows as tall as their tallest tile) that
@@ -91,6 +92,7 @@ private:
     void followScrollArea();
     void relayout();
     bool place();
+    int rowAt(int y) const; // the row whose span, gap below included, holds y
     QWidget *takeTile(int index);
     void bind(QWidget *tile, int index);
     void release(QWidget *tile);
@@ -125,6 +127,7 @@ private:
 
     QString m_announced;
     bool m_placing = false;
+    QTimer *m_followUp; // builds the rows beyond the view that are still missing
     QPointer<QAbstractScrollArea> m_scrollArea;
     QList<QMetaObject::Connection> m_scrollWatch;
 };

@@ -27,7 +27,8 @@ class QNetworkReply;
 class RemoteImageLoader final : public QObject, public ImageLoader {
     Q_OBJECT
 public:
-    static constexpr qint64 defaultBudgetBytes = 96LL * 1024 * 1024;
+    // Pictures are kept at the size they are shown, so several hundred thumbnails fit.
+    static constexpr qint64 defaultBudgetBytes = 64LL * 1024 * 1024;
     static constexpr qint64 maximumDownloadBytes = 40LL * 1024 * 1024;
 
     explicit RemoteImageLoader(qint64 budgetBytes = defaultBudgetBytes, QObject *parent = nullptr);

@@ -16,6 +16,11 @@ IAPStore::IAPStore(std::shared_ptr<PlatformStore> platform, QObject *parent)
 
 IAPStore::~IAPStore() = default;
 
+AppStore *IAPStore::store() const
+{
+    return m_store;
+}
+
 QString IAPStore::platformText(QString text)
 {
 #ifndef Q_OS_MACOS

@@ -60,7 +60,7 @@ public:
     // A load, a purchase or a restore runs.
     bool busy() const { return m_loading || m_purchasing || m_restoring; }
 
-    AppStore *store() const { return m_store; }
+    AppStore *store() const;
     PlatformStore *platform() const { return m_platform.get(); }
 
     // Written by the purchase screen.

@@ -1,6 +1,7 @@
 #include "AreaPages.h"
 
 #include "ui/inspiration/AssetCenterView.h"
+#include "ui/purchase/PurchaseView.h"
 #include "ui/shell/profile/DevicesView.h"
 #include "ui/shell/profile/ProfileView.h"
 
@@ -14,6 +15,9 @@ PageFactories areaPages()
     pages.addRoot(AppTab::profile, [](PageContext &context, QWidget *parent) { return new ProfileView(context, parent); });
     pages.addRoute(Screen::devices, [](PageContext &context, const Route &, QWidget *parent) {
         return new DevicesView(context, parent);
+    });
+    pages.addRoute(Screen::purchase, [](PageContext &context, const Route &route, QWidget *parent) -> QWidget * {
+        return new PurchaseView(context, route.item, parent);
     });
     return pages;
 }

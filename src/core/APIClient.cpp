@@ -102,6 +102,15 @@ QString servicePath(const QString &path)
     return relative;
 }
 
+// A header value that could end its line or the header block would let a stored id or token
+// rewrite the request; such a value is refused before anything is sent.
+QByteArray headerValue(const QString &value)
+{
+    const bool breaks = value.contains(u'\r') || value.contains(u'\n') || value.contains(QChar(u'\0'));
+    require(!breaks, QStringLiteral("请求头无效"));
+    return value.toUtf8();
+}
+
 QUrl serviceURL(const QUrl &base, const QString &relativePath, const APIClient::Query &query)
 {
     const QString invalid = QStringLiteral("接口地址无效");
@@ -161,11 +170,11 @@ APIClient::Request APIClient::makeRequest(const QString &path, const QString &te
     built.request = plainRequest(serviceURL(m_baseURL, servicePath(path), query));
     built.request.setRawHeader("Accept", "application/json");
     if (!m_token.isEmpty())
-        built.request.setRawHeader("Authorization", "Bearer " + m_token.toUtf8());
+        built.request.setRawHeader("Authorization", "Bearer " + headerValue(m_token));
     if (!team.isEmpty())
-        built.request.setRawHeader("i-team-id", team.toUtf8());
+        built.request.setRawHeader("i-team-id", headerValue(team));
     if (!project.isEmpty())
-        built.request.setRawHeader("i-project-id", project.toUtf8());
+        built.request.setRawHeader("i-project-id", headerValue(project));
     built.method = body ? QByteArrayLiteral("POST") : QByteArrayLiteral("GET");
     if (body) {
         built.request.setRawHeader("Content-Type", "application/json");

@@ -45,7 +45,8 @@ public:
     const TimeoutProfiles &timeouts() const { return m_timeouts; }
 
     // An empty team or project sends no workspace or project header. Any body, null included,
-    // makes a JSON POST. Throws InputError "接口路径无效" / "接口地址无效".
+    // makes a JSON POST. Throws InputError "接口路径无效" / "接口地址无效", or "请求头无效" when
+    // the token, team or project holds a line break or NUL.
     Request makeRequest(const QString &path, const QString &team = {}, const QString &project = {},
                         const std::optional<JSON> &body = std::nullopt, const Query &query = {}) const;
 

@@ -17,6 +17,12 @@
 #include <exception>
 #include <optional>
 
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 namespace {
 
 // What a pick on the worker thread hands back: exceptions do not cross a QFuture unless they
@@ -86,6 +92,28 @@ Outcome pick(const QString &source, MediaKind kind)
     }
 }
 
+// A folder only this user can enter: made 0700 when missing; an existing one must be a real
+// folder (no link) owned by this user, and loses any access others had. Another user who made
+// the name first, or a link planted there, makes the pick fail rather than follow it.
+void makePrivateFolder(const QString &path)
+{
+    const QString failed = QStringLiteral("临时文件夹创建失败");
+#ifdef Q_OS_UNIX
+    const QByteArray native = QFile::encodeName(path);
+    if (::mkdir(native.constData(), S_IRWXU) != 0 && errno != EEXIST)
+        throw InputError(failed);
+    struct stat status {};
+    if (::lstat(native.constData(), &status) != 0 || !S_ISDIR(status.st_mode) || status.st_uid != ::geteuid())
+        throw InputError(failed);
+    if ((status.st_mode & (S_IRWXG | S_IRWXO)) != 0 && ::chmod(native.constData(), S_IRWXU) != 0)
+        throw InputError(failed);
+#else
+    const QFileInfo info(path);
+    if (info.isSymLink() || (info.exists() && !info.isDir()) || !QDir().mkpath(path))
+        throw InputError(failed);
+#endif
+}
+
 bool isPickFolder(const QFileInfo &folder)
 {
     if (QDir::cleanPath(folder.absolutePath()) != QDir::cleanPath(LocalFile::uploadsDirectory()))
@@ -111,16 +139,28 @@ QCoro::Task<LocalFile> LocalFile::copy(QString source, MediaKind kind)
     co_return std::move(*outcome.file);
 }
 
+QString LocalFile::userTemporaryDirectory()
+{
+#ifdef Q_OS_UNIX
+    // The system's temporary folder is shared by every user here.
+    return QDir::tempPath() + QStringLiteral("/miravel-") + QString::number(::geteuid());
+#else
+    return QDir::tempPath();
+#endif
+}
+
 QString LocalFile::uploadsDirectory()
 {
-    return QDir::tempPath() + QStringLiteral("/uploads");
+    return userTemporaryDirectory() + QStringLiteral("/uploads");
 }
 
 QString LocalFile::temporaryDirectory()
 {
+    makePrivateFolder(userTemporaryDirectory());
+    makePrivateFolder(uploadsDirectory());
     const QString folder =
         uploadsDirectory() + u'/' + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-    if (!QDir().mkpath(folder))
+    if (!QDir().mkdir(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
         throw InputError(QStringLiteral("临时文件夹创建失败"));
     return folder;
 }

@@ -8,8 +8,8 @@
 #include <QCoro/QCoroTask>
 
 // The private copy of a file the user picked: where it lies, the name it is uploaded under and
-// its MIME type. Every pick gets its own folder <temp>/uploads/<UUID>/ holding only the copy,
-// so removing the copy means removing that folder.
+// its MIME type. Every pick gets its own folder <user temp>/uploads/<UUID>/ holding only the
+// copy, so removing the copy means removing that folder.
 class LocalFile final {
 public:
     explicit LocalFile(QUrl url, QString name, QString mimeType);
@@ -27,9 +27,13 @@ public:
     // A failed copy leaves no folder behind.
     static QCoro::Task<LocalFile> copy(QString source, MediaKind kind);
 
-    // <temp>/uploads
+    // This user's private temporary folder: <temp>/miravel-<user id> where the system's
+    // temporary folder is shared (0700, owned by the user, not a link), else <temp>.
+    static QString userTemporaryDirectory();
+    // <user temp>/uploads
     static QString uploadsDirectory();
-    // Creates and returns a new <temp>/uploads/<UPPER-CASE UUID> folder. Throws InputError.
+    // Creates and returns a new <user temp>/uploads/<UPPER-CASE UUID> folder, making and
+    // checking the private folders above it first. Throws InputError.
     static QString temporaryDirectory();
     // The MIME type the file's extension names; "application/octet-stream" when it names none.
     static QString mime(const QString &path);

@@ -129,6 +129,9 @@ public:
     // What a late answer of work started now must still match: this session, the selected
     // workspace and the caller's own `serial` (see Staleness).
     Staleness staleness(qint64 serial = 0) const { return {m_session, teamID(), serial}; }
+    // The same for work that depends on the session only (a workspace switch meanwhile does
+    // not change what its answer means).
+    Staleness sessionStaleness() const { return {m_session, {}, 0}; }
     qint64 now() const { return m_clock(); }
     QSettings &settings() const { return *m_settings; }
 
@@ -280,7 +283,8 @@ private:
     void startBootstrap();
 
     // workspaces
-    void applyTeam(std::optional<JSON> team);
+    // Selects the workspace (and takes a new list with it, in the same step).
+    void applyTeam(std::optional<JSON> team, std::optional<QList<JSON>> teams = std::nullopt);
     QCoro::Task<void> createTeamTask(QString name, QString description);
 
     // receipts
@@ -332,7 +336,7 @@ private:
     QCoro::Task<void> nextStoryboardTask(Route route);
     QCoro::Task<void> runUpload(std::shared_ptr<APIClient> client, QString team, LocalFile file, QString kind,
                                 QString project, QPointer<QObject> context,
-                                std::function<void(QString)> onUploaded, quint64 startedIn);
+                                std::function<void(QString)> onUploaded, Staleness asked);
     // end of storyboard references, next storyboard and uploads
 
     // dependencies

@@ -1,6 +1,8 @@
 // Production actions: every write of the production pages, with the receipts of long-running work.
 #include "AppStore.h"
 
+#include "PageKeys.h"
+
 #include "core/Errors.h"
 #include "core/rules/Labels.h"
 #include "core/rules/Tasks.h"
@@ -25,10 +27,10 @@ JSON submittedReceipt(const QString &label, qint64 submittedAt)
 // The storyboards an extraction starts from; none when the page could not list them.
 std::optional<JSON> storyboardIDs(const JSON &data)
 {
-    if (!data.isObject() || !data.has(u"storyboards") || !data.text(u"storyboardsError").isEmpty())
+    if (!data.isObject() || !data.has(PageKeys::storyboards) || !data.text(PageKeys::storyboardsError).isEmpty())
         return std::nullopt;
     QList<JSON> ids;
-    for (const JSON &row : data.obj(u"storyboards").rows(u"list"))
+    for (const JSON &row : data.obj(PageKeys::storyboards).rows(u"list"))
         ids.append(JSON(row.id()));
     return JSON::list(ids);
 }

@@ -1,6 +1,7 @@
 // Page loading: the dispatch by screen, the account and project pages and the shared options.
 #include "AppStore.h"
 
+#include "PageKeys.h"
 #include "PageRequests.h"
 
 #include "core/Errors.h"
@@ -57,11 +58,13 @@ QCoro::Task<void> AppStore::loadOptionsIfNeeded(QString team, CancelToken cancel
     if (m_options.size() > 0)
         co_return;
     const QPointer<AppStore> self(this);
+    // An answer that arrives after a workspace switch or a sign-out belongs to what was left
+    // behind: the options are those of the workspace the load asked for, in this session.
+    const Staleness asked{m_session, team};
     JSON answer = co_await fetch(QStringLiteral("workspace/options"), team, {}, {}, cancel);
     if (!self)
         throw TaskCancelled();
-    // An answer that arrives after a workspace switch belongs to the workspace left behind.
-    if (teamID() == team)
+    if (!asked.isStale(staleness()))
         setOptions(std::move(answer));
 }
 
@@ -89,23 +92,23 @@ QCoro::Task<JSON> AppStore::loadTeams()
 QCoro::Task<JSON> AppStore::loadProfile(QString team, Route route, CancelToken cancel)
 {
     const QPointer<AppStore> self(this);
-    const quint64 session = m_session;
-    JSON profile = co_await fetch(QStringLiteral("auth/profile"), team, route.project, {}, cancel);
     // The profile of an ended session must not become the user of the next one.
-    if (!self || m_session != session)
+    const Staleness asked = sessionStaleness();
+    JSON profile = co_await fetch(QStringLiteral("auth/profile"), team, route.project, {}, cancel);
+    if (!self || asked.isStale(sessionStaleness()))
         throw TaskCancelled();
     // Kept even when the points summary below ends the load.
     setUser(profile);
 
     if (team.isEmpty()) {
-        profile.set(QStringLiteral("pointsError"), JSON(QStringLiteral("请先选择工作空间查看积分")));
+        profile.set(PageKeys::pointsError, JSON(QStringLiteral("请先选择工作空间查看积分")));
         co_return profile;
     }
     try {
         JSON points = co_await fetch(QStringLiteral("team-point/summary"), team, route.project, {}, cancel);
-        profile.set(QStringLiteral("points"), std::move(points));
+        profile.set(PageKeys::points, std::move(points));
     } catch (...) {
-        profile.set(QStringLiteral("pointsError"), JSON(PageRequests::secondaryFailure(std::current_exception())));
+        profile.set(PageKeys::pointsError, JSON(PageRequests::secondaryFailure(std::current_exception())));
     }
     co_return profile;
 }
@@ -122,18 +125,18 @@ QCoro::Task<JSON> AppStore::loadProject(QString team, Route route, CancelToken c
     const JSON episodes = co_await fetch(QStringLiteral("workspace/episodes"), team, route.project, {}, cancel);
     if (!self)
         throw TaskCancelled();
-    detail.set(QStringLiteral("episodeList"), PageRequests::listObject(episodes.rows(u"list")));
+    detail.set(PageKeys::episodeList, PageRequests::listObject(episodes.rows(u"list")));
     if (route.screen != Screen::global)
         co_return detail;
 
     try {
         JSON models = co_await fetch(QStringLiteral("models"), team, route.project, PageRequests::modelsQuery(),
                                      cancel);
-        detail.set(QStringLiteral("projectModels"), std::move(models));
+        detail.set(PageKeys::projectModels, std::move(models));
     } catch (...) {
         // Rethrows a cancellation or an expired session; any other failure reads the same here.
         PageRequests::secondaryFailure(std::current_exception());
-        detail.set(QStringLiteral("projectModelsError"), JSON(QStringLiteral("模型列表加载失败，请刷新后重试")));
+        detail.set(PageKeys::projectModelsError, JSON(QStringLiteral("模型列表加载失败，请刷新后重试")));
     }
     co_return detail;
 }

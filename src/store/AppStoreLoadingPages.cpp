@@ -1,6 +1,7 @@
 // Page loading of the production pages: episode, material library, material and storyboard.
 #include "AppStore.h"
 
+#include "PageKeys.h"
 #include "PageRequests.h"
 
 #include "core/Errors.h"
@@ -15,9 +16,9 @@ QCoro::Task<JSON> AppStore::loadEpisode(QString team, Route route, CancelToken c
         throw TaskCancelled();
     try {
         JSON storyboards = co_await fetch(QStringLiteral("workspace/storyboards"), team, route.project, query, cancel);
-        detail.set(QStringLiteral("storyboards"), std::move(storyboards));
+        detail.set(PageKeys::storyboards, std::move(storyboards));
     } catch (...) {
-        detail.set(QStringLiteral("storyboardsError"), JSON(PageRequests::secondaryFailure(std::current_exception())));
+        detail.set(PageKeys::storyboardsError, JSON(PageRequests::secondaryFailure(std::current_exception())));
     }
     co_return detail;
 }
@@ -38,7 +39,7 @@ QCoro::Task<JSON> AppStore::loadMaterial(QString team, Route route, CancelToken 
     // Without its models the page cannot generate: this one is not optional.
     JSON models = co_await fetch(QStringLiteral("models"), team, route.project,
                                  PageRequests::modelsQuery(QStringLiteral("image")), cancel);
-    detail.set(QStringLiteral("models"), std::move(models));
+    detail.set(PageKeys::models, std::move(models));
     co_return detail;
 }
 
@@ -62,9 +63,9 @@ QCoro::Task<JSON> AppStore::loadStoryboard(QString team, Route route, CancelToke
             return referencePage(team, route, number, size, cancel);
         };
         JSON materials = co_await loadReferenceMaterials(page);
-        detail.set(QStringLiteral("availableMaterials"), std::move(materials));
+        detail.set(PageKeys::availableMaterials, std::move(materials));
     } catch (...) {
-        detail.set(QStringLiteral("availableMaterialsError"),
+        detail.set(PageKeys::availableMaterialsError,
                    JSON(PageRequests::secondaryFailure(std::current_exception())));
     }
     if (!self)
@@ -73,9 +74,9 @@ QCoro::Task<JSON> AppStore::loadStoryboard(QString team, Route route, CancelToke
     try {
         JSON models = co_await fetch(QStringLiteral("models"), team, route.project,
                                      PageRequests::modelsQuery(QStringLiteral("video")), cancel);
-        detail.set(QStringLiteral("models"), std::move(models));
+        detail.set(PageKeys::models, std::move(models));
     } catch (...) {
-        detail.set(QStringLiteral("modelsError"), JSON(PageRequests::secondaryFailure(std::current_exception())));
+        detail.set(PageKeys::modelsError, JSON(PageRequests::secondaryFailure(std::current_exception())));
     }
     co_return detail;
 }

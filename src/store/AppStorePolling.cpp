@@ -2,6 +2,7 @@
 // receipts in line with what the service now reports.
 #include "AppStore.h"
 
+#include "PageKeys.h"
 #include "PageRequests.h"
 
 #include "core/Errors.h"
@@ -22,7 +23,7 @@ bool isRunningTask(const QString &status)
 
 bool anyVideoRunning(const JSON &data)
 {
-    for (const JSON &storyboard : data.obj(u"storyboards").rows(u"list")) {
+    for (const JSON &storyboard : data.obj(PageKeys::storyboards).rows(u"list")) {
         const JSON video = storyboard[u"video"];
         if (video.isObject() && isRunningVideo(video.text(u"status")))
             return true;
@@ -96,7 +97,7 @@ QCoro::Task<JSON> AppStore::refreshProject(QString team, Route route, JSON data,
     const JSON episodes = co_await fetch(QStringLiteral("workspace/episodes"), team, route.project, {}, cancel);
     // Keys the detail lacks (the project models, their error) stay as they were.
     JSON result = objectOrEmpty(data).merging(detail);
-    result.set(QStringLiteral("episodeList"), PageRequests::listObject(episodes.rows(u"list")));
+    result.set(PageKeys::episodeList, PageRequests::listObject(episodes.rows(u"list")));
     co_return result;
 }
 
@@ -122,7 +123,7 @@ QCoro::Task<JSON> AppStore::refreshMaterial(QString team, Route route, JSON data
 {
     JSON detail = co_await fetch(QStringLiteral("workspace/materials/detail"), team, route.project,
                                  PageRequests::materialQuery(route.item), cancel);
-    detail.set(QStringLiteral("models"), data.obj(u"models"));
+    detail.set(PageKeys::models, data.obj(PageKeys::models));
     co_return detail;
 }
 
@@ -131,9 +132,9 @@ QCoro::Task<JSON> AppStore::refreshStoryboard(QString team, Route route, JSON da
 {
     JSON detail = co_await fetch(QStringLiteral("workspace/storyboards/detail"), team, route.project,
                                  PageRequests::storyboardQuery(route.episode, route.item), cancel);
-    detail.set(QStringLiteral("models"), data.obj(u"models"));
-    detail.set(QStringLiteral("availableMaterials"), data.obj(u"availableMaterials"));
-    for (const QString &key : {QStringLiteral("availableMaterialsError"), QStringLiteral("modelsError")}) {
+    detail.set(PageKeys::models, data.obj(PageKeys::models));
+    detail.set(PageKeys::availableMaterials, data.obj(PageKeys::availableMaterials));
+    for (const QString &key : {PageKeys::availableMaterialsError, PageKeys::modelsError}) {
         if (data.has(key))
             detail.set(key, data[key]);
     }

@@ -72,9 +72,10 @@ QCoro::Task<void> AppStore::loginTask(QString phone, QString code)
         co_return;
 
     // Every field of the new session is in place before anyone hears of it: a view that
-    // bootstraps on tokenChanged must find the new client already there.
+    // bootstraps on tokenChanged must find the new client already there. The token belongs to
+    // the host that gave it, whatever the connection settings say by now.
     ++m_session;
-    m_api = m_makeClient(m_api->baseURL(), token);
+    m_api = m_makeClient(client->baseURL(), token);
     const bool tokenChanged = assign(m_token, token);
     const bool userChanged = assign(m_user, answer.obj(u"user"));
     const bool deadlineChanged = assign(m_smsDeadline, distantPast);
@@ -103,17 +104,18 @@ QCoro::Task<void> AppStore::bootstrap()
     if (m_bootstrapping && m_bootstrapSession == m_session)
         co_return;
     const quint64 run = ++m_bootstrapRun;
-    const quint64 session = m_session;
+    const Staleness asked = sessionStaleness();
+    const quint64 session = asked.session;
     m_bootstrapSession = session;
     setBootstrapping(true);
 
     const QPointer<AppStore> self(this);
     // Whether this bootstrap still speaks for the current session; when it does not, it stops
     // quietly and hands the flag back unless a newer bootstrap holds it.
-    const auto current = [&self, run, session]() {
+    const auto current = [&self, run, asked]() {
         if (!self)
             return false;
-        if (self->m_session == session)
+        if (!asked.isStale(self->sessionStaleness()))
             return true;
         if (self->m_bootstrapRun == run)
             self->setBootstrapping(false);
@@ -158,9 +160,9 @@ void AppStore::logout()
 QCoro::Task<void> AppStore::logoutTask()
 {
     const QPointer<AppStore> self(this);
-    const quint64 session = m_session;
+    const Staleness asked = sessionStaleness();
     const std::shared_ptr<APIClient> client = m_api;
     co_await client->request(QStringLiteral("auth/logout"), teamID(), {}, JSON::object());
-    if (self && m_session == session)
+    if (self && !asked.isStale(sessionStaleness()))
         reset();
 }

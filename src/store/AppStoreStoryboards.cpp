@@ -129,10 +129,12 @@ QCoro::Task<void> AppStore::referenceTask(ReferenceOperation operation, Route ro
 QCoro::Task<void> AppStore::nextStoryboardTask(Route route)
 {
     const QPointer<AppStore> self(this);
+    // The move belongs to the page it was asked from, in this session.
+    const Staleness asked = sessionStaleness();
     const std::shared_ptr<APIClient> client = m_api;
     const JSON answer = co_await client->request(storyboardsPath, teamID(), route.project, std::nullopt,
                                                  episodeQuery(route));
-    if (!self)
+    if (!self || asked.isStale(sessionStaleness()))
         co_return;
 
     const std::optional<JSON> next = nextStoryboardInEpisode(answer.rows(u"list"), route.item);
@@ -142,6 +144,9 @@ QCoro::Task<void> AppStore::nextStoryboardTask(Route route)
             setNotice(QStringLiteral("已经是本集最后一个分镜"));
         co_return;
     }
+    // A user who went back or elsewhere meanwhile stays where they are.
+    if (m_projectPath.isEmpty() || m_projectPath.last() != route)
+        co_return;
     QList<Route> path = m_projectPath;
     path.append(Route(route.screen, route.project, route.episode, next->text(u"id")));
     setProjectPath(std::move(path));

@@ -33,39 +33,53 @@ JSON teamBody(const QString &name, const QString &description)
 QCoro::Task<void> AppStore::reloadTeams()
 {
     const QPointer<AppStore> self(this);
-    const quint64 session = m_session;
+    // A list of an ended session must not fill the next one; a workspace switch meanwhile does
+    // not matter, the selection is matched against the list below.
+    const Staleness asked = sessionStaleness();
     const std::shared_ptr<APIClient> client = m_api;
     const JSON answer = co_await client->request(QStringLiteral("team/list"), teamID());
-    // A list of an ended session must not fill the next one.
-    if (!self || m_session != session)
+    if (!self || asked.isStale(sessionStaleness()))
         throw TaskCancelled();
 
-    setTeams(answer.rows(u"list"));
+    const QList<JSON> teams = answer.rows(u"list");
     const QString wanted = m_team ? m_team->id() : m_settings->value(QStringLiteral("team")).toString();
     std::optional<JSON> chosen;
-    for (const JSON &team : std::as_const(m_teams)) {
+    for (const JSON &team : teams) {
         if (team.id() == wanted) {
             chosen = team;
             break;
         }
     }
-    if (!chosen && !m_teams.isEmpty())
-        chosen = m_teams.first();
+    if (!chosen && !teams.isEmpty())
+        chosen = teams.first();
 
     const bool same = (!chosen && !m_team) || (chosen && m_team && chosen->id() == m_team->id());
-    if (!same)
-        applyTeam(chosen);
+    if (!same) {
+        applyTeam(chosen, teams);
+        co_return;
+    }
+    // The same workspace, perhaps renamed or otherwise changed on the service: its newest
+    // object shows, while the selection itself (path, options, sub-stores) stays.
+    const bool teamsChanged = assign(m_teams, teams);
+    const bool teamChanged = assign(m_team, chosen);
+    if (teamsChanged)
+        emit this->teamsChanged();
+    if (self && teamChanged)
+        emit this->teamChanged();
 }
 
-void AppStore::applyTeam(std::optional<JSON> team)
+void AppStore::applyTeam(std::optional<JSON> team, std::optional<QList<JSON>> teams)
 {
     const QString id = team ? team->id() : QString();
+    const bool teamsChanged = teams && assign(m_teams, std::move(*teams));
     const bool teamChanged = assign(m_team, std::move(team));
     m_settings->setValue(QStringLiteral("team"), id);
     const bool pathChanged = assign(m_projectPath, QList<Route>());
     const bool optionsChanged = assign(m_options, JSON::object());
     const QPointer<AppStore> self(this);
-    if (teamChanged)
+    if (teamsChanged)
+        emit this->teamsChanged();
+    if (self && teamChanged)
         emit this->teamChanged();
     if (self && pathChanged)
         emit projectPathChanged();

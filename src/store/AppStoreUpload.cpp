@@ -16,12 +16,12 @@ void AppStore::upload(LocalFile file, QString kind, QString project, QObject *co
     // The client and workspace of this moment: a sign-out or workspace switch meanwhile does
     // not redirect the file.
     runUpload(m_api, teamID(), std::move(file), std::move(kind), std::move(project), QPointer<QObject>(context),
-              std::move(onUploaded), m_session);
+              std::move(onUploaded), sessionStaleness());
 }
 
 QCoro::Task<void> AppStore::runUpload(std::shared_ptr<APIClient> client, QString team, LocalFile file, QString kind,
                                       QString project, QPointer<QObject> context,
-                                      std::function<void(QString)> onUploaded, quint64 startedIn)
+                                      std::function<void(QString)> onUploaded, Staleness asked)
 {
     const QPointer<AppStore> self(this);
     QString address;
@@ -37,7 +37,7 @@ QCoro::Task<void> AppStore::runUpload(std::shared_ptr<APIClient> client, QString
     }
 
     if (failure) {
-        handle(failure, startedIn);
+        handle(failure, asked.session);
         file.cleanup();
         if (self)
             setBusy(false);
@@ -56,6 +56,6 @@ QCoro::Task<void> AppStore::runUpload(std::shared_ptr<APIClient> client, QString
         onUploaded(address);
     } catch (...) {
         if (self)
-            handle(std::current_exception(), startedIn);
+            handle(std::current_exception(), asked.session);
     }
 }

@@ -1,7 +1,13 @@
+// The purchase store's state: capability, catalogue, platform products, subscriptions, the
+// listener of platform updates and the reset at sign-out.
 #include "IAPStore.h"
 
 #include "AppStore.h"
 #include "PlatformStore.h"
+
+#include "core/Errors.h"
+
+#include <QRegularExpression>
 
 IAPStore::IAPStore(std::shared_ptr<PlatformStore> platform, QObject *parent)
     : QObject(parent), m_platform(std::move(platform))
@@ -9,6 +15,46 @@ IAPStore::IAPStore(std::shared_ptr<PlatformStore> platform, QObject *parent)
 }
 
 IAPStore::~IAPStore() = default;
+
+AppStore *IAPStore::store() const
+{
+    return m_store;
+}
+
+QString IAPStore::platformText(QString text)
+{
+#ifndef Q_OS_MACOS
+    static const QRegularExpression console(QStringLiteral(" ?App Store Connect ?"));
+    static const QRegularExpression store(QStringLiteral(" ?App Store ?"));
+    text.replace(console, QStringLiteral("应用商店后台"));
+    text.replace(store, QStringLiteral("应用商店"));
+#endif
+    return text;
+}
+
+void IAPStore::publish(const Changes &changes)
+{
+    const QPointer<IAPStore> self(this);
+    for (const Signal signal : changes) {
+        if (!self)
+            return;
+        emit(this->*signal)();
+    }
+}
+
+void IAPStore::setError(std::optional<QString> error)
+{
+    Changes changes;
+    put(changes, m_error, std::move(error), &IAPStore::errorChanged);
+    publish(changes);
+}
+
+void IAPStore::setNotice(std::optional<QString> notice)
+{
+    Changes changes;
+    put(changes, m_notice, std::move(notice), &IAPStore::noticeChanged);
+    publish(changes);
+}
 
 void IAPStore::attach(AppStore *store)
 {
@@ -21,45 +67,167 @@ void IAPStore::attach(AppStore *store)
 
 void IAPStore::reset()
 {
-    change(m_enabled, false, &IAPStore::enabledChanged);
-    change(m_error, std::optional<QString>(), &IAPStore::errorChanged);
-    change(m_notice, std::optional<QString>(), &IAPStore::noticeChanged);
+    Changes changes;
+    put(changes, m_items, QList<IAP::Item>(), &IAPStore::itemsChanged);
+    put(changes, m_products, QMap<QString, PlatformProduct>(), &IAPStore::productsChanged);
+    put(changes, m_pending, QMap<quint64, PendingDelivery>(), &IAPStore::pendingChanged);
+    put(changes, m_activeSubscriptions, QSet<QString>(), &IAPStore::activeSubscriptionsChanged);
+    put(changes, m_enabled, false, &IAPStore::enabledChanged);
+    put(changes, m_error, std::optional<QString>(), &IAPStore::errorChanged);
+    put(changes, m_notice, std::optional<QString>(), &IAPStore::noticeChanged);
+    publish(changes);
 }
 
 QCoro::Task<void> IAPStore::refreshCapability()
 {
     const QPointer<IAPStore> self(this);
     if (!m_store || m_store->token().isEmpty()) {
-        change(m_enabled, false, &IAPStore::enabledChanged);
+        Changes changes;
+        put(changes, m_enabled, false, &IAPStore::enabledChanged);
+        publish(changes);
         co_return;
     }
+    // The answer belongs to the session and workspace it was asked for.
+    const Staleness asked = m_store->staleness();
     const std::shared_ptr<APIClient> client = m_store->api();
     bool enabled = false;
     try {
-        const JSON answer = co_await client->request(QStringLiteral("order/payment/capabilities"), m_store->teamID());
+        const JSON answer = co_await client->request(IAP::capabilitiesPath, asked.team);
         enabled = answer.flag(u"appleIAP");
     } catch (...) {
         enabled = false;
     }
-    if (self)
-        change(m_enabled, enabled, &IAPStore::enabledChanged);
+    if (!self || !m_store || asked.isStale(m_store->staleness()))
+        co_return;
+    Changes changes;
+    put(changes, m_enabled, enabled, &IAPStore::enabledChanged);
+    publish(changes);
 }
 
-QCoro::Task<void> IAPStore::retryUnfinished()
+QCoro::Task<void> IAPStore::load()
+{
+    if (!m_store || m_loading)
+        co_return;
+    Changes changes;
+    put(changes, m_loading, true, &IAPStore::loadingChanged);
+    put(changes, m_error, std::optional<QString>(), &IAPStore::errorChanged);
+    publish(changes);
+    const QPointer<IAPStore> self(this);
+    try {
+        co_await loadTask();
+    } catch (...) {
+        // Every step reports its own failures; whatever else escapes is the store's to show.
+        if (self && m_store)
+            m_store->handle(std::current_exception());
+    }
+    if (!self)
+        co_return;
+    Changes done;
+    put(done, m_loading, false, &IAPStore::loadingChanged);
+    publish(done);
+}
+
+QCoro::Task<void> IAPStore::loadTask()
+{
+    const QPointer<IAPStore> self(this);
+    co_await refreshCapability();
+    if (!self || !m_store)
+        co_return;
+
+    QList<IAP::Item> catalogue;
+    std::optional<QString> failure;
+    try {
+        const std::shared_ptr<APIClient> client = m_store->api();
+        catalogue = IAP::items(co_await client->request(IAP::productsPath, m_store->teamID()));
+    } catch (...) {
+        const std::exception_ptr error = std::current_exception();
+        if (!self)
+            co_return;
+        // An expired session signs out and ends the load there.
+        if (isUnauthorized(error)) {
+            if (m_store)
+                m_store->handle(error);
+            co_return;
+        }
+        failure = QStringLiteral("商品列表加载失败：") + describe(error);
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        Changes changes;
+        put(changes, m_error, failure, &IAPStore::errorChanged);
+        publish(changes);
+    }
+
+    QStringList ids;
+    for (const IAP::Item &item : std::as_const(catalogue))
+        ids.append(item.productID);
+    const std::shared_ptr<PlatformStore> platform = m_platform;
+    std::optional<QList<PlatformProduct>> found;
+    std::optional<QString> platformFailure;
+    try {
+        found = co_await platform->products(ids);
+    } catch (...) {
+        platformFailure = platformText(QStringLiteral("无法连接 App Store：")) + describe(std::current_exception());
+    }
+    if (!self)
+        co_return;
+
+    Changes changes;
+    if (found) {
+        QMap<QString, PlatformProduct> products;
+        for (const PlatformProduct &product : std::as_const(*found)) {
+            if (!products.contains(product.id))
+                products.insert(product.id, product);
+        }
+        QList<IAP::Item> items;
+        for (const IAP::Item &item : std::as_const(catalogue)) {
+            if (products.contains(item.productID))
+                items.append(item);
+        }
+        if (!catalogue.isEmpty() && items.isEmpty()) {
+            put(changes, m_error,
+                std::optional<QString>(platformText(QStringLiteral(
+                    "App Store 暂未返回可售商品。请确认商品已在 App Store Connect 创建并可供销售。"))),
+                &IAPStore::errorChanged);
+        }
+        put(changes, m_products, std::move(products), &IAPStore::productsChanged);
+        put(changes, m_items, std::move(items), &IAPStore::itemsChanged);
+    } else {
+        put(changes, m_error, platformFailure, &IAPStore::errorChanged);
+    }
+    publish(changes);
+    if (!self)
+        co_return;
+
+    co_await refreshEntitlements();
+    if (!self)
+        co_return;
+    co_await retryUnfinished();
+}
+
+QCoro::Task<void> IAPStore::refreshEntitlements()
 {
     const QPointer<IAPStore> self(this);
     const std::shared_ptr<PlatformStore> platform = m_platform;
-    QList<PlatformTransaction> transactions;
+    QList<PlatformTransaction> held;
     try {
-        transactions = co_await platform->unfinished();
+        held = co_await platform->currentEntitlements();
     } catch (...) {
         co_return;
     }
-    for (const PlatformTransaction &transaction : std::as_const(transactions)) {
-        if (!self)
-            co_return;
-        co_await deliver(transaction, QStringLiteral("unfinished"));
+    if (!self)
+        co_return;
+    QSet<QString> active;
+    for (const PlatformTransaction &transaction : std::as_const(held)) {
+        // Only what the platform verified counts here: the client grants nothing on its own.
+        if (!transaction.verified || transaction.revocationDate || !transaction.autoRenewable)
+            continue;
+        active.insert(transaction.productID);
     }
+    Changes changes;
+    put(changes, m_activeSubscriptions, std::move(active), &IAPStore::activeSubscriptionsChanged);
+    publish(changes);
 }
 
 void IAPStore::received(const PlatformTransaction &transaction)
@@ -69,6 +237,8 @@ void IAPStore::received(const PlatformTransaction &transaction)
         drainUpdates();
 }
 
+// Started from the platform's signal and awaited by nobody: whatever one delivery throws is
+// reported and the next update still goes out.
 QCoro::Task<void> IAPStore::drainUpdates()
 {
     const QPointer<IAPStore> self(this);
@@ -76,16 +246,9 @@ QCoro::Task<void> IAPStore::drainUpdates()
     while (!m_updates.empty()) {
         const PlatformTransaction transaction = m_updates.front();
         m_updates.pop_front();
-        co_await deliver(transaction, QStringLiteral("updates"));
+        co_await deliverReporting(transaction, QStringLiteral("updates"));
         if (!self)
             co_return;
     }
     m_draining = false;
-}
-
-// Verification with the service arrives with the purchase flow; until then a transaction stays
-// unfinished on the platform, which offers it again at the next retry.
-QCoro::Task<void> IAPStore::deliver(PlatformTransaction, QString)
-{
-    co_return;
 }

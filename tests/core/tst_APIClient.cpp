@@ -174,6 +174,30 @@ private slots:
         QVERIFY(!seen.hasHeader("cookie"));
     }
 
+    void refusedHeaderValue_data()
+    {
+        QTest::addColumn<QString>("token");
+        QTest::addColumn<QString>("team");
+        QTest::addColumn<QString>("project");
+        QTest::newRow("line feed in workspace") << "tok" << "t1\nX-Injected: 1" << "p1";
+        QTest::newRow("carriage return in workspace") << "tok" << "t1\rX" << "";
+        QTest::newRow("line break in project") << "tok" << "t1" << "p1\r\nX-Injected: 1";
+        QTest::newRow("NUL in project") << "tok" << "t1" << QStringLiteral("p1") + QChar(u'\0') + QStringLiteral("x");
+        QTest::newRow("line break in token") << "tok\r\nX-Injected: 1" << "t1" << "p1";
+        QTest::newRow("NUL in token") << QStringLiteral("tok") + QChar(u'\0') << "" << "";
+    }
+    void refusedHeaderValue()
+    {
+        QFETCH(QString, token);
+        QFETCH(QString, team);
+        QFETCH(QString, project);
+        m_service->on("GET", QStringLiteral("h"), FakeReply::envelope(JSON::object()));
+        const Failure f = failureOf(runSyncError(client(token)->request(QStringLiteral("h"), team, project)));
+        QCOMPARE(f.kind, QStringLiteral("input"));
+        QCOMPARE(f.text, QStringLiteral("请求头无效"));
+        QVERIFY(m_service->requests().isEmpty());
+    }
+
     void bodyMakesPost()
     {
         m_service->on("POST", QStringLiteral("w"), FakeReply::envelope(JSON::object()));

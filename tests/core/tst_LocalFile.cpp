@@ -30,6 +30,8 @@ private slots:
     void cleanupRefusesOtherFolders_data();
     void cleanupRefusesOtherFolders();
     void cleanupIgnoresALinkedFolder();
+    void uploadsFolderIsPrivate();
+    void uploadsFolderRefusesALink();
 
 private:
     QString source(const QString &name) const { return m_sources->filePath(name); }
@@ -224,7 +226,8 @@ void LocalFileTest::cleanupRefusesOtherFolders_data()
         << "uploads/" + id.toLower() << "uploads/" + id.toLower() + "/file.txt";
     QTest::newRow("uploads itself") << "uploads" << "uploads/file.txt";
     QTest::newRow("the temporary folder") << "" << "file.txt";
-    QTest::newRow("climbing out of a pick folder") << "foreign" << "uploads/" + id + "/../../foreign/file.txt";
+    QTest::newRow("climbing out of a pick folder")
+        << "foreign" << "uploads/" + id + "/../../../foreign/file.txt";
     QTest::newRow("nested uuid folder") << "uploads/" + id + "/" + id << "uploads/" + id + "/" + id + "/file.txt";
 }
 
@@ -232,6 +235,10 @@ void LocalFileTest::cleanupRefusesOtherFolders()
 {
     QFETCH(QString, folder);
     QFETCH(QString, copy);
+    // "uploads" in the rows stands for the uploads folder, wherever it lies in the temporary folder.
+    const QString uploads = QDir(QDir::tempPath()).relativeFilePath(LocalFile::uploadsDirectory());
+    folder.replace(QStringLiteral("uploads"), uploads);
+    copy.replace(QStringLiteral("uploads"), uploads);
 
     const QDir temp(QDir::tempPath());
     const QString kept =
@@ -266,6 +273,56 @@ void LocalFileTest::cleanupIgnoresALinkedFolder()
 
     QVERIFY(QFile::exists(file.fileName()));
     QFile::remove(link);
+}
+
+// The system's temporary folder may be shared with other users: the copies live in a folder
+// only this user can enter.
+void LocalFileTest::uploadsFolderIsPrivate()
+{
+    const QFile::Permissions ownerOnly = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+    const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
+                                      | QFile::WriteOther | QFile::ExeOther;
+    // A private folder left with wider access (made by hand, an older run) is tightened.
+    QVERIFY(QDir().mkpath(LocalFile::uploadsDirectory()));
+    QVERIFY(QFile::setPermissions(LocalFile::userTemporaryDirectory(), ownerOnly | QFile::ReadOther | QFile::ExeOther));
+    writeBytes(QStringLiteral("a.txt"), "text");
+
+    const LocalFile file = runSync(LocalFile::copy(source(QStringLiteral("a.txt")), MediaKind::script));
+
+    const QString pickFolder = QFileInfo(file.path()).absolutePath();
+    QVERIFY(QDir::cleanPath(LocalFile::uploadsDirectory()) != QDir::cleanPath(QDir::tempPath() + "/uploads"));
+    for (const QString &folder : {LocalFile::userTemporaryDirectory(), LocalFile::uploadsDirectory(), pickFolder}) {
+        const QFileInfo info(folder);
+        QVERIFY2(info.isDir() && !info.isSymLink(), qPrintable(folder));
+#ifdef Q_OS_UNIX
+        QCOMPARE(info.permissions() & others, QFile::Permissions());
+        QCOMPARE(info.ownerId(), QFileInfo(m_sources->path()).ownerId());
+#endif
+    }
+    file.cleanup();
+    QVERIFY(!QFileInfo::exists(pickFolder));
+    QVERIFY(QFileInfo::exists(LocalFile::uploadsDirectory()));
+}
+
+// A link planted where the private folder belongs is not followed: the pick fails and nothing
+// lands in the folder the link points at.
+void LocalFileTest::uploadsFolderRefusesALink()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("the temporary folder is private to the user here");
+#endif
+    const QString root = LocalFile::userTemporaryDirectory();
+    QDir(root).removeRecursively();
+    const QString target = m_sources->filePath(QStringLiteral("elsewhere"));
+    QVERIFY(QDir().mkpath(target));
+    QVERIFY(QFile::link(target, root));
+    writeBytes(QStringLiteral("a.txt"), "text");
+
+    const std::exception_ptr error = runSyncError(LocalFile::copy(source(QStringLiteral("a.txt")), MediaKind::script));
+
+    QFile::remove(root);
+    QCOMPARE(describe(error), QStringLiteral("临时文件夹创建失败"));
+    QVERIFY(QDir(target).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
 }
 
 MIRAVEL_TEST_MAIN(LocalFileTest, QCoreApplication)

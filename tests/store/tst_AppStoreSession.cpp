@@ -189,6 +189,31 @@ private slots:
         QCOMPARE(fixture.settings().contains(QStringLiteral("deviceFingerprint")), answer != u"none");
     }
 
+    // The token belongs to the host that gave it: a connection saved while the sign-in was
+    // under way does not receive it.
+    void signInKeepsItsHost()
+    {
+        StoreFixture fixture;
+        answerSignIn(fixture, QStringLiteral("N"));
+        AppStore &store = fixture.store();
+        fixture.service().enqueue("POST", QStringLiteral("auth/phone-login"), FakeReply::held());
+        store.login(phone, code);
+        QVERIFY(StoreFixture::waitFor([&] { return fixture.service().heldCount() == 1; }));
+        store.configure(QStringLiteral("https://other.example/api"), store.captchaID());
+        QCOMPARE(store.api()->baseURL(), QUrl(QStringLiteral("https://other.example/api")));
+
+        fixture.service().release(FakeReply::envelope(
+            JSON::object({{"token", "N"}, {"user", JSON::object({{"name", "林"}})}})));
+        QVERIFY(StoreFixture::waitFor([&] { return store.token() == u"N" && settled(store); }));
+        QCOMPARE(store.api()->baseURL(), fixture.service().baseUrl());
+        QCOMPARE(store.api()->token(), QStringLiteral("N"));
+        // The bootstrap of the new session asked the host that signed it in.
+        const auto profile = fixture.service().requestsTo(QStringLiteral("auth/profile"));
+        QCOMPARE(profile.size(), 1);
+        QCOMPARE(profile.first().header("authorization"), bearer(QStringLiteral("N")));
+        QVERIFY(!store.error());
+    }
+
     void bootstrapWithoutTokenDoesNothing()
     {
         StoreFixture fixture;

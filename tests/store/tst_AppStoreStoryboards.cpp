@@ -285,11 +285,56 @@ private slots:
         AppStore &store = fixture.store();
         fixture.service().on("GET", boards,
                              FakeReply::envelope(JSON::object({{"list", JSON::array({board("a", 1), board("b", 2)})}})));
+        store.setProjectPath({Route(Screen::player, "p1", "e1", "a")});
         store.nextStoryboard(Route(Screen::player, "p1", "e1", "a"));
         QVERIFY(StoreFixture::waitFor([&] { return !store.busy(); }));
-        QCOMPARE(store.projectPath(), (QList<Route>{Route(Screen::player, "p1", "e1", "b")}));
+        QCOMPARE(store.projectPath(),
+                 (QList<Route>{Route(Screen::player, "p1", "e1", "a"), Route(Screen::player, "p1", "e1", "b")}));
         // No workspace selected: no workspace header.
         QVERIFY(!fixture.service().requestsTo(boards).first().hasHeader("i-team-id"));
+    }
+
+    // The next storyboard follows the page it was asked from: once the user left that page or
+    // the session ended, the answer moves nothing.
+    void nextAfterLeaving_data()
+    {
+        QTest::addColumn<QString>("meanwhile"); // "nothing", "went back", "went further", "signed out", "empty path"
+        QTest::addColumn<bool>("pushed");
+        QTest::newRow("still there") << "nothing" << true;
+        QTest::newRow("went back") << "went back" << false;
+        QTest::newRow("went further") << "went further" << false;
+        QTest::newRow("signed out and back on the page") << "signed out" << false;
+        QTest::newRow("asked from no page") << "empty path" << false;
+    }
+
+    void nextAfterLeaving()
+    {
+        QFETCH(QString, meanwhile);
+        QFETCH(bool, pushed);
+        StoreFixture fixture(QStringLiteral("T"));
+        AppStore &store = fixture.store();
+        const Route current(Screen::storyboard, "p1", "e1", "a");
+        const QList<Route> path{Route(Screen::project, "p1"), current};
+        store.setProjectPath(meanwhile == u"empty path" ? QList<Route>{} : path);
+        fixture.service().enqueue("GET", boards, FakeReply::held());
+        store.nextStoryboard(current);
+        QVERIFY(StoreFixture::waitFor([&] { return fixture.service().heldCount() == 1; }));
+
+        if (meanwhile == u"went back") {
+            store.setProjectPath({Route(Screen::project, "p1")});
+        } else if (meanwhile == u"went further") {
+            store.setProjectPath(path + QList<Route>{Route(Screen::material, "p1", "e1", "m1")});
+        } else if (meanwhile == u"signed out") {
+            store.reset();
+            store.setProjectPath(path);
+        }
+        const QList<Route> before = store.projectPath();
+        fixture.service().release(
+            FakeReply::envelope(JSON::object({{"list", JSON::array({board("a", 1), board("b", 2)})}})));
+        QVERIFY(StoreFixture::waitFor([&] { return !store.busy(); }));
+        const QList<Route> expected =
+            pushed ? before + QList<Route>{Route(Screen::storyboard, "p1", "e1", "b")} : before;
+        QCOMPARE(store.projectPath(), expected);
     }
 
     void busy_data()

@@ -53,7 +53,8 @@ private slots:
         QTest::newRow("fresh") << "-" << "" << false << two << "a" << "甲" << true;
         QTest::newRow("remembered number") << "12" << "" << false << two << "12" << "乙" << true;
         QTest::newRow("remembered gone") << "zz" << "" << false << two << "a" << "甲" << true;
-        QTest::newRow("renamed stays") << "-" << "a" << false << QList<JSON>{team("a", "新名")} << "a" << "旧名" << false;
+        // Renamed on the service: the new name shows, the selection itself does not start over.
+        QTest::newRow("renamed follows") << "-" << "a" << false << QList<JSON>{team("a", "新名")} << "a" << "新名" << false;
         QTest::newRow("selected gone") << "-" << "a" << false << QList<JSON>{team("b", "丙")} << "b" << "丙" << true;
         QTest::newRow("empty list") << "-" << "a" << false << QList<JSON>{} << "-" << "" << true;
         QTest::newRow("failure") << "-" << "a" << true << QList<JSON>{} << "a" << "旧名" << false;

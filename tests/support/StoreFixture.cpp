@@ -9,6 +9,7 @@ using namespace std::chrono_literals;
 
 StoreFixture::StoreFixture(const QString &token, const std::function<void(QSettings &)> &prepare)
     : m_secrets(std::make_shared<MemorySecretStore>()),
+      m_platform(std::make_shared<LocalPlatformStore>()),
       m_settings(std::make_shared<QSettings>(m_dir.filePath(QStringLiteral("preferences.ini")), QSettings::IniFormat)),
       m_clock(std::make_shared<qint64>(1'700'000'000'000))
 {
@@ -35,6 +36,7 @@ AppStore::Dependencies StoreFixture::dependencies() const
         return APIClient::create(base, token, timeouts);
     };
     dependencies.clock = [clock = m_clock] { return *clock; };
+    dependencies.platform = m_platform;
     return dependencies;
 }
 

@@ -4,6 +4,7 @@
 #include "MemorySecretStore.h"
 
 #include "store/AppStore.h"
+#include "store/LocalPlatformStore.h"
 
 #include <QSettings>
 #include <QTemporaryDir>
@@ -26,6 +27,8 @@ public:
     AppStore &store() const { return *m_store; }
     FakeService &service() { return m_service; }
     MemorySecretStore &secrets() const { return *m_secrets; }
+    // The platform store the application store buys through; unconfigured until a test scripts it.
+    LocalPlatformStore &platform() const { return *m_platform; }
     QSettings &settings() const { return *m_settings; }
     std::shared_ptr<QSettings> sharedSettings() const { return m_settings; }
     AppStore::Dependencies dependencies() const;
@@ -48,6 +51,7 @@ private:
     QTemporaryDir m_dir;
     FakeService m_service;
     std::shared_ptr<MemorySecretStore> m_secrets;
+    std::shared_ptr<LocalPlatformStore> m_platform;
     std::shared_ptr<QSettings> m_settings;
     std::shared_ptr<qint64> m_clock;
     std::unique_ptr<AppStore> m_store;

@@ -130,6 +130,29 @@ private slots:
         QVERIFY(form.saveButton()->isEnabled()); // without reopening
     }
 
+    // A sign-in under way must finish on the host it started with: no save until it ends.
+    void busyCannotSave()
+    {
+        StoreFixture fixture;
+        AppStore &store = fixture.store();
+        const QString before = storedAPI(fixture);
+        ConnectionSettings form(&store, true);
+        form.show();
+        QVERIFY(form.saveButton()->isEnabled());
+        fixture.service().enqueue("POST", QStringLiteral("auth/phone-login"), FakeReply::held());
+        store.login(QStringLiteral("13800138000"), QStringLiteral("123456"));
+        QVERIFY(store.busy());
+        QVERIFY(!form.saveButton()->isEnabled());
+        form.apiField()->setText(QStringLiteral("https://other.example/api"));
+        QTest::keyClick(form.apiField(), Qt::Key_Return);
+        QCOMPARE(storedAPI(fixture), before);
+
+        QVERIFY(StoreFixture::waitFor([&] { return fixture.service().heldCount() == 1; }));
+        fixture.service().release(FakeReply::envelope(JSON(), 1001, QStringLiteral("验证码错误")));
+        QVERIFY(StoreFixture::waitFor([&] { return !store.busy(); }));
+        QVERIFY(form.saveButton()->isEnabled()); // signed out and idle again
+    }
+
     void footerAndDefaults()
     {
         StoreFixture fixture;

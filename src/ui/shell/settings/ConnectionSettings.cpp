@@ -99,6 +99,7 @@ ConnectionSettings::ConnectionSettings(AppStore *store, bool embedded, QWidget *
         });
     }
     connect(m_store, &AppStore::tokenChanged, this, &ConnectionSettings::updateSave);
+    connect(m_store, &AppStore::busyChanged, this, &ConnectionSettings::updateSave);
     load();
     updateSave();
 }
@@ -145,7 +146,8 @@ void ConnectionSettings::setError(std::optional<QString> error)
 
 void ConnectionSettings::updateSave()
 {
-    m_save->setEnabled(m_store->token().isEmpty());
+    // A sign-in under way finishes on the connection it started with.
+    m_save->setEnabled(m_store->token().isEmpty() && !m_store->busy());
 }
 
 void ConnectionSettings::showEvent(QShowEvent *event)

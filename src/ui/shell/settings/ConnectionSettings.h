@@ -11,7 +11,7 @@ class QPushButton;
 
 // The form for the service address and the captcha business ID. Each time it is shown it takes
 // the store's values; edits live in the form until a save succeeds. Saving is possible only
-// while signed out. Embedded (the settings window) it reports a save by the store's notice and
+// while signed out and no store action (a sign-in) runs. Embedded (the settings window) it reports a save by the store's notice and
 // stays; in the sign-in screen's sheet it has "取消" and asks to be dismissed after a save.
 class ConnectionSettings final : public QWidget {
     Q_OBJECT

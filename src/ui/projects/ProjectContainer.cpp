@@ -5,6 +5,7 @@
 #include "ui/kit/page/PageContext.h"
 #include "ui/projects/EpisodeListView.h"
 #include "ui/projects/ProjectPlayerView.h"
+#include "ui/projects/ProjectSetupView.h"
 #include "ui/projects/SegmentedPicker.h"
 
 #include <QEvent>
@@ -104,7 +105,8 @@ QWidget *ProjectContainer::buildPage(Screen tab)
 {
     switch (tab) {
     case Screen::global:
-        return placeholder(QStringLiteral("设定"), this);
+        return new ProjectSetupView(m_context, Route(Screen::global, m_projectID), PageLifecycle::defaultInterval,
+                                    this);
     case Screen::materials:
         return placeholder(QStringLiteral("项目素材"), this);
     case Screen::player:

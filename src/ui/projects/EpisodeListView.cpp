@@ -4,6 +4,7 @@
 #include "ui/kit/controls/ActionButton.h"
 #include "ui/kit/controls/SurfaceCard.h"
 #include "ui/kit/controls/TaskBanner.h"
+#include "ui/kit/page/KeyedRows.h"
 #include "ui/kit/page/PageContext.h"
 #include "ui/kit/page/PageLifecycle.h"
 #include "ui/kit/page/PageModel.h"
@@ -62,9 +63,19 @@ EpisodeListView::EpisodeListView(PageContext &context, Route route, std::functio
     m_start->content()->addWidget(m_upload);
 
     auto *rowHost = new QWidget(m_loadedContent);
-    m_rowLayout = new QVBoxLayout(rowHost);
-    m_rowLayout->setContentsMargins(0, 0, 0, 0);
-    m_rowLayout->setSpacing(10);
+    auto *rowLayout = new QVBoxLayout(rowHost);
+    rowLayout->setContentsMargins(0, 0, 0, 0);
+    rowLayout->setSpacing(10);
+    // Rows are kept by episode id across reloads, so focus and scrolling survive the polling.
+    m_rows = std::make_unique<KeyedRows>(
+        rowLayout, nullptr,
+        [this, rowHost](const JSON &episode) -> QWidget * {
+            auto *row = new EpisodeRow(episode, rowHost);
+            connect(row, &QAbstractButton::clicked, this, [this, row] { open(row->episode().id()); });
+            row->setEnabled(!m_store->busy());
+            return row;
+        },
+        [](QWidget *row, const JSON &episode) { static_cast<EpisodeRow *>(row)->setEpisode(episode); });
 
     loaded->addWidget(m_header);
     loaded->addWidget(m_banner);
@@ -87,13 +98,13 @@ EpisodeListView::EpisodeListView(PageContext &context, Route route, std::functio
     refresh();
 }
 
+EpisodeListView::~EpisodeListView() = default;
+
 QList<EpisodeRow *> EpisodeListView::rows() const
 {
     QList<EpisodeRow *> list;
-    for (int i = 0; i < m_rowLayout->count(); ++i) {
-        if (auto *row = qobject_cast<EpisodeRow *>(m_rowLayout->itemAt(i)->widget()))
-            list.append(row);
-    }
+    for (QWidget *row : m_rows->rows())
+        list.append(static_cast<EpisodeRow *>(row));
     return list;
 }
 
@@ -105,7 +116,7 @@ void EpisodeListView::refresh()
     const QList<JSON> episodes = m_page->loaded() ? data.obj(u"episodeList").rows(u"list") : QList<JSON>();
     m_header->setProject(data);
     m_start->setVisible(episodes.isEmpty());
-    updateRows(episodes);
+    m_rows->apply(episodes);
     showTask();
     updateEnabled();
 }
@@ -119,38 +130,11 @@ void EpisodeListView::showTask()
         m_banner->setTask(*task);
 }
 
-// Rows are kept by episode id across reloads, so focus and scrolling survive the polling.
-void EpisodeListView::updateRows(const QList<JSON> &episodes)
-{
-    const QList<JSON> unique = distinct(episodes, [](const JSON &row) { return row.id(); });
-    while (QLayoutItem *item = m_rowLayout->takeAt(0))
-        delete item;
-    QHash<QString, EpisodeRow *> kept;
-    for (const JSON &episode : unique) {
-        const QString id = episode.id();
-        EpisodeRow *row = m_rows.take(id);
-        if (row) {
-            row->setEpisode(episode);
-        } else {
-            row = new EpisodeRow(episode, m_rowLayout->parentWidget());
-            connect(row, &QAbstractButton::clicked, this, [this, row] { open(row->episode().id()); });
-        }
-        m_rowLayout->addWidget(row);
-        row->show();
-        kept.insert(id, row);
-    }
-    for (EpisodeRow *gone : std::as_const(m_rows)) {
-        gone->hide();
-        gone->deleteLater();
-    }
-    m_rows = kept;
-}
-
 void EpisodeListView::updateEnabled()
 {
     const bool busy = m_store->busy();
     m_upload->setEnabled(!busy);
-    for (EpisodeRow *row : std::as_const(m_rows))
+    for (QWidget *row : m_rows->rows())
         row->setEnabled(!busy);
 }
 

@@ -3,18 +3,18 @@
 #include "core/JSON.h"
 #include "store/Route.h"
 
-#include <QHash>
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 class AppStore;
 class EpisodeRow;
+class KeyedRows;
 class PageContext;
 class PageModel;
 class ProjectHeader;
 class QPushButton;
-class QVBoxLayout;
 class SurfaceCard;
 class TaskBanner;
 
@@ -25,6 +25,7 @@ class EpisodeListView final : public QWidget {
     Q_OBJECT
 public:
     EpisodeListView(PageContext &context, Route route, std::function<void()> openSetup, QWidget *parent = nullptr);
+    ~EpisodeListView() override;
 
     PageModel *page() const { return m_page; }
     ProjectHeader *header() const { return m_header; }
@@ -37,7 +38,6 @@ public:
 private:
     void refresh();
     void showTask();
-    void updateRows(const QList<JSON> &episodes);
     void updateEnabled();
     void open(const QString &episodeID);
 
@@ -50,6 +50,5 @@ private:
     TaskBanner *m_banner;
     SurfaceCard *m_start;
     QPushButton *m_upload;
-    QVBoxLayout *m_rowLayout;
-    QHash<QString, EpisodeRow *> m_rows;
+    std::unique_ptr<KeyedRows> m_rows;
 };

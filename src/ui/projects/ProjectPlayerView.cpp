@@ -1,6 +1,7 @@
 #include "ui/projects/ProjectPlayerView.h"
 
 #include "ui/kit/controls/EmptyState.h"
+#include "ui/kit/page/KeyedRows.h"
 #include "ui/kit/page/PageContext.h"
 #include "ui/kit/page/PageLifecycle.h"
 #include "ui/kit/page/PageModel.h"
@@ -29,9 +30,13 @@ ProjectPlayerView::ProjectPlayerView(PageContext &context, Route route, QWidget 
                              QStringLiteral("folder"), m_loadedContent);
     m_empty->setObjectName(QStringLiteral("noEpisodes"));
     auto *cardHost = new QWidget(m_loadedContent);
-    m_cardLayout = new QVBoxLayout(cardHost);
-    m_cardLayout->setContentsMargins(0, 0, 0, 0);
-    m_cardLayout->setSpacing(16);
+    auto *cardLayout = new QVBoxLayout(cardHost);
+    cardLayout->setContentsMargins(0, 0, 0, 0);
+    cardLayout->setSpacing(16);
+    // Cards are kept by episode id across reloads, so a video being watched keeps playing.
+    m_cards = std::make_unique<KeyedRows>(
+        cardLayout, nullptr, [cardHost](const JSON &episode) { return new EpisodeVideoCard(episode, cardHost); },
+        [](QWidget *card, const JSON &episode) { static_cast<EpisodeVideoCard *>(card)->setEpisode(episode); });
     loaded->addWidget(m_header);
     loaded->addWidget(m_empty);
     loaded->addWidget(cardHost);
@@ -49,13 +54,13 @@ ProjectPlayerView::ProjectPlayerView(PageContext &context, Route route, QWidget 
     refresh();
 }
 
+ProjectPlayerView::~ProjectPlayerView() = default;
+
 QList<EpisodeVideoCard *> ProjectPlayerView::cards() const
 {
     QList<EpisodeVideoCard *> list;
-    for (int i = 0; i < m_cardLayout->count(); ++i) {
-        if (auto *card = qobject_cast<EpisodeVideoCard *>(m_cardLayout->itemAt(i)->widget()))
-            list.append(card);
-    }
+    for (QWidget *card : m_cards->rows())
+        list.append(static_cast<EpisodeVideoCard *>(card));
     return list;
 }
 
@@ -66,30 +71,5 @@ void ProjectPlayerView::refresh()
     const QList<JSON> episodes = m_page->loaded() ? data.obj(u"episodeList").rows(u"list") : QList<JSON>();
     m_header->setProject(data);
     m_empty->setVisible(episodes.isEmpty());
-    updateCards(episodes);
-}
-
-// Cards are kept by episode id across reloads, so a video being watched keeps playing.
-void ProjectPlayerView::updateCards(const QList<JSON> &episodes)
-{
-    const QList<JSON> unique = distinct(episodes, [](const JSON &row) { return row.id(); });
-    while (QLayoutItem *item = m_cardLayout->takeAt(0))
-        delete item;
-    QHash<QString, EpisodeVideoCard *> kept;
-    for (const JSON &episode : unique) {
-        const QString id = episode.id();
-        EpisodeVideoCard *card = m_cards.take(id);
-        if (card)
-            card->setEpisode(episode);
-        else
-            card = new EpisodeVideoCard(episode, m_cardLayout->parentWidget());
-        m_cardLayout->addWidget(card);
-        card->show();
-        kept.insert(id, card);
-    }
-    for (EpisodeVideoCard *gone : std::as_const(m_cards)) {
-        gone->hide();
-        gone->deleteLater();
-    }
-    m_cards = kept;
+    m_cards->apply(episodes);
 }

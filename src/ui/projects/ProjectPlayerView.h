@@ -3,21 +3,23 @@
 #include "core/JSON.h"
 #include "store/Route.h"
 
-#include <QHash>
 #include <QWidget>
+
+#include <memory>
 
 class EmptyState;
 class EpisodeVideoCard;
+class KeyedRows;
 class PageContext;
 class PageModel;
 class ProjectHeader;
-class QVBoxLayout;
 
 // The player tab of a project: the header and the finished video of each episode.
 class ProjectPlayerView final : public QWidget {
     Q_OBJECT
 public:
     ProjectPlayerView(PageContext &context, Route route, QWidget *parent = nullptr);
+    ~ProjectPlayerView() override;
 
     PageModel *page() const { return m_page; }
     ProjectHeader *header() const { return m_header; }
@@ -27,12 +29,10 @@ public:
 
 private:
     void refresh();
-    void updateCards(const QList<JSON> &episodes);
 
     PageModel *m_page;
     QWidget *m_loadedContent;
     ProjectHeader *m_header;
     EmptyState *m_empty;
-    QVBoxLayout *m_cardLayout;
-    QHash<QString, EpisodeVideoCard *> m_cards;
+    std::unique_ptr<KeyedRows> m_cards;
 };

@@ -48,8 +48,7 @@ QString trimmedOfBlanks(const QString &text)
 
 ProjectsView::ProjectsView(PageContext &context, QWidget *parent)
     : QWidget(parent), m_context(context), m_store(context.store()),
-      m_page(new PageModel(Route(Screen::projects), this)), m_sheets(new SheetPresenter(this)),
-      m_teamID(m_store->teamID())
+      m_page(new PageModel(Route(Screen::projects), this)), m_sheets(new SheetPresenter(this))
 {
     setObjectName(QStringLiteral("projectsView"));
     setWindowTitle(QStringLiteral("短剧创作"));
@@ -92,12 +91,14 @@ ProjectsView::ProjectsView(PageContext &context, QWidget *parent)
 
     auto *lifecycle = new PageLifecycle(this, m_page, context.pages(), context.activity());
     lifecycle->enablePullToRefresh(m_scroll);
+    // The list belongs to the selected workspace; choosing another one replaces it.
+    lifecycle->setReloadOnWorkspaceChange(true);
 
     connect(m_page, &PageModel::dataChanged, this, &ProjectsView::refresh);
     connect(m_page, &PageModel::loadedChanged, this, &ProjectsView::refresh);
     connect(m_search, &QLineEdit::textChanged, this, &ProjectsView::refresh);
     connect(m_store, &AppStore::busyChanged, this, &ProjectsView::updateEnabled);
-    connect(m_store, &AppStore::teamChanged, this, &ProjectsView::teamChanged);
+    connect(m_store, &AppStore::teamChanged, this, &ProjectsView::refresh);
     refresh();
 }
 
@@ -232,16 +233,6 @@ void ProjectsView::updateEnabled()
     m_create->setEnabled(!busy && !m_store->teamID().isEmpty());
     for (ProjectCard *card : std::as_const(m_cards))
         card->setEnabled(!busy);
-}
-
-void ProjectsView::teamChanged()
-{
-    const QString id = m_store->teamID();
-    if (id != m_teamID) {
-        m_teamID = id;
-        m_page->startReload(m_context.pages());
-    }
-    refresh();
 }
 
 void ProjectsView::open(const QString &projectID)

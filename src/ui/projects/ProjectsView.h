@@ -49,7 +49,6 @@ private:
     void refresh();
     void updateGrid(const QList<JSON> &rows);
     void updateEnabled();
-    void teamChanged();
     void open(const QString &projectID);
     void push(const QString &projectID);
     void createProject();
@@ -60,7 +59,6 @@ private:
     AppStore *m_store;
     PageModel *m_page;
     SheetPresenter *m_sheets;
-    QString m_teamID;
     QLineEdit *m_search;
     QPushButton *m_create;
     QScrollArea *m_scroll;

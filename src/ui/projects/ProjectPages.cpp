@@ -1,6 +1,8 @@
 #include "ui/projects/ProjectPages.h"
 
 #include "ui/kit/page/PageFactories.h"
+#include "ui/kit/page/PageLifecycle.h"
+#include "ui/projects/EpisodeView.h"
 #include "ui/projects/ProjectContainer.h"
 #include "ui/projects/ProjectsView.h"
 
@@ -14,6 +16,9 @@ void add(PageFactories &pages)
         pages.addRoute(screen, [](PageContext &context, const Route &route, QWidget *parent) {
             return new ProjectContainer(context, route, parent);
         });
+    pages.addRoute(Screen::episode, [](PageContext &context, const Route &route, QWidget *parent) {
+        return new EpisodeView(context, route, PageLifecycle::defaultInterval, parent);
+    });
 }
 
 } // namespace ProjectPages

@@ -2,8 +2,8 @@
 
 class PageFactories;
 
-// The projects area's pages: the project list as the area's root, and the project container
-// for the routes of a project's episodes, setup and finished videos.
+// The projects area's pages: the project list as the area's root, the project container for the
+// routes of a project's episodes, setup and finished videos, and the episode workspace.
 namespace ProjectPages {
 
 void add(PageFactories &pages);

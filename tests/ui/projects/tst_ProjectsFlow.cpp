@@ -3,6 +3,7 @@
 #include "ui/kit/page/PageModel.h"
 #include "ui/projects/EpisodeListView.h"
 #include "ui/projects/EpisodeRow.h"
+#include "ui/projects/EpisodeView.h"
 #include "ui/projects/ProjectCard.h"
 #include "ui/projects/ProjectContainer.h"
 #include "ui/projects/ProjectPages.h"
@@ -39,6 +40,9 @@ struct Window {
         service.on("GET", QStringLiteral("workspace/projects"),
                    FakeReply::envelope(JSON::object(
                        {{"list", JSON::array({JSON::object({{"id", 7}, {"name", "春日物语"}, {"episodes", 2}})})}})));
+        service.on("GET", QStringLiteral("workspace/episodes/detail"),
+                   FakeReply::envelope(JSON::object({{"id", "e2"}, {"title", "发展"}})));
+        service.on("GET", QStringLiteral("workspace/storyboards"), FakeReply::envelope(JSON::object({{"list", JSON::array()}})));
         service.on("GET", QStringLiteral("workspace/project/detail"),
                    FakeReply::envelope(JSON::object({{"id", 7}, {"name", "春日物语"}})));
         service.on("GET", QStringLiteral("workspace/episodes"),
@@ -97,7 +101,8 @@ void ProjectsFlowTest::listToProjectToEpisodeAndBack()
     episodes->rows()[1]->click();
     QCOMPARE(w.store().projectPath().size(), 2);
     QCOMPARE(w.store().projectPath().last(), Route(Screen::episode, QStringLiteral("7"), QStringLiteral("e2")));
-    QTRY_VERIFY(w.stack()->currentPage() != container->parentWidget());
+    QTRY_VERIFY(w.top<EpisodeView>());
+    QCOMPARE(w.top<EpisodeView>()->page()->route(), Route(Screen::episode, QStringLiteral("7"), QStringLiteral("e2")));
 
     // Going back shows the container that was there, not a new one.
     w.store().setProjectPath({Route(Screen::project, QStringLiteral("7"))});

@@ -1,11 +1,21 @@
 #include "AreaPages.h"
 
+#include "ui/inspiration/AssetCenterView.h"
 #include "ui/projects/ProjectPages.h"
+#include "ui/shell/profile/DevicesView.h"
+#include "ui/shell/profile/ProfileView.h"
 
 PageFactories areaPages()
 {
     PageFactories pages;
     // Each area adds its root page and the screens of its routes here.
     ProjectPages::add(pages);
+    pages.addRoot(AppTab::assets, [](PageContext &context, QWidget *parent) -> QWidget * {
+        return new AssetCenterView(context, parent);
+    });
+    pages.addRoot(AppTab::profile, [](PageContext &context, QWidget *parent) { return new ProfileView(context, parent); });
+    pages.addRoute(Screen::devices, [](PageContext &context, const Route &, QWidget *parent) {
+        return new DevicesView(context, parent);
+    });
     return pages;
 }

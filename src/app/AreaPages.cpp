@@ -1,6 +1,7 @@
 #include "AreaPages.h"
 
 #include "ui/inspiration/AssetCenterView.h"
+#include "ui/projects/ProjectPages.h"
 #include "ui/purchase/PurchaseView.h"
 #include "ui/shell/profile/DevicesView.h"
 #include "ui/shell/profile/ProfileView.h"
@@ -9,6 +10,7 @@ PageFactories areaPages()
 {
     PageFactories pages;
     // Each area adds its root page and the screens of its routes here.
+    ProjectPages::add(pages);
     pages.addRoot(AppTab::assets, [](PageContext &context, QWidget *parent) -> QWidget * {
         return new AssetCenterView(context, parent);
     });

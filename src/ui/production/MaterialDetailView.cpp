@@ -27,6 +27,7 @@
 #include "ui/production/ThumbnailButton.h"
 
 #include <QBoxLayout>
+#include <QEvent>
 #include <QLabel>
 #include <QScrollArea>
 
@@ -200,6 +201,14 @@ void MaterialDetailView::setTab(const QString &tab)
 void MaterialDetailView::reload()
 {
     m_model->startReload(m_context.pages());
+}
+
+void MaterialDetailView::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange && m_upload)
+        m_upload->setIcon(Icons::symbol(QStringLiteral("square.and.arrow.up"), Brand::text.resolve(this),
+                                        Brand::muted.resolve(this), 14));
 }
 
 void MaterialDetailView::render()

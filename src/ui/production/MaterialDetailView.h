@@ -50,6 +50,9 @@ public:
     // busy.
     void picked(MediaKind kind, const LocalFile &file);
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
     void render();
     void renderVersions(const JSON &data);
@@ -73,7 +76,7 @@ private:
     ChipTabs *m_tabs;
     QWidget *m_details;
     ThumbnailButton *m_picture;
-    QPushButton *m_upload;
+    QPushButton *m_upload = nullptr;
     QLabel *m_description;
     QLabel *m_prompt;
     QWidget *m_versions;

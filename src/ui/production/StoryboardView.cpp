@@ -30,6 +30,7 @@
 #include "ui/production/StoryboardVersions.h"
 
 #include <QBoxLayout>
+#include <QEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QScrollArea>
@@ -154,6 +155,7 @@ StoryboardView::StoryboardView(PageContext &context, Route route, QWidget *paren
     for (auto signal : {&AppStore::busyChanged, &AppStore::receiptsChanged, &AppStore::lastStoryboardIDChanged})
         connect(store, signal, this, &StoryboardView::render);
     connect(m_draft, &StoryboardDraft::changed, this, &StoryboardView::render);
+    m_built = true;
     render();
 }
 
@@ -198,6 +200,14 @@ void StoryboardView::resetDraftIfUntouched()
     const JSON &data = m_model->data();
     m_draft->setReferences(References::storyboardInitial(data));
     m_draft->setPrompt(StoryboardFacts::draftPrompt(data));
+}
+
+// The arrow of the next-storyboard button is drawn in the current appearance.
+void StoryboardView::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange && m_built)
+        render();
 }
 
 void StoryboardView::render()

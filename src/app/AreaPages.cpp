@@ -1,13 +1,23 @@
 #include "AreaPages.h"
 
+#include "ui/inspiration/AssetCenterView.h"
 #include "ui/production/MaterialDetailView.h"
 #include "ui/production/MaterialLibraryView.h"
 #include "ui/production/StoryboardView.h"
+#include "ui/shell/profile/DevicesView.h"
+#include "ui/shell/profile/ProfileView.h"
 
 PageFactories areaPages()
 {
     PageFactories pages;
     // Each area adds its root page and the screens of its routes here.
+    pages.addRoot(AppTab::assets, [](PageContext &context, QWidget *parent) -> QWidget * {
+        return new AssetCenterView(context, parent);
+    });
+    pages.addRoot(AppTab::profile, [](PageContext &context, QWidget *parent) { return new ProfileView(context, parent); });
+    pages.addRoute(Screen::devices, [](PageContext &context, const Route &, QWidget *parent) {
+        return new DevicesView(context, parent);
+    });
     pages.addRoute(Screen::storyboard, [](PageContext &context, const Route &route, QWidget *parent) {
         return new StoryboardView(context, route, parent);
     });

@@ -6,6 +6,8 @@
 
 #include <QSet>
 
+#include <array>
+
 namespace {
 
 QString typeLabel(const QString &type)
@@ -55,9 +57,47 @@ QStringList modelTypes()
     return {QStringLiteral("image"), QStringLiteral("video"), QStringLiteral("llm")};
 }
 
+QString uncertainKey(const QString &team)
+{
+    return QStringLiteral("inspiration_uncertain:") + team;
+}
+
 } // namespace
 
 InspirationStore::InspirationStore(QObject *parent) : QObject(parent) {}
+
+void InspirationStore::publish()
+{
+    // Declaration order, whatever order the fields were set in.
+    static const std::array<Signal, 13> order{
+        &InspirationStore::teamIDChanged,       &InspirationStore::conversationIDChanged,
+        &InspirationStore::conversationsChanged, &InspirationStore::hasMoreConversationsChanged,
+        &InspirationStore::turnsChanged,        &InspirationStore::nextCursorChanged,
+        &InspirationStore::modelsChanged,       &InspirationStore::skillsChanged,
+        &InspirationStore::loadingChanged,      &InspirationStore::busyChanged,
+        &InspirationStore::errorChanged,        &InspirationStore::setupErrorsChanged,
+        &InspirationStore::uncertainChanged};
+    // A receiver may set fields again; those go out with its own publish().
+    const QList<Signal> pending = std::exchange(m_pending, {});
+    const QPointer<InspirationStore> self(this);
+    for (const Signal signal : order) {
+        if (!self)
+            return;
+        if (pending.contains(signal))
+            emit(this->*signal)();
+    }
+}
+
+Staleness InspirationStore::staleness() const
+{
+    return {m_store ? m_store->session() : 0, m_teamID, m_serial};
+}
+
+void InspirationStore::setUncertainPreference(const QString &team, bool uncertain)
+{
+    if (m_store)
+        m_store->settings().setValue(uncertainKey(team), uncertain);
+}
 
 void InspirationStore::bind(QString teamID)
 {
@@ -68,38 +108,45 @@ void InspirationStore::bind(QString teamID)
         m_job->cancel();
     m_job.reset();
 
-    change(m_teamID, teamID, &InspirationStore::teamIDChanged);
-    change(m_conversationID, QString(), &InspirationStore::conversationIDChanged);
-    change(m_turns, QList<JSON>(), &InspirationStore::turnsChanged);
-    change(m_conversations, QList<JSON>(), &InspirationStore::conversationsChanged);
-    change(m_models, JSON::object(), &InspirationStore::modelsChanged);
-    change(m_skills, QList<JSON>(), &InspirationStore::skillsChanged);
-    change(m_nextCursor, QString(), &InspirationStore::nextCursorChanged);
+    assign(m_teamID, teamID, &InspirationStore::teamIDChanged);
+    assign(m_conversationID, QString(), &InspirationStore::conversationIDChanged);
+    assign(m_turns, QList<JSON>(), &InspirationStore::turnsChanged);
+    assign(m_conversations, QList<JSON>(), &InspirationStore::conversationsChanged);
+    assign(m_models, JSON::object(), &InspirationStore::modelsChanged);
+    assign(m_skills, QList<JSON>(), &InspirationStore::skillsChanged);
+    assign(m_nextCursor, QString(), &InspirationStore::nextCursorChanged);
     m_cursorInitialized = false;
-    change(m_hasMoreConversations, false, &InspirationStore::hasMoreConversationsChanged);
-    change(m_error, std::optional<QString>(), &InspirationStore::errorChanged);
-    change(m_busy, false, &InspirationStore::busyChanged);
-    change(m_loading, false, &InspirationStore::loadingChanged);
-    change(m_setupErrors, QStringList(), &InspirationStore::setupErrorsChanged);
+    assign(m_hasMoreConversations, false, &InspirationStore::hasMoreConversationsChanged);
+    assign(m_error, std::optional<QString>(), &InspirationStore::errorChanged);
+    assign(m_busy, false, &InspirationStore::busyChanged);
+    assign(m_loading, false, &InspirationStore::loadingChanged);
+    assign(m_setupErrors, QStringList(), &InspirationStore::setupErrorsChanged);
+    const bool uncertain = m_store && m_store->settings().value(uncertainKey(teamID)).toBool();
+    assign(m_uncertain, uncertain, &InspirationStore::uncertainChanged);
 
-    bool uncertain = false;
-    if (m_store)
-        uncertain = m_store->settings().value(QStringLiteral("inspiration_uncertain:") + teamID).toBool();
-    change(m_uncertain, uncertain, &InspirationStore::uncertainChanged);
-
-    if (!teamID.isEmpty())
+    const qint64 serial = m_serial;
+    const QPointer<InspirationStore> self(this);
+    publish();
+    // A receiver may have bound again meanwhile; its binding stands.
+    if (self && serial == m_serial && !teamID.isEmpty())
         refresh();
 }
+
+// ---- full refresh --------------------------------------------------------------------------
 
 void InspirationStore::refresh()
 {
     if (m_teamID.isEmpty() || m_busy || m_loading)
         return;
-    change(m_loading, true, &InspirationStore::loadingChanged);
-    change(m_error, std::optional<QString>(), &InspirationStore::errorChanged);
+    assign(m_loading, true, &InspirationStore::loadingChanged);
+    assign(m_error, std::optional<QString>(), &InspirationStore::errorChanged);
     const CancelToken cancel;
     m_job = cancel;
-    runRefresh(m_teamID, m_serial, m_store ? m_store->session() : 0, cancel);
+    const Staleness stamp = staleness();
+    const QPointer<InspirationStore> self(this);
+    publish();
+    if (self && isCurrent(stamp) && m_loading)
+        runRefresh(m_teamID, stamp, cancel);
 }
 
 bool InspirationStore::stopsRefresh(std::exception_ptr error) const
@@ -107,7 +154,7 @@ bool InspirationStore::stopsRefresh(std::exception_ptr error) const
     return isCancellation(error) || (m_store && isUnauthorized(error));
 }
 
-QCoro::Task<void> InspirationStore::runRefresh(QString team, quint64 stamp, quint64 session, CancelToken cancel)
+QCoro::Task<void> InspirationStore::runRefresh(QString team, Staleness stamp, CancelToken cancel)
 {
     const QPointer<InspirationStore> self(this);
     JSON models = JSON::object();
@@ -121,8 +168,6 @@ QCoro::Task<void> InspirationStore::runRefresh(QString team, quint64 stamp, quin
         std::exception_ptr failed;
         try {
             const JSON answer = co_await get(team, QStringLiteral("models"), modelQuery(type), cancel);
-            if (!self)
-                co_return;
             models.set(type, answer);
         } catch (...) {
             failed = std::current_exception();
@@ -141,8 +186,6 @@ QCoro::Task<void> InspirationStore::runRefresh(QString team, quint64 stamp, quin
         std::exception_ptr failed;
         try {
             const JSON answer = co_await get(team, QStringLiteral("workspace/open-gen/skills"), {}, cancel);
-            if (!self)
-                co_return;
             skills = answer.rows(u"list");
         } catch (...) {
             failed = std::current_exception();
@@ -166,21 +209,137 @@ QCoro::Task<void> InspirationStore::runRefresh(QString team, quint64 stamp, quin
             co_return;
     }
 
-    if (stamp != m_serial)
+    if (!isCurrent(stamp))
         co_return;
-    if (stop) {
-        failure(stop, session);
-        if (self && stamp == m_serial)
-            change(m_loading, false, &InspirationStore::loadingChanged);
-        co_return;
+    if (!stop) {
+        assign(m_models, models, &InspirationStore::modelsChanged);
+        assign(m_skills, skills, &InspirationStore::skillsChanged);
+        assign(m_setupErrors, messages, &InspirationStore::setupErrorsChanged);
+        assign(m_conversations, page.rows(u"list"), &InspirationStore::conversationsChanged);
+        assign(m_hasMoreConversations, page.flag(u"hasMore"), &InspirationStore::hasMoreConversationsChanged);
+        publish();
+        const QString open = m_conversationID;
+        if (self && isCurrent(stamp) && !open.isEmpty()) {
+            try {
+                co_await fetchTurns(team, open, stamp, false, cancel);
+            } catch (...) {
+                stop = std::current_exception();
+            }
+            if (!self)
+                co_return;
+        }
     }
-    change(m_models, models, &InspirationStore::modelsChanged);
-    change(m_skills, skills, &InspirationStore::skillsChanged);
-    change(m_setupErrors, messages, &InspirationStore::setupErrorsChanged);
-    change(m_conversations, page.rows(u"list"), &InspirationStore::conversationsChanged);
-    change(m_hasMoreConversations, page.flag(u"hasMore"), &InspirationStore::hasMoreConversationsChanged);
-    change(m_loading, false, &InspirationStore::loadingChanged);
+    if (stop && isCurrent(stamp))
+        failure(stop, stamp);
+    if (self && isCurrent(stamp))
+        assign(m_loading, false, &InspirationStore::loadingChanged);
+    if (self)
+        publish();
 }
+
+// ---- opening a conversation -------------------------------------------------------------------
+
+void InspirationStore::open(QString conversationID)
+{
+    if (m_busy || m_loading)
+        return;
+    ++m_serial;
+    assign(m_conversationID, conversationID, &InspirationStore::conversationIDChanged);
+    assign(m_turns, QList<JSON>(), &InspirationStore::turnsChanged);
+    assign(m_nextCursor, QString(), &InspirationStore::nextCursorChanged);
+    m_cursorInitialized = false;
+    assign(m_error, std::optional<QString>(), &InspirationStore::errorChanged);
+    if (conversationID.isEmpty()) {
+        publish();
+        return;
+    }
+    assign(m_loading, true, &InspirationStore::loadingChanged);
+    const CancelToken cancel;
+    m_job = cancel;
+    const Staleness stamp = staleness();
+    const QPointer<InspirationStore> self(this);
+    publish();
+    if (self && isCurrent(stamp) && m_loading)
+        runOpen(m_teamID, conversationID, stamp, cancel);
+}
+
+QCoro::Task<void> InspirationStore::runOpen(QString team, QString id, Staleness stamp, CancelToken cancel)
+{
+    const QPointer<InspirationStore> self(this);
+    std::exception_ptr failed;
+    try {
+        co_await fetchTurns(team, id, stamp, false, cancel);
+    } catch (...) {
+        failed = std::current_exception();
+    }
+    if (!self || !isCurrent(stamp))
+        co_return;
+    if (failed)
+        failure(failed, stamp);
+    if (self && isCurrent(stamp))
+        assign(m_loading, false, &InspirationStore::loadingChanged);
+    if (self)
+        publish();
+}
+
+// ---- paging ----------------------------------------------------------------------------------
+
+void InspirationStore::more(bool older)
+{
+    if (m_busy || m_loading || m_teamID.isEmpty())
+        return;
+    assign(m_loading, true, &InspirationStore::loadingChanged);
+    const Staleness stamp = staleness();
+    const QPointer<InspirationStore> self(this);
+    publish();
+    if (!self || !isCurrent(stamp) || !m_loading)
+        return;
+    if (older)
+        runMoreTurns(m_teamID, m_conversationID, stamp);
+    else
+        runMoreConversations(m_teamID, stamp);
+}
+
+QCoro::Task<void> InspirationStore::runMoreConversations(QString team, Staleness stamp)
+{
+    const QPointer<InspirationStore> self(this);
+    if (m_hasMoreConversations && !m_conversations.isEmpty()) {
+        JSON page;
+        std::exception_ptr failed;
+        try {
+            page = co_await get(team, QStringLiteral("workspace/open-gen/conversations"),
+                                nextConversationsQuery(m_conversations.last().id()));
+        } catch (...) {
+            failed = std::current_exception();
+        }
+        if (!self || !isCurrent(stamp))
+            co_return;
+        if (failed) {
+            failure(failed, stamp);
+        } else {
+            assign(m_conversations, appendedDistinct(m_conversations, page.rows(u"list")),
+                   &InspirationStore::conversationsChanged);
+            assign(m_hasMoreConversations, page.flag(u"hasMore"), &InspirationStore::hasMoreConversationsChanged);
+        }
+        if (!self || !isCurrent(stamp))
+            co_return;
+    }
+    assign(m_loading, false, &InspirationStore::loadingChanged);
+    publish();
+}
+
+QCoro::Task<void> InspirationStore::reloadConversations(QString team, Staleness stamp)
+{
+    const QPointer<InspirationStore> self(this);
+    const JSON page = co_await get(team, QStringLiteral("workspace/open-gen/conversations"), firstConversationsQuery());
+    if (!self || !isCurrent(stamp))
+        co_return;
+    assign(m_conversations, page.rows(u"list"), &InspirationStore::conversationsChanged);
+    assign(m_hasMoreConversations, page.flag(u"hasMore"), &InspirationStore::hasMoreConversationsChanged);
+    publish();
+}
+
+// ---- requests and failures ---------------------------------------------------------------------
 
 QCoro::Task<JSON> InspirationStore::get(QString team, QString path, APIClient::Query query, CancelToken cancel)
 {
@@ -190,62 +349,25 @@ QCoro::Task<JSON> InspirationStore::get(QString team, QString path, APIClient::Q
     co_return co_await client->request(path, team, {}, std::nullopt, query, cancel);
 }
 
-void InspirationStore::failure(std::exception_ptr error, quint64 session)
+QCoro::Task<JSON> InspirationStore::post(QString team, QString path, JSON body)
+{
+    if (!m_store)
+        throw TaskCancelled();
+    const std::shared_ptr<APIClient> client = m_store->api();
+    co_return co_await client->request(path, team, {}, body, {}, {});
+}
+
+void InspirationStore::failure(std::exception_ptr error, const Staleness &stamp)
 {
     if (isCancellation(error))
         return;
     if (m_store && isUnauthorized(error)) {
-        m_store->handle(error, session);
+        // The sign-out rebinds this store; what it sees must already be announced.
+        const QPointer<AppStore> store = m_store;
+        publish();
+        if (store)
+            store->handle(error, stamp.session);
         return;
     }
-    change(m_error, std::optional<QString>(describe(error)), &InspirationStore::errorChanged);
-}
-
-// ---- conversation navigation (sidebar) ----------------------------------------------------
-
-void InspirationStore::open(QString conversationID)
-{
-    if (m_busy || m_loading)
-        return;
-    ++m_serial;
-    change(m_conversationID, conversationID, &InspirationStore::conversationIDChanged);
-    change(m_turns, QList<JSON>(), &InspirationStore::turnsChanged);
-    change(m_nextCursor, QString(), &InspirationStore::nextCursorChanged);
-    m_cursorInitialized = false;
-    change(m_error, std::optional<QString>(), &InspirationStore::errorChanged);
-}
-
-void InspirationStore::more(bool older)
-{
-    if (m_busy || m_loading || m_teamID.isEmpty() || older)
-        return;
-    change(m_loading, true, &InspirationStore::loadingChanged);
-    runMoreConversations(m_teamID, m_serial, m_store ? m_store->session() : 0);
-}
-
-QCoro::Task<void> InspirationStore::runMoreConversations(QString team, quint64 stamp, quint64 session)
-{
-    const QPointer<InspirationStore> self(this);
-    if (m_hasMoreConversations && !m_conversations.isEmpty()) {
-        JSON page;
-        std::exception_ptr failed;
-        try {
-            page = co_await get(team, QStringLiteral("workspace/open-gen/conversations"),
-                                nextConversationsQuery(m_conversations.last().id()), CancelToken());
-        } catch (...) {
-            failed = std::current_exception();
-        }
-        if (!self || stamp != m_serial)
-            co_return;
-        if (failed) {
-            failure(failed, session);
-        } else {
-            change(m_conversations, appendedDistinct(m_conversations, page.rows(u"list")),
-                   &InspirationStore::conversationsChanged);
-            change(m_hasMoreConversations, page.flag(u"hasMore"), &InspirationStore::hasMoreConversationsChanged);
-        }
-        if (!self || stamp != m_serial)
-            co_return;
-    }
-    change(m_loading, false, &InspirationStore::loadingChanged);
+    assign(m_error, std::optional<QString>(describe(error)), &InspirationStore::errorChanged);
 }

@@ -50,6 +50,15 @@ struct Loaded {
     }
     AppStore &store() const { return fixture.store(); }
     InspirationStore &inspiration() const { return *fixture.store().inspiration(); }
+    // Opens a conversation and waits for its turns (none), as opening is refused while loading.
+    void open(const QString &id)
+    {
+        if (!id.isEmpty())
+            fixture.service().on("GET", QStringLiteral("workspace/open-gen/conversations/%1/turns").arg(id),
+                                 FakeReply::envelope(JSON::object({{"list", JSON::array()}})));
+        inspiration().open(id);
+        QVERIFY(StoreFixture::waitFor([this] { return !inspiration().loading(); }));
+    }
     static void settle() { QCoreApplication::processEvents(); }
 
     // Titles of the highlighted rows.
@@ -118,7 +127,7 @@ private slots:
         QFETCH(SidebarItem, selection);
         QFETCH(QStringList, highlighted);
         Loaded loaded;
-        loaded.inspiration().open(open);
+        loaded.open(open);
         loaded.store().setSelectedTab(area);
         Loaded::settle();
         QVERIFY(loaded.sidebar->selection().has_value());
@@ -164,7 +173,7 @@ private slots:
         QFETCH(QString, expectedOpen);
         QFETCH(QStringList, highlighted);
         Loaded loaded;
-        loaded.inspiration().open(open);
+        loaded.open(open);
         loaded.store().setSelectedTab(area);
         if (loading)
             loaded.holdLoading();
@@ -259,7 +268,7 @@ private slots:
     void newCreationStartsAFreshConversation()
     {
         Loaded loaded;
-        loaded.inspiration().open(QStringLiteral("c2"));
+        loaded.open(QStringLiteral("c2"));
         loaded.store().setSelectedTab(AppTab::assets);
         QTest::mouseClick(loaded.sidebar->newCreationButton(), Qt::LeftButton);
         Loaded::settle();

@@ -1,0 +1,149 @@
+#include "ui/shell/profile/PurchaseEntry.h"
+
+#include "store/AppStore.h"
+#include "store/IAPStore.h"
+#include "ui/kit/controls/ActionButton.h"
+#include "ui/kit/controls/ButtonStyles.h"
+#include "ui/kit/theme/Brand.h"
+#include "ui/kit/theme/Fonts.h"
+#include "ui/kit/theme/Icons.h"
+#include "ui/kit/theme/Tone.h"
+
+#include <QAssociativeIterable>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMetaProperty>
+#include <QPushButton>
+#include <QSequentialIterable>
+#include <QVBoxLayout>
+
+namespace {
+
+int sizeOf(const QVariant &value)
+{
+    if (!value.isValid())
+        return 0;
+    if (value.canConvert<QVariantMap>() || value.canConvert<QAssociativeIterable>())
+        return int(value.value<QAssociativeIterable>().size());
+    if (value.canConvert<QSequentialIterable>() && value.metaType() != QMetaType::fromType<QString>())
+        return int(value.value<QSequentialIterable>().size());
+    bool ok = false;
+    const int number = value.toInt(&ok);
+    return ok ? qMax(0, number) : 0;
+}
+
+} // namespace
+
+PurchaseEntry::PurchaseEntry(AppStore *store, IAPStore *iap, std::function<void(QUrl)> openURL, QWidget *parent)
+    : QWidget(parent), m_store(store), m_iap(iap), m_openURL(std::move(openURL)),
+      m_membership(new ActionButton(QStringLiteral("购买会员"), QStringLiteral("crown"), true, this)),
+      m_points(new QPushButton(QStringLiteral("去官网购买积分"), this)), m_pendingLabel(new QLabel(this))
+{
+    setObjectName(QStringLiteral("purchaseEntry"));
+    m_membership->setObjectName(QStringLiteral("purchaseMembership"));
+    m_points->setObjectName(QStringLiteral("purchasePoints"));
+    ButtonStyles::secondary(m_points, true);
+    // The styled buttons set their symbol tight against the text; a space gives it room, and
+    // screen readers are given the plain title.
+    for (QPushButton *button : {m_membership, m_points}) {
+        button->setAccessibleName(button->text());
+        button->setText(QStringLiteral(" ") + button->text());
+    }
+    m_pendingLabel->setObjectName(QStringLiteral("purchasePending"));
+    m_pendingLabel->setFont(Fonts::caption());
+    m_pendingLabel->setTextFormat(Qt::PlainText);
+    m_pendingLabel->setWordWrap(true);
+    Tones::apply(m_pendingLabel, Tone::warning);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    auto *row = new QHBoxLayout;
+    row->setSpacing(12);
+    row->addWidget(m_membership, 1);
+    row->addWidget(m_points, 1);
+    layout->addLayout(row);
+    layout->addWidget(m_pendingLabel);
+
+    connect(m_membership, &QPushButton::clicked, this, [this] {
+        if (!m_store || m_store->busy())
+            return;
+        QList<Route> path = m_store->profilePath();
+        path.append(Route{Screen::purchase, {}, {}, QStringLiteral("plan")});
+        m_store->setProfilePath(std::move(path));
+    });
+    connect(m_points, &QPushButton::clicked, this, [this] {
+        if (m_openURL)
+            m_openURL(pointsStoreURL());
+    });
+    if (store)
+        connect(store, &AppStore::busyChanged, this, &PurchaseEntry::refresh);
+    if (iap)
+        connect(iap, &IAPStore::enabledChanged, this, &PurchaseEntry::refresh);
+    tintIcons();
+    refresh();
+}
+
+QUrl PurchaseEntry::pointsStoreURL()
+{
+    return QUrl(QStringLiteral(MIRAVEL_WEB_ORIGIN));
+}
+
+QString PurchaseEntry::pendingText(int count)
+{
+    if (count <= 0)
+        return {};
+    return QStringLiteral("有 %1 笔已付款的购买正在确认到账").arg(count);
+}
+
+void PurchaseEntry::followPending(QObject *source)
+{
+    if (!source)
+        return;
+    const QMetaObject *meta = source->metaObject();
+    const int index = meta->indexOfProperty("pending");
+    if (index < 0)
+        return;
+    m_pendingSource = source;
+    const QMetaProperty property = meta->property(index);
+    if (property.hasNotifySignal())
+        connect(source, property.notifySignal(), this, metaObject()->method(metaObject()->indexOfMethod("readPending()")));
+    readPending();
+}
+
+void PurchaseEntry::readPending()
+{
+    if (m_pendingSource)
+        setPendingCount(sizeOf(m_pendingSource->property("pending")));
+}
+
+void PurchaseEntry::setPendingCount(int count)
+{
+    m_pending = qMax(0, count);
+    refresh();
+}
+
+void PurchaseEntry::refresh()
+{
+    const bool enabled = m_iap && m_iap->enabled();
+    m_membership->setVisible(enabled);
+    m_membership->setEnabled(m_store && !m_store->busy());
+    const QString pending = pendingText(m_pending);
+    m_pendingLabel->setText(pending);
+    m_pendingLabel->setVisible(!pending.isEmpty());
+}
+
+void PurchaseEntry::tintIcons()
+{
+    const int side = 14;
+    m_points->setIconSize(QSize(side, side));
+    m_points->setIcon(Icons::symbol(QStringLiteral("safari"), Brand::text.resolve(this), Brand::muted.resolve(this), side));
+}
+
+void PurchaseEntry::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        tintIcons();
+}

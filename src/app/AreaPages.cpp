@@ -1,6 +1,9 @@
 #include "AreaPages.h"
 
 #include "ui/inspiration/AssetCenterView.h"
+#include "ui/production/MaterialDetailView.h"
+#include "ui/production/MaterialLibraryView.h"
+#include "ui/production/StoryboardView.h"
 #include "ui/projects/ProjectPages.h"
 #include "ui/purchase/PurchaseView.h"
 #include "ui/shell/profile/DevicesView.h"
@@ -20,6 +23,15 @@ PageFactories areaPages()
     });
     pages.addRoute(Screen::purchase, [](PageContext &context, const Route &route, QWidget *parent) -> QWidget * {
         return new PurchaseView(context, route.item, parent);
+    });
+    pages.addRoute(Screen::storyboard, [](PageContext &context, const Route &route, QWidget *parent) {
+        return new StoryboardView(context, route, parent);
+    });
+    pages.addRoute(Screen::material, [](PageContext &context, const Route &route, QWidget *parent) {
+        return new MaterialDetailView(context, route, parent);
+    });
+    pages.addRoute(Screen::materials, [](PageContext &context, const Route &route, QWidget *parent) {
+        return new MaterialLibraryView(context, route, false, parent);
     });
     return pages;
 }

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "core/JSON.h"
+
+#include <QString>
+
+#include <optional>
+
+// What the storyboard page reads out of its data and its current task, kept apart from the
+// widgets so each rule can be checked on its own.
+namespace StoryboardFacts {
+
+// "分镜 " and the index led by zeros to two digits.
+QString heading(const JSON &data);
+// A generation of the storyboard runs: a running version, or a receipt still on its way.
+bool generationRunning(const JSON &data, const std::optional<JSON> &task);
+// Video work exists, running or done; a receipt that is only being submitted does not count.
+bool videoWorkPresent(const JSON &data, const std::optional<JSON> &task);
+bool modelsAvailable(const JSON &data);
+// "视频生成中", "生成新版本" or "生成分镜视频".
+QString primaryTitle(const JSON &data, const std::optional<JSON> &task);
+// The draft prompt: the video draft's, else the page's "videoPrompt".
+QString draftPrompt(const JSON &data);
+
+// ---- versions
+// Whether some variant marked main names the version.
+bool isMain(const JSON &data, const JSON &version);
+// "图片版本 3" / "视频版本 7": the number, or the count from the top down when unnumbered.
+QString versionTitle(const JSON &version, qsizetype position, qsizetype count);
+QString versionStatus(const JSON &data, const JSON &version);
+// "42%" while processing; nothing otherwise.
+std::optional<QString> versionProgress(const JSON &version);
+
+} // namespace StoryboardFacts

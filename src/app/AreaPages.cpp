@@ -33,5 +33,8 @@ PageFactories areaPages()
     pages.addRoute(Screen::materials, [](PageContext &context, const Route &route, QWidget *parent) {
         return new MaterialLibraryView(context, route, false, parent);
     });
+    pages.addEmbedded(Screen::materials, [](PageContext &context, const Route &route, QWidget *parent) {
+        return new MaterialLibraryView(context, route, true, parent);
+    });
     return pages;
 }

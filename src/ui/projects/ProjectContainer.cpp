@@ -108,6 +108,9 @@ QWidget *ProjectContainer::buildPage(Screen tab)
         return new ProjectSetupView(m_context, Route(Screen::global, m_projectID), PageLifecycle::defaultInterval,
                                     this);
     case Screen::materials:
+        // The material library belongs to the production area; without it, its title stands in.
+        if (QWidget *library = m_context.factories().makeEmbedded(Route(Screen::materials, m_projectID), m_context, this))
+            return library;
         return placeholder(QStringLiteral("项目素材"), this);
     case Screen::player:
         return new ProjectPlayerView(m_context, Route(Screen::player, m_projectID), this);

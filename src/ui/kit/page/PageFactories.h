@@ -21,12 +21,16 @@ public:
 
     void addRoot(AppTab tab, RootFactory factory);
     void addRoute(Screen screen, RouteFactory factory);
+    // A page one area shows inside another area's page (the project's material tab).
+    void addEmbedded(Screen screen, RouteFactory factory);
 
     // The registered page, or nullptr when none is.
     QWidget *makeRoot(AppTab tab, PageContext &context, QWidget *parent) const;
     QWidget *makeRoute(const Route &route, PageContext &context, QWidget *parent) const;
+    QWidget *makeEmbedded(const Route &route, PageContext &context, QWidget *parent) const;
 
 private:
     QHash<int, RootFactory> m_roots;
     QHash<Screen, RouteFactory> m_routes;
+    QHash<Screen, RouteFactory> m_embedded;
 };

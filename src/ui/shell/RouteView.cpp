@@ -3,6 +3,7 @@
 #include "ui/kit/page/PageContext.h"
 #include "ui/shell/PagePlaceholder.h"
 
+#include <QEvent>
 #include <QVBoxLayout>
 
 RouteView::RouteView(PageContext &context, Route route, QWidget *parent)
@@ -15,6 +16,15 @@ RouteView::RouteView(PageContext &context, Route route, QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_page);
     setWindowTitle(m_page->windowTitle());
+    // A title the page learns from its data (a project's name) reaches the navigation header.
+    m_page->installEventFilter(this);
+}
+
+bool RouteView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_page && event->type() == QEvent::WindowTitleChange)
+        setWindowTitle(m_page->windowTitle());
+    return QWidget::eventFilter(watched, event);
 }
 
 RouteView::Destination RouteView::destination(const Route &route)

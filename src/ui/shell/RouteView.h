@@ -38,6 +38,9 @@ public:
     Route route() const { return m_route; }
     QWidget *page() const { return m_page; }
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     static QWidget *build(PageContext &context, const Route &route, const Destination &destination, QWidget *parent);
 

@@ -4,6 +4,7 @@
 
 #include "ui/kit/controls/EmptyState.h"
 #include "ui/kit/sheets/SheetDialog.h"
+#include "ui/kit/page/PageFactories.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/shell/NavigationStackView.h"
 #include "ui/shell/RouteView.h"
@@ -172,6 +173,37 @@ private slots:
         QVERIFY(placeholder);
         QCOMPARE(placeholder->title(), title);
         QCOMPARE(placeholder->detail(), QString());
+    }
+
+    // A registered page is used for its screen, and a title it learns later reaches the header.
+    void registeredPagesAndTheirTitles()
+    {
+        StoreFixture fixture(QStringLiteral("tok"));
+        PageFactories factories;
+        QPointer<QWidget> made;
+        factories.addRoute(Screen::episode, [&made](PageContext &, const Route &, QWidget *parent) {
+            made = new QWidget(parent);
+            return made.data();
+        });
+        TestPageContext pages(&fixture.store(), std::move(factories));
+        AppStore &store = fixture.store();
+        MainWindow window(pages.context());
+        window.resize(1000, 700);
+        window.show();
+        store.setSelectedTab(AppTab::projects);
+        store.setProjectPath({Route{Screen::episode, QStringLiteral("p"), QStringLiteral("e")}});
+        QTRY_VERIFY(made);
+        auto *view = qobject_cast<RouteView *>(window.projectsStack()->currentPage());
+        QVERIFY(view);
+        QCOMPARE(view->page(), made.data());
+        QCOMPARE(view->windowTitle(), QStringLiteral("剧集制作")); // the screen's title until the page has its own
+        made->setWindowTitle(QStringLiteral("第 3 集"));
+        QCOMPARE(view->windowTitle(), QStringLiteral("第 3 集"));
+        auto *header = window.projectsStack()->findChildren<QLabel *>();
+        bool shown = false;
+        for (QLabel *label : header)
+            shown = shown || label->text() == QStringLiteral("第 3 集");
+        QVERIFY(shown);
     }
 
     void busyBarFollowsBusyAndBootstrapping()

@@ -3,6 +3,7 @@
 #include "core/rules/Validation.h"
 #include "store/AppStore.h"
 #include "ui/kit/theme/Brand.h"
+#include "ui/kit/controls/PlainText.h"
 #include "ui/kit/sheets/ConfirmRequest.h"
 #include "ui/kit/sheets/ConfirmationAlert.h"
 #include "ui/kit/theme/Fonts.h"
@@ -170,7 +171,7 @@ void AccountFooter::refresh()
     m_avatar->setName(name);
     m_avatar->setUrl(user.text(u"avatar"));
     setAccessibleName(name);
-    setToolTip(name);
+    PlainText::setToolTip(this, name);
 }
 
 void AccountFooter::styleLabels()

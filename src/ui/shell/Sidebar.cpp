@@ -4,6 +4,7 @@
 #include "store/InspirationStore.h"
 #include "ui/kit/theme/Brand.h"
 #include "ui/kit/controls/ButtonStyles.h"
+#include "ui/kit/controls/PlainText.h"
 #include "ui/kit/theme/Fonts.h"
 #include "ui/kit/theme/Icons.h"
 #include "ui/shell/AccountFooter.h"
@@ -222,7 +223,7 @@ void Sidebar::rebuildConversations()
         const QString title = conversation.text(u"title");
         SidebarRow *row = makeRow(item, title.isEmpty() ? QStringLiteral("未命名创作") : title,
                                   QStringLiteral("bubble.left"), content);
-        row->setToolTip(title);
+        PlainText::setToolTip(row, title);
         m_conversationList->addWidget(row);
         m_conversationRows.append({item, row});
     }

@@ -6,6 +6,8 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QMainWindow>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace std::chrono_literals;
@@ -121,6 +123,38 @@ private slots:
         fixture.store().setNotice(QStringLiteral("文件上传成功"));
         QTest::qWait(50);
         QCOMPARE(fixture.store().notice(), QStringLiteral("文件上传成功"));
+    }
+
+    // A window destroyed while a notice shows hides on its way out; its owner's slots must not
+    // run then (the owner is no longer what it was).
+    void destroyingTheWindowEndsTheDisplaySilently_data()
+    {
+        QTest::addColumn<bool>("nested");
+        QTest::newRow("the root view is the window") << false;
+        QTest::newRow("the root view inside a window") << true;
+    }
+
+    void destroyingTheWindowEndsTheDisplaySilently()
+    {
+        QFETCH(bool, nested);
+        StoreFixture fixture;
+        auto window = std::make_unique<QMainWindow>();
+        auto *root = new RootView(&fixture.store(), 10s, nested ? window.get() : nullptr);
+        QWidget *shown = root;
+        if (nested) {
+            window->setCentralWidget(root);
+            shown = window.get();
+        }
+        shown->show();
+        QVERIFY(QTest::qWaitForWindowExposed(shown));
+        fixture.store().setNotice(QStringLiteral("验证码已发送"));
+        QSignalSpy finished(root->toast(), &NoticeToast::finished);
+        if (nested)
+            window.reset();
+        else
+            delete root;
+        QCOMPARE(finished.count(), 0);
+        QCOMPARE(fixture.store().notice(), QStringLiteral("验证码已发送"));
     }
 };
 

@@ -106,7 +106,7 @@ void fields(QStringList &rules, const Colours &c)
                             " padding: 5px 13px; min-height: 20px; selection-background-color: %4;"
                             " selection-color: %5; }")
                  .arg(c(Brand::canvas), c(Brand::text), c(Brand::border), c(Brand::green, 0.35), c(Brand::text));
-    rules << QStringLiteral("QLineEdit[kitField=\"tall\"] { border-radius: 19px; padding: 0 13px; min-height: 0; }");
+    rules << QStringLiteral("QLineEdit[kitField=\"tall\"] { border-radius: 19px; padding: 0 13px; min-height: 36px; }");
     rules << QStringLiteral("QLineEdit:focus { border-color: %1; }").arg(c(Brand::green, 0.7));
     rules << QStringLiteral("QLineEdit:disabled { color: %1; }").arg(c(Brand::muted));
     rules << QStringLiteral("QPlainTextEdit[readOnly=\"false\"], QTextEdit[readOnly=\"false\"] { background: %1;"

@@ -39,7 +39,7 @@ SettingsView::SettingsView(AppStore *store, AppearancePreference *appearance, st
     setObjectName(QStringLiteral("settingsView"));
     setFixedSize(fixedSize);
     m_tabs->setObjectName(QStringLiteral("settingsTabs"));
-    m_tabs->setDocumentMode(true);
+    // Not in document mode: there the tab bar spans the whole width and cannot be centred.
     m_tabs->setProperty("kitTabs", QStringLiteral("centred"));
     // A neutral grey reads on either appearance, so the symbols need no restyling on a switch.
     const QColor tint(0x8A, 0x8A, 0x86);

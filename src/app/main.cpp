@@ -1,3 +1,5 @@
+#include "AreaPages.h"
+
 #include "ui/shell/MiravelApp.h"
 
 #include <QApplication>
@@ -11,7 +13,9 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("Miravel"));
     QApplication::setApplicationVersion(QStringLiteral(MIRAVEL_VERSION));
 
-    MiravelApp miravel(AppStore::standardDependencies());
+    MiravelApp::Options options;
+    options.pages = areaPages();
+    MiravelApp miravel(AppStore::standardDependencies(), std::move(options));
     miravel.start();
     return app.exec();
 }

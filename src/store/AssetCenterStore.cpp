@@ -8,15 +8,48 @@
 
 AssetCenterStore::AssetCenterStore(QObject *parent) : QObject(parent) {}
 
+void AssetCenterStore::announce(const Changes &changes)
+{
+    for (Signal signal : changes)
+        emit(this->*signal)();
+}
+
 void AssetCenterStore::bind(QString team)
 {
     if (team == m_team)
         return;
-    change(m_team, team, &AssetCenterStore::teamChanged);
-    change(m_type, QStringLiteral("image"), &AssetCenterStore::typeChanged);
-    change(m_keyword, QString(), &AssetCenterStore::keywordChanged);
-    change(m_folder, std::optional<JSON>(), &AssetCenterStore::folderChanged);
+    Changes changes;
+    set(m_team, std::move(team), &AssetCenterStore::teamChanged, changes);
+    set(m_type, QStringLiteral("image"), &AssetCenterStore::typeChanged, changes);
+    set(m_keyword, QString(), &AssetCenterStore::keywordChanged, changes);
+    set(m_folder, std::optional<JSON>(), &AssetCenterStore::folderChanged, changes);
+    announce(changes);
     refresh();
+}
+
+void AssetCenterStore::filter(QString type)
+{
+    if (type == m_type)
+        return;
+    Changes changes;
+    set(m_type, std::move(type), &AssetCenterStore::typeChanged, changes);
+    set(m_folder, std::optional<JSON>(), &AssetCenterStore::folderChanged, changes);
+    announce(changes);
+    refresh();
+}
+
+void AssetCenterStore::setKeyword(QString keyword)
+{
+    Changes changes;
+    set(m_keyword, std::move(keyword), &AssetCenterStore::keywordChanged, changes);
+    announce(changes);
+}
+
+void AssetCenterStore::setFolder(std::optional<JSON> folder)
+{
+    Changes changes;
+    set(m_folder, std::move(folder), &AssetCenterStore::folderChanged, changes);
+    announce(changes);
 }
 
 void AssetCenterStore::refresh()
@@ -25,14 +58,31 @@ void AssetCenterStore::refresh()
     if (m_job)
         m_job->cancel();
     m_job.reset();
-    change(m_assets, QList<JSON>(), &AssetCenterStore::assetsChanged);
-    change(m_folders, QList<JSON>(), &AssetCenterStore::foldersChanged);
     m_page = 0;
-    change(m_total, qint64(0), &AssetCenterStore::totalChanged);
-    change(m_hasMore, false, &AssetCenterStore::hasMoreChanged);
-    change(m_loading, false, &AssetCenterStore::loadingChanged);
-    change(m_error, std::optional<QString>(), &AssetCenterStore::errorChanged);
+    Changes changes;
+    set(m_assets, QList<JSON>(), &AssetCenterStore::assetsChanged, changes);
+    set(m_folders, QList<JSON>(), &AssetCenterStore::foldersChanged, changes);
+    set(m_total, qint64(0), &AssetCenterStore::totalChanged, changes);
+    set(m_hasMore, false, &AssetCenterStore::hasMoreChanged, changes);
+    set(m_loading, false, &AssetCenterStore::loadingChanged, changes);
+    set(m_error, std::optional<QString>(), &AssetCenterStore::errorChanged, changes);
+    announce(changes);
     load();
+}
+
+APIClient::Query AssetCenterStore::query(int page) const
+{
+    APIClient::Query query{
+        {QStringLiteral("type"), m_type},
+        {QStringLiteral("page"), QString::number(page)},
+        {QStringLiteral("pageSize"), QString::number(pageSize)},
+        {QStringLiteral("order"), QStringLiteral("desc")},
+    };
+    if (!m_keyword.isEmpty())
+        query.insert(QStringLiteral("keyword"), m_keyword);
+    if (m_folder)
+        query.insert(QStringLiteral("folderId"), m_folder->id());
+    return query;
 }
 
 void AssetCenterStore::load()
@@ -42,31 +92,23 @@ void AssetCenterStore::load()
     if (m_page > 0 && !m_hasMore)
         return;
     const int next = m_page + 1;
-    APIClient::Query query{
-        {QStringLiteral("type"), m_type},
-        {QStringLiteral("page"), QString::number(next)},
-        {QStringLiteral("pageSize"), QString::number(pageSize)},
-        {QStringLiteral("order"), QStringLiteral("desc")},
-    };
-    if (!m_keyword.isEmpty())
-        query.insert(QStringLiteral("keyword"), m_keyword);
-    if (m_folder)
-        query.insert(QStringLiteral("folderId"), m_folder->id());
-    change(m_loading, true, &AssetCenterStore::loadingChanged);
-    change(m_error, std::optional<QString>(), &AssetCenterStore::errorChanged);
+    Changes changes;
+    set(m_loading, true, &AssetCenterStore::loadingChanged, changes);
+    set(m_error, std::optional<QString>(), &AssetCenterStore::errorChanged, changes);
     const CancelToken cancel;
     m_job = cancel;
-    runLoad(m_team, next, query, m_serial, cancel);
+    announce(changes);
+    runLoad(m_team, next, query(next), staleness(), cancel);
 }
 
-QCoro::Task<void> AssetCenterStore::runLoad(QString team, int next, APIClient::Query query, quint64 stamp,
+QCoro::Task<void> AssetCenterStore::runLoad(QString team, int next, APIClient::Query query, Staleness asked,
                                             CancelToken cancel)
 {
     const QPointer<AssetCenterStore> self(this);
     const QPointer<AppStore> store = m_store;
     if (!store) {
-        if (stamp == m_serial)
-            change(m_loading, false, &AssetCenterStore::loadingChanged);
+        if (!asked.isStale(staleness()))
+            setLoadingDone();
         co_return;
     }
     const quint64 session = store->session();
@@ -79,7 +121,7 @@ QCoro::Task<void> AssetCenterStore::runLoad(QString team, int next, APIClient::Q
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self || stamp != m_serial)
+    if (!self || asked.isStale(staleness()))
         co_return;
     if (!failure) {
         apply(answer, next);
@@ -91,31 +133,48 @@ QCoro::Task<void> AssetCenterStore::runLoad(QString team, int next, APIClient::Q
         if (!self)
             co_return;
         // Also after a sign-out has unbound the store: the text stays until the next workspace.
-        change(m_error, std::optional<QString>(describe(failure)), &AssetCenterStore::errorChanged);
+        Changes changes;
+        set(m_error, std::optional<QString>(describe(failure)), &AssetCenterStore::errorChanged, changes);
+        if (!asked.isStale(staleness()))
+            set(m_loading, false, &AssetCenterStore::loadingChanged, changes);
+        announce(changes);
+        co_return;
     }
-    if (stamp == m_serial)
-        change(m_loading, false, &AssetCenterStore::loadingChanged);
+    setLoadingDone();
+}
+
+void AssetCenterStore::setLoadingDone()
+{
+    Changes changes;
+    set(m_loading, false, &AssetCenterStore::loadingChanged, changes);
+    announce(changes);
 }
 
 void AssetCenterStore::apply(const JSON &answer, int next)
 {
+    // One pass over the merged rows keeps the first of each id, in service order.
     QList<JSON> merged;
     QSet<QString> seen;
-    for (const QList<JSON> &rows : {m_assets, answer.rows(u"assets")}) {
-        for (const JSON &row : rows) {
-            if (!seen.contains(row.id())) {
-                seen.insert(row.id());
-                merged.append(row);
-            }
+    const QList<JSON> page = answer.rows(u"assets");
+    merged.reserve(m_assets.size() + page.size());
+    for (const QList<JSON> *rows : {static_cast<const QList<JSON> *>(&m_assets), &page}) {
+        for (const JSON &row : *rows) {
+            const QString id = row.id();
+            if (seen.contains(id))
+                continue;
+            seen.insert(id);
+            merged.append(row);
         }
     }
-    const qsizetype count = merged.size();
-    change(m_assets, std::move(merged), &AssetCenterStore::assetsChanged);
-    if (next == 1)
-        change(m_folders, answer.rows(u"folders"), &AssetCenterStore::foldersChanged);
     m_page = next;
-    const std::optional<qint64> total = answer.obj(u"pagination").integer(u"total");
-    change(m_total, total.value_or(count), &AssetCenterStore::totalChanged);
-    change(m_hasMore, qint64(m_page) * pageSize < m_total, &AssetCenterStore::hasMoreChanged);
-    change(m_loading, false, &AssetCenterStore::loadingChanged);
+    const qsizetype count = merged.size();
+    const qint64 total = answer.obj(u"pagination").integer(u"total").value_or(count);
+    Changes changes;
+    set(m_assets, std::move(merged), &AssetCenterStore::assetsChanged, changes);
+    if (next == 1)
+        set(m_folders, answer.rows(u"folders"), &AssetCenterStore::foldersChanged, changes);
+    set(m_total, total, &AssetCenterStore::totalChanged, changes);
+    set(m_hasMore, qint64(m_page) * pageSize < total, &AssetCenterStore::hasMoreChanged, changes);
+    set(m_loading, false, &AssetCenterStore::loadingChanged, changes);
+    announce(changes);
 }

@@ -3,6 +3,7 @@
 #include "core/APIClient.h"
 #include "core/CancelToken.h"
 #include "core/JSON.h"
+#include "store/Staleness.h"
 
 #include <QList>
 #include <QObject>
@@ -50,8 +51,20 @@ public:
     void setStore(AppStore *store) { m_store = store; }
 
     // Switches to a workspace: back to the "image" filter without keyword or folder, the
-    // loaded pages dropped, and for a real workspace the first page requested at once.
+    // loaded pages dropped, and for a real workspace the first page requested at once. The
+    // empty text unbinds.
     void bind(QString team);
+    // Changes the type filter ("image" or "video"): the folder is left, the keyword kept, and
+    // the list starts again from page 1. The current type does nothing.
+    void filter(QString type);
+    // Drops everything loaded, abandons the request under way and requests page 1.
+    void refresh();
+    // Requests the next page if one may be loaded now: bound, nothing under way, and either no
+    // page yet or more reported. After a failure it asks for the same page again.
+    void load();
+    // The screen's search and folder; they take effect with the next refresh().
+    void setKeyword(QString keyword);
+    void setFolder(std::optional<JSON> folder);
 
 signals:
     void teamChanged();
@@ -66,21 +79,26 @@ signals:
     void totalChanged();
 
 private:
+    using Signal = void (AssetCenterStore::*)();
+    // The change signals of one step, emitted together once all its fields are set.
+    using Changes = QList<Signal>;
+
     template <typename T>
-    void change(T &field, T value, void (AssetCenterStore::*signal)())
+    static void set(T &field, T value, Signal signal, Changes &changes)
     {
         if (field == value)
             return;
         field = std::move(value);
-        emit(this->*signal)();
+        changes.append(signal);
     }
+    void announce(const Changes &changes);
+    // Late answers must belong to the current generation of the list.
+    Staleness staleness() const { return {0, {}, qint64(m_serial)}; }
 
-    // Starts again from page 1.
-    void refresh();
-    // Requests the next page when one may be loaded now.
-    void load();
-    QCoro::Task<void> runLoad(QString team, int next, APIClient::Query query, quint64 stamp, CancelToken cancel);
+    APIClient::Query query(int page) const;
+    QCoro::Task<void> runLoad(QString team, int next, APIClient::Query query, Staleness asked, CancelToken cancel);
     void apply(const JSON &answer, int next);
+    void setLoadingDone();
 
     QString m_team;
     QString m_type = QStringLiteral("image");

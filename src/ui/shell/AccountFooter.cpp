@@ -8,7 +8,7 @@
 #include "ui/kit/sheets/ConfirmationAlert.h"
 #include "ui/kit/theme/Fonts.h"
 #include "ui/kit/theme/Icons.h"
-#include "ui/kit/media/MediaSaver.h"
+#include "ui/kit/page/PageContext.h"
 #include "ui/shell/Avatar.h"
 
 #include <QEvent>
@@ -35,12 +35,12 @@ QLabel *makeLabel(const QString &objectName, const QFont &font, QWidget *parent)
 
 } // namespace
 
-AccountFooter::AccountFooter(AppStore *store, QWidget *parent)
-    : QAbstractButton(parent), m_store(store), m_menu(new QMenu(this)),
-      m_avatar(new Avatar(nullptr, {}, {}, avatarSize, this)),
+AccountFooter::AccountFooter(PageContext &context, QWidget *parent)
+    : QAbstractButton(parent), m_context(context), m_store(context.store()), m_menu(new QMenu(this)),
+      m_avatar(new Avatar(context.images(), {}, {}, avatarSize, this)),
       m_name(makeLabel(QStringLiteral("accountName"), Fonts::weighted(Fonts::callout(), QFont::Medium), this)),
       m_phone(makeLabel(QStringLiteral("accountPhone"), Fonts::caption(), this)), m_ellipsis(new QLabel(this)),
-      m_confirmation(std::make_unique<ConfirmationAlert>(this)), m_revealDownloads([] { MediaSaver::reveal(); })
+      m_confirmation(std::make_unique<ConfirmationAlert>(this))
 {
     setObjectName(QStringLiteral("accountFooter"));
     setAttribute(Qt::WA_Hover);
@@ -66,7 +66,7 @@ AccountFooter::AccountFooter(AppStore *store, QWidget *parent)
     buildMenu();
     styleLabels();
     refresh();
-    connect(store, &AppStore::userChanged, this, &AccountFooter::refresh);
+    connect(m_store, &AppStore::userChanged, this, &AccountFooter::refresh);
     connect(this, &QAbstractButton::clicked, this, &AccountFooter::popUpMenu);
 }
 
@@ -75,26 +75,6 @@ AccountFooter::~AccountFooter() = default;
 QString AccountFooter::displayName(const QString &nickname)
 {
     return nickname.isEmpty() ? QStringLiteral("Miravel用户") : nickname;
-}
-
-void AccountFooter::setImageLoader(ImageLoader *loader)
-{
-    // The avatar keeps its loader for life, so it is rebuilt in place.
-    auto *replacement = new Avatar(loader, m_avatar->url(), m_avatar->name(), avatarSize, this);
-    layout()->replaceWidget(m_avatar, replacement);
-    delete m_avatar;
-    m_avatar = replacement;
-    m_avatar->show();
-}
-
-void AccountFooter::setOpenSettings(std::function<void()> openSettings)
-{
-    m_openSettings = std::move(openSettings);
-}
-
-void AccountFooter::setRevealDownloads(std::function<void()> revealDownloads)
-{
-    m_revealDownloads = std::move(revealDownloads);
 }
 
 QString AccountFooter::name() const
@@ -119,14 +99,8 @@ void AccountFooter::buildMenu()
         [this] { openProfile({Route{Screen::purchase}}); });
     add(QStringLiteral("登录设备"), QStringLiteral("devicesAction"), [this] { openProfile({Route{Screen::devices}}); });
     m_menu->addSeparator();
-    add(QStringLiteral("打开下载文件夹"), QStringLiteral("downloadsAction"), [this] {
-        if (m_revealDownloads)
-            m_revealDownloads();
-    });
-    add(QStringLiteral("偏好设置…"), QStringLiteral("settingsAction"), [this] {
-        if (m_openSettings)
-            m_openSettings();
-    });
+    add(QStringLiteral("打开下载文件夹"), QStringLiteral("downloadsAction"), [this] { m_context.revealDownloads(); });
+    add(QStringLiteral("偏好设置…"), QStringLiteral("settingsAction"), [this] { m_context.openSettings(); });
     m_menu->addSeparator();
     add(QStringLiteral("退出登录"), QStringLiteral("logoutAction"), [this] { askLogout(); });
 }

@@ -9,6 +9,7 @@
 #include <memory>
 
 class AppStore;
+class PageContext;
 class Avatar;
 class ConfirmationAlert;
 class ImageLoader;
@@ -21,18 +22,12 @@ class QMenu;
 class AccountFooter final : public QAbstractButton {
     Q_OBJECT
 public:
-    explicit AccountFooter(AppStore *store, QWidget *parent = nullptr);
+    // Avatars come from the context's image loader; the menu opens its settings and downloads.
+    explicit AccountFooter(PageContext &context, QWidget *parent = nullptr);
     ~AccountFooter() override;
 
     // The nickname, or the product's stand-in for a user without one.
     static QString displayName(const QString &nickname);
-
-    // Where remote avatars come from; none: the initial is shown.
-    void setImageLoader(ImageLoader *loader);
-    // Opens the settings window; not set: the menu item does nothing.
-    void setOpenSettings(std::function<void()> openSettings);
-    // Shows the downloads folder; by default the product's folder in Downloads.
-    void setRevealDownloads(std::function<void()> revealDownloads);
 
     QMenu *menu() const { return m_menu; }
     Avatar *avatar() const { return m_avatar; }
@@ -54,6 +49,7 @@ private:
     void askLogout();
     void popUpMenu();
 
+    PageContext &m_context;
     AppStore *m_store;
     QMenu *m_menu;
     Avatar *m_avatar;
@@ -62,6 +58,4 @@ private:
     QLabel *m_ellipsis;
     std::unique_ptr<ConfirmationAlert> m_confirmation;
     bool m_confirmLogout = false;
-    std::function<void()> m_openSettings;
-    std::function<void()> m_revealDownloads;
 };

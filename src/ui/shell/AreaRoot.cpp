@@ -1,5 +1,6 @@
 #include "ui/shell/AreaRoot.h"
 
+#include "ui/kit/page/PageContext.h"
 #include "ui/shell/PagePlaceholder.h"
 
 #include <QString>
@@ -7,21 +8,30 @@
 
 namespace AreaRoot {
 
-QWidget *make(AppTab tab, AppStore *store, QWidget *parent)
+namespace {
+
+QString title(AppTab tab)
 {
-    Q_UNUSED(store);
-    // The areas' own screens replace these stand-ins as they are built.
     switch (tab) {
     case AppTab::inspiration:
-        return PagePlaceholder::make(QStringLiteral("灵感创作"), parent);
+        return QStringLiteral("灵感创作");
     case AppTab::projects:
-        return PagePlaceholder::make(QStringLiteral("短剧创作"), parent);
+        return QStringLiteral("短剧创作");
     case AppTab::assets:
-        return PagePlaceholder::make(QStringLiteral("资产中心"), parent);
+        return QStringLiteral("资产中心");
     case AppTab::profile:
-        return PagePlaceholder::make(QStringLiteral("个人设置"), parent);
+        return QStringLiteral("个人设置");
     }
-    return PagePlaceholder::make(QString(), parent);
+    return {};
+}
+
+} // namespace
+
+QWidget *make(AppTab tab, PageContext &context, QWidget *parent)
+{
+    if (QWidget *page = context.factories().makeRoot(tab, context, parent))
+        return page;
+    return PagePlaceholder::make(title(tab), parent);
 }
 
 } // namespace AreaRoot

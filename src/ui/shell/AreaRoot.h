@@ -2,12 +2,12 @@
 
 #include "store/AppTab.h"
 
-class AppStore;
+class PageContext;
 class QWidget;
 
-// The root page of each sidebar area.
+// The root page of each sidebar area: the area's registered page, or its titled placeholder.
 namespace AreaRoot {
 
-QWidget *make(AppTab tab, AppStore *store, QWidget *parent);
+QWidget *make(AppTab tab, PageContext &context, QWidget *parent);
 
 } // namespace AreaRoot

@@ -1,6 +1,7 @@
 #include "ui/shell/MainWindow.h"
 
 #include "store/AppStore.h"
+#include "ui/kit/page/PageContext.h"
 #include "ui/kit/theme/Brand.h"
 #include "ui/shell/AreaRoot.h"
 #include "ui/shell/NavigationStackView.h"
@@ -19,20 +20,19 @@ namespace {
 
 constexpr int busyBarHeight = 3;
 
-NavigationStackView *makeStack(AppTab tab, AppStore *store, QWidget *parent)
+NavigationStackView *makeStack(AppTab tab, PageContext &context, QWidget *parent)
 {
-    auto factory = [store](const Route &route, QWidget *pageParent) -> QWidget * {
-        return new RouteView(store, route, pageParent);
+    auto factory = [&context](const Route &route, QWidget *pageParent) -> QWidget * {
+        return new RouteView(context, route, pageParent);
     };
-    auto *stack = new NavigationStackView(AreaRoot::make(tab, store, nullptr), factory, parent);
-    return stack;
+    return new NavigationStackView(AreaRoot::make(tab, context, nullptr), factory, parent);
 }
 
 } // namespace
 
-MainWindow::MainWindow(AppStore *store, QWidget *parent)
-    : QWidget(parent), m_store(store), m_splitter(new QSplitter(Qt::Horizontal, this)),
-      m_sidebar(new Sidebar(store, m_splitter)), m_detail(new QStackedWidget(m_splitter)),
+MainWindow::MainWindow(PageContext &context, QWidget *parent)
+    : QWidget(parent), m_store(context.store()), m_splitter(new QSplitter(Qt::Horizontal, this)),
+      m_sidebar(new Sidebar(context, m_splitter)), m_detail(new QStackedWidget(m_splitter)),
       m_busyBar(new QProgressBar(this))
 {
     setObjectName(QStringLiteral("mainWindow"));
@@ -51,10 +51,11 @@ MainWindow::MainWindow(AppStore *store, QWidget *parent)
     m_splitter->setHandleWidth(1);
     m_splitter->setSizes({sidebarIdeal, 1280 - sidebarIdeal});
 
-    m_inspiration = makeStack(AppTab::inspiration, store, m_detail);
-    m_projects = makeStack(AppTab::projects, store, m_detail);
-    m_assets = makeStack(AppTab::assets, store, m_detail);
-    m_profile = makeStack(AppTab::profile, store, m_detail);
+    AppStore *store = m_store;
+    m_inspiration = makeStack(AppTab::inspiration, context, m_detail);
+    m_projects = makeStack(AppTab::projects, context, m_detail);
+    m_assets = makeStack(AppTab::assets, context, m_detail);
+    m_profile = makeStack(AppTab::profile, context, m_detail);
     m_projects->setObjectName(QStringLiteral("projectsStack"));
     m_profile->setObjectName(QStringLiteral("profileStack"));
     for (QWidget *area : {static_cast<QWidget *>(m_inspiration), static_cast<QWidget *>(m_projects),

@@ -7,6 +7,7 @@
 
 class AppStore;
 class NavigationStackView;
+class PageContext;
 class QProgressBar;
 class QSplitter;
 class QStackedWidget;
@@ -24,7 +25,7 @@ public:
     static constexpr int sidebarIdeal = 248;
     static constexpr int sidebarMaximum = 320;
 
-    explicit MainWindow(AppStore *store, QWidget *parent = nullptr);
+    explicit MainWindow(PageContext &context, QWidget *parent = nullptr);
 
     QSplitter *splitter() const { return m_splitter; }
     Sidebar *sidebar() const { return m_sidebar; }

@@ -1,6 +1,8 @@
 #include "ui/shell/MiravelApp.h"
 
 #include "ui/kit/media/MediaSaver.h"
+#include "ui/kit/page/AppActivity.h"
+#include "ui/kit/page/PageContext.h"
 #include "ui/kit/theme/PortalColorSchemeDetector.h"
 #include "ui/kit/media/RemoteImageLoader.h"
 #include "ui/kit/theme/Theme.h"
@@ -56,9 +58,10 @@ MiravelApp::MiravelApp(AppStore::Dependencies dependencies, Options options, QOb
 
 MiravelApp::~MiravelApp()
 {
-    // Windows go before the store they show.
+    // Windows go before the context and the store they show.
     m_settings.reset();
     m_window.reset();
+    m_context.reset();
 }
 
 void MiravelApp::start()
@@ -93,9 +96,13 @@ void MiravelApp::build()
     m_window->setObjectName(QStringLiteral("main"));
     m_window->setWindowTitle(QStringLiteral("Miravel"));
     m_window->setUnifiedTitleAndToolBarOnMac(true);
-    m_root = new RootView(m_store.get(), m_options.noticeDuration, m_window.get());
     m_images = new RemoteImageLoader(RemoteImageLoader::defaultBudgetBytes, this);
-    m_root->setMainWindowHooks({[this] { openSettings(); }, m_images});
+    m_activity = new AppActivity(this);
+    m_activity->setWindow(m_window.get());
+    m_context = std::make_unique<PageContext>(
+        m_store.get(), m_activity, m_images,
+        PageContext::Hooks{[this] { openSettings(); }, m_options.revealDownloads, {}}, std::move(m_options.pages));
+    m_root = new RootView(*m_context, m_options.noticeDuration, m_window.get());
     m_root->setMinimumSize(minimumContentSize);
     m_window->setCentralWidget(m_root);
     m_commands = new MenuCommands(m_store.get(), m_window->menuBar(),

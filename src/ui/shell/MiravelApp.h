@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/AppStore.h"
+#include "ui/kit/page/PageFactories.h"
 
 #include <QObject>
 #include <QPointer>
@@ -9,8 +10,10 @@
 #include <chrono>
 #include <memory>
 
+class AppActivity;
 class AppearancePreference;
 class MenuCommands;
+class PageContext;
 class QMainWindow;
 class RemoteImageLoader;
 class RootView;
@@ -30,6 +33,7 @@ public:
     struct Options {
         std::chrono::milliseconds noticeDuration{2500};
         std::function<void()> revealDownloads; // default: the product folder
+        PageFactories pages;                    // every area's pages; none: titled placeholders
     };
 
     explicit MiravelApp(AppStore::Dependencies dependencies, QObject *parent = nullptr);
@@ -43,6 +47,9 @@ public:
     AppStore *store() const { return m_store.get(); }
     QMainWindow *mainWindow() const { return m_window.get(); }
     RootView *rootView() const;
+    // What every page is handed; exists once the window is built.
+    PageContext *pageContext() const { return m_context.get(); }
+    AppActivity *activity() const { return m_activity; }
     MenuCommands *commands() const { return m_commands; }
     AppearancePreference *appearance() const { return m_appearance; }
     Theme *theme() const { return m_theme; }
@@ -61,6 +68,7 @@ private:
     AppStore::Dependencies m_dependencies;
     Options m_options;
     std::unique_ptr<AppStore> m_store;
+    std::unique_ptr<PageContext> m_context;
     std::unique_ptr<QMainWindow> m_window;
     std::unique_ptr<SettingsWindow> m_settings;
     QPointer<RootView> m_root;
@@ -68,4 +76,5 @@ private:
     AppearancePreference *m_appearance = nullptr;
     Theme *m_theme = nullptr;
     RemoteImageLoader *m_images = nullptr; // one shared loader for every remote picture
+    AppActivity *m_activity = nullptr;
 };

@@ -1,10 +1,10 @@
 #include "ui/shell/RootView.h"
 
 #include "store/AppStore.h"
+#include "ui/kit/page/PageContext.h"
 #include "ui/shell/ErrorAlert.h"
 #include "ui/shell/LoginView.h"
 #include "ui/shell/MainWindow.h"
-#include "ui/shell/Sidebar.h"
 
 #include <QVBoxLayout>
 
@@ -26,8 +26,8 @@ QCoro::Task<void> runStartup(QPointer<AppStore> store)
 
 } // namespace
 
-RootView::RootView(AppStore *store, std::chrono::milliseconds noticeDuration, QWidget *parent)
-    : QWidget(parent), m_store(store), m_layout(new QVBoxLayout(this)), m_toast(nullptr), m_alert(nullptr)
+RootView::RootView(PageContext &context, std::chrono::milliseconds noticeDuration, QWidget *parent)
+    : QWidget(parent), m_context(context), m_store(context.store()), m_layout(new QVBoxLayout(this)), m_toast(nullptr), m_alert(nullptr)
 {
     setObjectName(QStringLiteral("rootView"));
     m_layout->setContentsMargins(0, 0, 0, 0);
@@ -35,6 +35,7 @@ RootView::RootView(AppStore *store, std::chrono::milliseconds noticeDuration, QW
     buildScreen();
 
     m_toast = new NoticeToast(this, noticeDuration);
+    AppStore *store = m_store;
     m_toast->setNotice(store->notice());
     connect(store, &AppStore::noticeChanged, m_toast, [this] { m_toast->setNotice(m_store->notice()); });
     connect(m_toast, &NoticeToast::finished, this, &RootView::clearNotice);
@@ -74,12 +75,7 @@ void RootView::buildScreen()
     }
     m_screenSignedIn = signedIn();
     if (m_screenSignedIn) {
-        auto *main = new MainWindow(m_store, this);
-        if (m_hooks.openSettings)
-            main->sidebar()->setOpenSettings(m_hooks.openSettings);
-        if (m_hooks.imageLoader)
-            main->sidebar()->setImageLoader(m_hooks.imageLoader);
-        m_screen = main;
+        m_screen = new MainWindow(m_context, this);
     } else
         m_screen = new LoginView(m_store, this);
     m_layout->addWidget(m_screen);

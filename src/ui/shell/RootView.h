@@ -10,7 +10,7 @@
 
 class AppStore;
 class ErrorAlert;
-class ImageLoader;
+class PageContext;
 class QVBoxLayout;
 
 // The content of the main window: the sign-in screen while no token is held, the main window
@@ -20,15 +20,9 @@ class QVBoxLayout;
 class RootView final : public QWidget {
     Q_OBJECT
 public:
-    explicit RootView(AppStore *store, std::chrono::milliseconds noticeDuration = NoticeToast::defaultDuration,
+    // Each new main window is built with `context`, which outlives this view.
+    explicit RootView(PageContext &context, std::chrono::milliseconds noticeDuration = NoticeToast::defaultDuration,
                       QWidget *parent = nullptr);
-
-    // What each new main window is handed by the composition root.
-    struct MainWindowHooks {
-        std::function<void()> openSettings;
-        ImageLoader *imageLoader = nullptr;
-    };
-    void setMainWindowHooks(MainWindowHooks hooks) { m_hooks = std::move(hooks); }
 
     // The sign-in screen or the main window, whichever is shown.
     QWidget *screen() const { return m_screen.data(); }
@@ -45,12 +39,12 @@ private:
     void startStartupTask();
     void clearNotice(const QString &text);
 
+    PageContext &m_context;
     AppStore *m_store;
     QVBoxLayout *m_layout;
     QPointer<QWidget> m_screen;
     NoticeToast *m_toast;
     ErrorAlert *m_alert;
-    MainWindowHooks m_hooks;
     bool m_screenSignedIn = false;
     bool m_started = false;
 };

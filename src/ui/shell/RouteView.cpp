@@ -1,15 +1,16 @@
 #include "ui/shell/RouteView.h"
 
+#include "ui/kit/page/PageContext.h"
 #include "ui/shell/PagePlaceholder.h"
 
 #include <QVBoxLayout>
 
-RouteView::RouteView(AppStore *store, Route route, QWidget *parent)
+RouteView::RouteView(PageContext &context, Route route, QWidget *parent)
     : QWidget(parent), m_route(std::move(route)), m_page(nullptr)
 {
     setObjectName(QStringLiteral("routeView"));
     const Destination target = destination(m_route);
-    m_page = build(store, m_route, target, this);
+    m_page = build(context, m_route, target, this);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_page);
@@ -50,10 +51,12 @@ RouteView::Destination RouteView::destination(const Route &route)
     return {};
 }
 
-QWidget *RouteView::build(AppStore *store, const Route &route, const Destination &destination, QWidget *parent)
+QWidget *RouteView::build(PageContext &context, const Route &route, const Destination &destination, QWidget *parent)
 {
-    Q_UNUSED(store);
-    Q_UNUSED(route);
-    // The pages of these screens arrive with their own areas; until then each shows its title.
+    if (QWidget *page = context.factories().makeRoute(route, context, parent)) {
+        if (page->windowTitle().isEmpty())
+            page->setWindowTitle(destination.title);
+        return page;
+    }
     return PagePlaceholder::make(destination.title, parent);
 }

@@ -5,10 +5,10 @@
 #include <QString>
 #include <QWidget>
 
-class AppStore;
+class PageContext;
 
-// The page of one pushed route, chosen by its screen. Pages whose screens are not built yet
-// show a placeholder titled with the page's title.
+// The page of one pushed route: the page its area registered for the screen, or a placeholder
+// titled with the page's title where none is registered.
 class RouteView final : public QWidget {
     Q_OBJECT
 public:
@@ -31,7 +31,7 @@ public:
         QString initial;
     };
 
-    RouteView(AppStore *store, Route route, QWidget *parent = nullptr);
+    RouteView(PageContext &context, Route route, QWidget *parent = nullptr);
 
     static Destination destination(const Route &route);
 
@@ -39,7 +39,7 @@ public:
     QWidget *page() const { return m_page; }
 
 private:
-    static QWidget *build(AppStore *store, const Route &route, const Destination &destination, QWidget *parent);
+    static QWidget *build(PageContext &context, const Route &route, const Destination &destination, QWidget *parent);
 
     Route m_route;
     QWidget *m_page;

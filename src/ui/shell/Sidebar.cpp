@@ -7,6 +7,7 @@
 #include "ui/kit/controls/PlainText.h"
 #include "ui/kit/theme/Fonts.h"
 #include "ui/kit/theme/Icons.h"
+#include "ui/kit/page/PageContext.h"
 #include "ui/shell/AccountFooter.h"
 #include "ui/shell/SidebarRow.h"
 #include "ui/shell/WorkspaceMenu.h"
@@ -38,9 +39,10 @@ constexpr AreaRow areaRows[] = {
 
 } // namespace
 
-Sidebar::Sidebar(AppStore *store, QWidget *parent)
-    : QWidget(parent), m_store(store), m_inspiration(store->inspiration())
+Sidebar::Sidebar(PageContext &context, QWidget *parent)
+    : QWidget(parent), m_store(context.store()), m_inspiration(m_store->inspiration())
 {
+    AppStore *store = m_store;
     setObjectName(QStringLiteral("sidebar"));
 
     auto *header = new QWidget(this);
@@ -107,7 +109,7 @@ Sidebar::Sidebar(AppStore *store, QWidget *parent)
     list->addStretch(1);
     m_scroll->setWidget(content);
 
-    m_footer = new AccountFooter(store, this);
+    m_footer = new AccountFooter(context, this);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -158,21 +160,6 @@ void Sidebar::setSelection(std::optional<SidebarItem> item)
     if (item->area == AppTab::inspiration && m_store->selectedTab() == AppTab::inspiration && m_inspiration)
         m_inspiration->open(QString());
     m_store->setSelectedTab(item->area);
-}
-
-void Sidebar::setImageLoader(ImageLoader *loader)
-{
-    m_footer->setImageLoader(loader);
-}
-
-void Sidebar::setOpenSettings(std::function<void()> openSettings)
-{
-    m_footer->setOpenSettings(std::move(openSettings));
-}
-
-void Sidebar::setRevealDownloads(std::function<void()> revealDownloads)
-{
-    m_footer->setRevealDownloads(std::move(revealDownloads));
 }
 
 QList<SidebarRow *> Sidebar::rows() const

@@ -10,8 +10,8 @@
 
 class AccountFooter;
 class AppStore;
-class ImageLoader;
 class InspirationStore;
+class PageContext;
 class QLabel;
 class QPushButton;
 class QScrollArea;
@@ -26,17 +26,12 @@ class WorkspaceMenu;
 class Sidebar final : public QWidget {
     Q_OBJECT
 public:
-    explicit Sidebar(AppStore *store, QWidget *parent = nullptr);
+    explicit Sidebar(PageContext &context, QWidget *parent = nullptr);
 
     // Derived from the two stores on every read; never absent.
     std::optional<SidebarItem> selection() const;
     // Switches area and opens conversations as the item asks; no value does nothing.
     void setSelection(std::optional<SidebarItem> item);
-
-    // Handed on to the account footer.
-    void setImageLoader(ImageLoader *loader);
-    void setOpenSettings(std::function<void()> openSettings);
-    void setRevealDownloads(std::function<void()> revealDownloads);
 
     WorkspaceMenu *workspaceMenu() const { return m_workspaceMenu; }
     QPushButton *newCreationButton() const { return m_newCreation; }

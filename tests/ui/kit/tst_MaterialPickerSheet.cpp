@@ -70,6 +70,7 @@ private slots:
     void cancelSubmitsNothing();
     void emptyTexts();
     void cardTexts();
+    void repeatedIdShowsOnce();
     void screenshot();
 };
 
@@ -189,6 +190,27 @@ void MaterialPickerSheetTest::cardTexts()
     MaterialCard noPicture(material("p1", "red Umbrella", "props"), &loader);
     QCOMPARE(noPicture.captionText(), QStringLiteral("暂无图片"));
     QVERIFY(loader.requested.isEmpty());
+}
+
+void MaterialPickerSheetTest::repeatedIdShowsOnce()
+{
+    RecordingLoader loader;
+    QList<JSON> materials = library();
+    materials.insert(1, material("s1", "重复的场景", "scenes"));
+    materials << material("r1", "林晚（重复）", "roles");
+    MaterialPickerSheet sheet(QStringLiteral("选择素材"), materials, {"r1", "r1"}, [](QStringList) {}, &loader);
+    sheet.open();
+    QVERIFY(QTest::qWaitForWindowExposed(&sheet));
+    for (const QString &id : {QStringLiteral("r1"), QStringLiteral("s1")}) {
+        const auto cards = sheet.findChildren<MaterialCard *>(QStringLiteral("material_") + id);
+        QCOMPARE(cards.size(), 2);
+        QVERIFY(cards.at(0)->isVisible()); // the first in the list
+        QVERIFY(!cards.at(1)->isVisible());
+    }
+    QCOMPARE(sheet.card("s1")->nameText(), QStringLiteral("重复的场景"));
+    QTest::mouseClick(sheet.card("s1"), Qt::LeftButton);
+    QCOMPARE(sheet.chosenIds(), (QStringList{"r1", "s1"})); // in list order, each once
+    QCOMPARE(sheet.findChild<QLabel *>(QStringLiteral("materialCount"))->text(), QStringLiteral("已选 2 项"));
 }
 
 void MaterialPickerSheetTest::screenshot()

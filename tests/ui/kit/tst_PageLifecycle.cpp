@@ -87,6 +87,8 @@ private slots:
     void pageStatus();
     void retryButtonsReload();
     void onePullOneReload();
+    void workspaceChangeReloadsARootPage_data();
+    void workspaceChangeReloadsARootPage();
 };
 
 void PageLifecycleTest::firstShowLoadsOnce()
@@ -412,4 +414,42 @@ void PageLifecycleTest::onePullOneReload()
 }
 
 MIRAVEL_TEST_MAIN(PageLifecycleTest, QApplication)
+void PageLifecycleTest::workspaceChangeReloadsARootPage_data()
+{
+    QTest::addColumn<bool>("mode");
+    QTest::addColumn<bool>("visible");
+    QTest::addColumn<QString>("team");
+    QTest::addColumn<int>("loadsAfterChange");
+    QTest::addColumn<int>("loadsAfterShow");
+
+    QTest::newRow("visible, another workspace") << true << true << QStringLiteral("team-2") << 2 << 2;
+    QTest::newRow("hidden, another workspace: on the next show") << true << false << QStringLiteral("team-2") << 1 << 2;
+    QTest::newRow("same workspace announced again") << true << true << QStringLiteral("team-1") << 1 << 1;
+    QTest::newRow("route page: no reload") << false << true << QStringLiteral("team-2") << 1 << 1;
+}
+
+void PageLifecycleTest::workspaceChangeReloadsARootPage()
+{
+    QFETCH(bool, mode);
+    QFETCH(bool, visible);
+    QFETCH(QString, team);
+    QFETCH(int, loadsAfterChange);
+    QFETCH(int, loadsAfterShow);
+
+    Fixture f;
+    f.lifecycle->setReloadOnWorkspaceChange(mode);
+    f.showLoaded(running(false));
+    if (!visible)
+        f.page->hide();
+
+    f.source.setTeamID(QStringLiteral("team-x"));
+    f.source.setTeamID(team);
+    idle(2 * interval);
+    QCOMPARE(f.source.loads.size(), loadsAfterChange);
+
+    f.page->show();
+    idle(2 * interval);
+    QCOMPARE(f.source.loads.size(), loadsAfterShow);
+}
+
 #include "tst_PageLifecycle.moc"

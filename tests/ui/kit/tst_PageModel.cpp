@@ -43,6 +43,8 @@ private slots:
     void reloadFailures_data();
     void reloadFailures();
     void reloadClearsTheErrorWhenItStarts();
+    void reloadStaleness_data();
+    void reloadStaleness();
     void pollGuards_data();
     void pollGuards();
     void pollStaleness_data();
@@ -147,6 +149,54 @@ void PageModelTest::reloadClearsTheErrorWhenItStarts()
     source.loads[1].fail(NetworkError(NetworkError::timedOut));
     QCOMPARE(model.error(), std::nullopt);
     QVERIFY(model.loading());
+}
+
+void PageModelTest::reloadStaleness_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("fails");
+    QTest::addColumn<bool>("applied");
+
+    QTest::newRow("unchanged, answer") << QString() << false << true;
+    QTest::newRow("unchanged, failure") << QString() << true << true;
+    QTest::newRow("workspace changed, answer") << QStringLiteral("team") << false << false;
+    QTest::newRow("workspace changed, failure") << QStringLiteral("team") << true << false;
+    QTest::newRow("session changed, answer") << QStringLiteral("session") << false << false;
+    QTest::newRow("session changed, expired session") << QStringLiteral("session") << true << false;
+}
+
+// A full load asked for one workspace or session never lands on the page after it changed.
+void PageModelTest::reloadStaleness()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, fails);
+    QFETCH(bool, applied);
+
+    FakePageSource source;
+    PageModel model(page);
+    loadOnce(model, source);
+    model.startReload(&source);
+    QVERIFY(model.loading());
+
+    if (change == u"team")
+        source.setTeamID(QStringLiteral("team-2"));
+    else if (change == u"session")
+        source.setSession(2);
+    if (fails)
+        source.loads[1].fail(APIError(1006, QStringLiteral("登录已过期")));
+    else
+        source.loads[1].succeed(value("fresh"));
+
+    QVERIFY(!model.loading());
+    if (fails) {
+        QCOMPARE(model.error().has_value(), applied);
+        // The expiry is reported with the session the load began in, stale or not.
+        QCOMPARE(source.handledSessions, QList<quint64>{1});
+        QCOMPARE(model.data(), value("old"));
+    } else {
+        QCOMPARE(model.data(), applied ? value("fresh") : value("old"));
+        QCOMPARE(source.reconciled.size(), applied ? 2 : 1);
+    }
 }
 
 void PageModelTest::pollGuards_data()

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QtTest>
 
 namespace {
@@ -17,6 +18,22 @@ QByteArray png(QColor color)
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// A noisy picture, so that it is neither tiny nor instant to decode.
+QByteArray jpeg(QSize size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < size.width(); ++x)
+            line[x] = qRgb((x * 7 + y) & 0xff, (x ^ y) & 0xff, (x * y) & 0xff);
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG", 80);
     return bytes;
 }
 
@@ -44,6 +61,11 @@ private slots:
     void refusedAddresses_data();
     void refusedAddresses();
     void noServiceHeaders();
+    void decodedNoLargerThanAsked_data();
+    void decodedNoLargerThanAsked();
+    void abandonedDecodeNeverCallsBack();
+    void overTheCapIsRefused_data();
+    void overTheCapIsRefused();
 };
 
 void RemoteImageLoaderTest::oneRequestForTwoReceivers()
@@ -157,6 +179,101 @@ void RemoteImageLoaderTest::noServiceHeaders()
     QVERIFY(!request.hasHeader("cookie"));
     for (const auto &[name, value] : request.headers)
         QVERIFY2(!name.startsWith("i-"), name.constData());
+}
+
+void RemoteImageLoaderTest::decodedNoLargerThanAsked_data()
+{
+    QTest::addColumn<QSize>("asked");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QSize>("decoded");
+    // The picture is 1600 x 900.
+    QTest::newRow("fit in a square") << QSize(300, 300) << int(Qt::KeepAspectRatio) << QSize(300, 168);
+    QTest::newRow("fit by height") << QSize(1000, 90) << int(Qt::KeepAspectRatio) << QSize(160, 90);
+    QTest::newRow("cover a square") << QSize(200, 200) << int(Qt::KeepAspectRatioByExpanding) << QSize(355, 200);
+    QTest::newRow("never enlarged") << QSize(4000, 4000) << int(Qt::KeepAspectRatio) << QSize(1600, 900);
+    QTest::newRow("cover larger than the picture") << QSize(1000, 1000) << int(Qt::KeepAspectRatioByExpanding)
+                                                   << QSize(1600, 900);
+    QTest::newRow("no size: as stored") << QSize() << int(Qt::KeepAspectRatio) << QSize(1600, 900);
+}
+
+void RemoteImageLoaderTest::decodedNoLargerThanAsked()
+{
+    QFETCH(QSize, asked);
+    QFETCH(int, mode);
+    QFETCH(QSize, decoded);
+    const auto aspect = Qt::AspectRatioMode(mode);
+    QCOMPARE(RemoteImageLoader::decodedSize(QSize(1600, 900), asked, aspect), decoded);
+
+    FakeService service;
+    service.on("GET", QStringLiteral("/img/wide.jpg"), FakeReply::raw(jpeg(QSize(1600, 900)), 200, "image/jpeg"));
+    RemoteImageLoader loader;
+    QObject receiver;
+    Result result;
+    const QString address = service.url(QStringLiteral("/img/wide.jpg"));
+    loader.loadScaled(address, asked, aspect, &receiver, recorder(&result));
+    QTRY_COMPARE(result.calls, 1);
+    QCOMPARE(result.image.size(), decoded);
+    QVERIFY(loader.isCached(address, asked, aspect));
+    // The budget counts what was decoded, not the picture as stored.
+    QVERIFY(loader.cachedBytes() <= result.image.sizeInBytes() + 1024);
+}
+
+void RemoteImageLoaderTest::abandonedDecodeNeverCallsBack()
+{
+    FakeService service;
+    service.on("GET", QStringLiteral("/img/huge.jpg"), FakeReply::raw(jpeg(QSize(6000, 4000)), 200, "image/jpeg"));
+    RemoteImageLoader loader;
+    const QString address = service.url(QStringLiteral("/img/huge.jpg"));
+    Result gone;
+    auto *receiver = new QObject;
+    loader.load(address, receiver, recorder(&gone));
+    // Downloaded and decoding: the receiver goes away before the picture is ready.
+    QElapsedTimer clock;
+    clock.start();
+    while (loader.decodesInFlight() == 0 && gone.calls == 0 && clock.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+    QCOMPARE(gone.calls, 0);
+    QCOMPARE(loader.decodesInFlight(), 1);
+    delete receiver;
+    QCOMPARE(loader.decodesInFlight(), 0);
+    // Whatever the worker made of it is dropped, not kept.
+    QTest::qWait(1000);
+    QCOMPARE(gone.calls, 0);
+    QVERIFY(!loader.isCached(address));
+
+    // A new load of the same picture runs on its own; the abandoned decode delivers nothing to it.
+    QObject again;
+    Result fresh;
+    loader.load(address, &again, recorder(&fresh));
+    QTRY_COMPARE_WITH_TIMEOUT(fresh.calls, 1, 20000);
+    QCOMPARE(fresh.image.size(), QSize(6000, 4000));
+    QTest::qWait(50);
+    QCOMPARE(fresh.calls, 1);
+    QCOMPARE(gone.calls, 0);
+    QCOMPARE(service.requestsTo(QStringLiteral("/img/huge.jpg")).size(), 2);
+}
+
+void RemoteImageLoaderTest::overTheCapIsRefused_data()
+{
+    QTest::addColumn<QSize>("asked");
+    QTest::newRow("full size") << QSize();
+    QTest::newRow("scaled") << QSize(300, 300);
+}
+
+void RemoteImageLoaderTest::overTheCapIsRefused()
+{
+    QFETCH(QSize, asked);
+    FakeService service;
+    service.on("GET", QStringLiteral("/img/big.jpg"), FakeReply::streamed(RemoteImageLoader::maximumDownloadBytes + 1));
+    RemoteImageLoader loader;
+    QObject receiver;
+    Result result;
+    const QString address = service.url(QStringLiteral("/img/big.jpg"));
+    loader.loadScaled(address, asked, Qt::KeepAspectRatio, &receiver, recorder(&result));
+    QTRY_COMPARE_WITH_TIMEOUT(result.calls, 1, 20000);
+    QVERIFY(result.image.isNull());
+    QVERIFY(!loader.isCached(address, asked, Qt::KeepAspectRatio));
+    QCOMPARE(loader.requestsInFlight(), 0);
 }
 
 MIRAVEL_TEST_MAIN(RemoteImageLoaderTest, QApplication)

@@ -24,6 +24,14 @@ public:
         pending.append({address, receiver, std::move(done)});
     }
 
+    void loadScaled(const QString &address, QSize size, Qt::AspectRatioMode mode, QObject *receiver,
+                    Callback done) override
+    {
+        sizes << size;
+        modes << mode;
+        load(address, receiver, std::move(done));
+    }
+
     // Answers the oldest load: a picture or a failure.
     void answer(bool ok)
     {
@@ -40,6 +48,8 @@ public:
 
     QStringList requested;
     QList<Pending> pending;
+    QList<QSize> sizes;
+    QList<Qt::AspectRatioMode> modes;
 };
 
 const QString address = QStringLiteral("https://media.example.com/a.png");
@@ -56,6 +66,8 @@ private slots:
     void secondFailureLeavesThePlaceholder();
     void signedAddressIsNotResized();
     void newAddressDropsTheOldLoad();
+    void decodedAtTheSizeShown_data();
+    void decodedAtTheSizeShown();
 };
 
 void ThumbnailTest::emptyAddressRequestsNothing()
@@ -142,6 +154,40 @@ void ThumbnailTest::newAddressDropsTheOldLoad()
     QCOMPARE(thumbnail.state(), Thumbnail::State::loading);
     loader.answer(true);
     QCOMPARE(thumbnail.state(), Thumbnail::State::loaded);
+}
+
+void ThumbnailTest::decodedAtTheSizeShown_data()
+{
+    QTest::addColumn<bool>("laidOut");
+    QTest::addColumn<bool>("detail");
+    QTest::addColumn<int>("contentMode");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<int>("mode");
+    const int fill = int(Thumbnail::ContentMode::fill);
+    const int fit = int(Thumbnail::ContentMode::fit);
+    // Before layout the width of the resized address bounds the picture.
+    QTest::newRow("not laid out") << false << false << fill << QSize(640, 640) << int(Qt::KeepAspectRatio);
+    QTest::newRow("not laid out, detail") << false << true << fill << QSize(1280, 1280) << int(Qt::KeepAspectRatio);
+    // A 16:9 frame in a 300 x 300 widget is 300 x 169: filled it is covered, fitted it is fitted.
+    QTest::newRow("laid out, fill") << true << false << fill << QSize(300, 169)
+                                    << int(Qt::KeepAspectRatioByExpanding);
+    QTest::newRow("laid out, fit") << true << false << fit << QSize(300, 169) << int(Qt::KeepAspectRatio);
+}
+
+void ThumbnailTest::decodedAtTheSizeShown()
+{
+    QFETCH(bool, laidOut);
+    QFETCH(bool, detail);
+    QFETCH(int, contentMode);
+    QFETCH(QSize, size);
+    QFETCH(int, mode);
+    FakeLoader loader;
+    Thumbnail thumbnail(&loader, {}, 16.0 / 9, detail, Thumbnail::ContentMode(contentMode));
+    if (laidOut)
+        thumbnail.resize(300, 300);
+    thumbnail.setUrl(address);
+    QCOMPARE(loader.sizes, QList<QSize>{size});
+    QCOMPARE(loader.modes, QList<Qt::AspectRatioMode>{Qt::AspectRatioMode(mode)});
 }
 
 MIRAVEL_TEST_MAIN(ThumbnailTest, QApplication)

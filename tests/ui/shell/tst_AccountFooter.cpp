@@ -1,4 +1,5 @@
 #include "support/StoreFixture.h"
+#include "support/TestPageContext.h"
 #include "support/TestEnvironment.h"
 
 #include "core/rules/MediaRules.h"
@@ -106,7 +107,8 @@ private slots:
         fixture.service().on("GET", QStringLiteral("auth/profile"), FakeReply::envelope(user));
         fixture.service().on("GET", QStringLiteral("team/list"), FakeReply::envelope(JSON::object()));
         fixture.answerWorkspaceLoads();
-        AccountFooter footer(&fixture.store());
+        TestPageContext footerPages(&fixture.store());
+        AccountFooter footer(footerPages.context());
         QCOMPARE(footer.name(), QStringLiteral("Miravel用户"));
         fixture.store().bootstrap();
         QVERIFY(StoreFixture::waitFor([&] { return !fixture.store().bootstrapping(); }));
@@ -132,7 +134,8 @@ private slots:
         AppStore &store = fixture.store();
         store.setSelectedTab(AppTab::projects);
         store.setProfilePath({Route{Screen::devices}, Route{Screen::purchase, {}, {}, QStringLiteral("points")}});
-        AccountFooter footer(&store);
+        TestPageContext footerPages(&store);
+        AccountFooter footer(footerPages.context());
         QAction *chosen = item(footer, action.toLatin1().constData());
         QVERIFY(chosen);
         QCOMPARE(chosen->text(), QString::fromUtf8(QTest::currentDataTag()));
@@ -144,18 +147,16 @@ private slots:
     void menuOrderAndHooks()
     {
         StoreFixture fixture(QStringLiteral("tok"));
-        AccountFooter footer(&fixture.store());
+        TestPageContext footerPages(&fixture.store());
+        AccountFooter footer(footerPages.context());
         QStringList texts;
         for (QAction *action : footer.menu()->actions())
             texts.append(action->isSeparator() ? QStringLiteral("-") : action->text());
         QCOMPARE(texts, (QStringList{"个人设置", "会员与积分", "登录设备", "-", "打开下载文件夹", "偏好设置…", "-", "退出登录"}));
-        int settings = 0, downloads = 0;
-        footer.setOpenSettings([&settings] { ++settings; });
-        footer.setRevealDownloads([&downloads] { ++downloads; });
         item(footer, "settingsAction")->trigger();
         item(footer, "downloadsAction")->trigger();
-        QCOMPARE(settings, 1);
-        QCOMPARE(downloads, 1);
+        QCOMPARE(footerPages.settingsOpened, 1);
+        QCOMPARE(footerPages.downloadsRevealed, 1);
     }
 
     void signOut_data()
@@ -178,7 +179,8 @@ private slots:
         AppStore &store = fixture.store();
         QWidget host;
         host.show();
-        AccountFooter footer(&store, &host);
+        TestPageContext footerPages(&store);
+        AccountFooter footer(footerPages.context(), &host);
         auto done = std::make_shared<bool>(false);
         if (busy)
             store.write([done] { return busyUntil(done); });

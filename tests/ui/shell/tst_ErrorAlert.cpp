@@ -1,4 +1,5 @@
 #include "support/StoreFixture.h"
+#include "support/TestPageContext.h"
 #include "support/TestEnvironment.h"
 
 #include "ui/kit/sheets/SheetDialog.h"
@@ -33,7 +34,8 @@ private slots:
     void init()
     {
         m_fixture = std::make_unique<StoreFixture>();
-        m_root = std::make_unique<RootView>(&m_fixture->store());
+        m_pages = std::make_unique<TestPageContext>(&m_fixture->store());
+        m_root = std::make_unique<RootView>(m_pages->context());
         m_root->resize(1000, 700);
         m_root->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_root.get()));
@@ -42,6 +44,7 @@ private slots:
     void cleanup()
     {
         m_root.reset();
+        m_pages.reset();
         m_fixture.reset();
     }
 
@@ -110,6 +113,7 @@ private slots:
 
 private:
     std::unique_ptr<StoreFixture> m_fixture;
+    std::unique_ptr<TestPageContext> m_pages;
     std::unique_ptr<RootView> m_root;
 };
 

@@ -1,4 +1,5 @@
 #include "support/StoreFixture.h"
+#include "support/TestPageContext.h"
 #include "support/TestEnvironment.h"
 
 #include "ui/kit/theme/ColorSchemeDetector.h"
@@ -353,7 +354,8 @@ private slots:
         answerSignIn(fixture, QStringLiteral("tok"));
         fixture.service().on("POST", QStringLiteral("auth/send-phone-code"), FakeReply::envelope(JSON::object()));
         AppStore &store = fixture.store();
-        RootView root(&store, std::chrono::milliseconds(60000));
+        TestPageContext rootPages(&store);
+        RootView root(rootPages.context(), std::chrono::milliseconds(60000));
         root.resize(1280, 820);
         root.show();
 

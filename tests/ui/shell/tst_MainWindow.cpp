@@ -1,4 +1,5 @@
 #include "support/StoreFixture.h"
+#include "support/TestPageContext.h"
 #include "support/TestEnvironment.h"
 
 #include "ui/kit/controls/EmptyState.h"
@@ -76,7 +77,8 @@ private slots:
     {
         StoreFixture fixture(QStringLiteral("tok"));
         AppStore &store = fixture.store();
-        MainWindow window(&store);
+        TestPageContext windowPages(&store);
+        MainWindow window(windowPages.context());
         window.resize(1200, 800);
         window.show();
         store.setSelectedTab(AppTab::projects);
@@ -102,7 +104,8 @@ private slots:
     {
         StoreFixture fixture(QStringLiteral("tok"));
         AppStore &store = fixture.store();
-        MainWindow window(&store);
+        TestPageContext windowPages(&store);
+        MainWindow window(windowPages.context());
         window.show();
         store.setProjectPath({A, B});
         store.setProfilePath({Route{Screen::devices}});
@@ -161,7 +164,8 @@ private slots:
         QCOMPARE(destination.initial, initial);
 
         StoreFixture fixture(QStringLiteral("tok"));
-        RouteView view(&fixture.store(), route);
+        TestPageContext viewPages(&fixture.store());
+        RouteView view(viewPages.context(), route);
         QCOMPARE(view.route(), route);
         // Until their screens exist, every page is the placeholder with its title and symbol.
         auto *placeholder = qobject_cast<EmptyState *>(view.page());
@@ -175,7 +179,8 @@ private slots:
         StoreFixture fixture(QStringLiteral("tok"));
         fixture.answerWorkspaceLoads();
         AppStore &store = fixture.store();
-        MainWindow window(&store);
+        TestPageContext windowPages(&store);
+        MainWindow window(windowPages.context());
         window.resize(1100, 700);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -207,7 +212,8 @@ private slots:
         store.setShowTeams(true); // asked for before the window existed
         store.setSelectedTab(AppTab::profile);
         store.setProfilePath({Route{Screen::devices}});
-        MainWindow window(&store);
+        TestPageContext windowPages(&store);
+        MainWindow window(windowPages.context());
         window.resize(1100, 700);
         window.show();
         QVERIFY(QTest::qWaitFor([&] { return window.teamsSheet() && window.teamsSheet()->isVisible(); }));
@@ -232,7 +238,8 @@ private slots:
     void sidebarColumn()
     {
         StoreFixture fixture(QStringLiteral("tok"));
-        MainWindow window(&fixture.store());
+        TestPageContext windowPages(&fixture.store());
+        MainWindow window(windowPages.context());
         window.resize(1280, 800);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));

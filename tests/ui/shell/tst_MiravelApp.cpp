@@ -11,11 +11,15 @@
 #include "ui/shell/NavigationStackView.h"
 #include "ui/shell/RootView.h"
 #include "ui/shell/settings/SettingsWindow.h"
+#include "ui/shell/AccountFooter.h"
+#include "ui/shell/Avatar.h"
 #include "ui/shell/Sidebar.h"
 
 #include "core/Errors.h"
 
 #include <QAction>
+#include <QBuffer>
+#include <QMenu>
 #include <QApplication>
 #include <QMainWindow>
 #include <QMessageBox>
@@ -102,6 +106,39 @@ private slots:
         QCOMPARE(app.store()->error(), std::nullopt);
         QVERIFY(QTest::qWaitForWindowExposed(app.mainWindow()));
         app.mainWindow()->grab().save(TestEnvironment::outputDir() + QStringLiteral("/main-window.png"));
+    }
+
+    // Started signed in, the first main window gets everything a page needs: the account menu
+    // opens the settings and the avatar loads through the shared image loader.
+    void launchWithTokenWiresTheFirstWindow()
+    {
+        StoreFixture fixture(QStringLiteral("tok"));
+        answerSignedInLoads(fixture);
+        QImage picture(8, 8, QImage::Format_RGB32);
+        picture.fill(Qt::blue);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "PNG");
+        fixture.service().on("GET", QStringLiteral("/img/me.png"), FakeReply::raw(bytes, 200, "image/png"));
+        fixture.service().on("GET", QStringLiteral("auth/profile"),
+                             FakeReply::envelope(JSON::object(
+                                 {{"nickname", "林一"}, {"avatar", fixture.service().url(QStringLiteral("/img/me.png"))}})));
+        MiravelApp app(fixture.dependencies(), testOptions());
+        QVERIFY(launched(app));
+        auto *main = qobject_cast<MainWindow *>(app.rootView()->screen());
+        QVERIFY(main);
+        QVERIFY(app.pageContext());
+
+        Avatar *avatar = main->sidebar()->footer()->avatar();
+        QVERIFY(QTest::qWaitFor([&] { return avatar->hasImage(); }, 5000));
+        QCOMPARE(fixture.service().requestsTo(QStringLiteral("/img/me.png")).size(), 1);
+
+        QAction *settings = main->sidebar()->footer()->menu()->findChild<QAction *>(QStringLiteral("settingsAction"));
+        QVERIFY(settings);
+        settings->trigger();
+        QVERIFY(app.settingsWindow()->isVisible());
+        app.settingsWindow()->close();
     }
 
     void eachSessionChangeBuildsAFreshScreen()

@@ -1,4 +1,5 @@
 #include "support/StoreFixture.h"
+#include "support/TestPageContext.h"
 #include "support/TestEnvironment.h"
 
 #include "ui/shell/NoticeToast.h"
@@ -62,7 +63,8 @@ private slots:
         QFETCH(QList<Step>, steps);
         StoreFixture fixture;
         AppStore &store = fixture.store();
-        RootView root(&store, std::chrono::milliseconds(T));
+        TestPageContext rootPages(&store);
+        RootView root(rootPages.context(), std::chrono::milliseconds(T));
         root.resize(800, 600);
         root.show();
         QVERIFY(QTest::qWaitForWindowExposed(&root));
@@ -91,7 +93,8 @@ private slots:
     void showsTheTextAtTheBottomCentre()
     {
         StoreFixture fixture;
-        RootView root(&fixture.store(), std::chrono::milliseconds(T));
+        TestPageContext rootPages(&fixture.store());
+        RootView root(rootPages.context(), std::chrono::milliseconds(T));
         root.resize(800, 600);
         root.show();
         QVERIFY(QTest::qWaitForWindowExposed(&root));
@@ -111,7 +114,8 @@ private slots:
     void hidingTheWindowClearsAnUnchangedNotice()
     {
         StoreFixture fixture;
-        RootView root(&fixture.store(), 10s);
+        TestPageContext rootPages(&fixture.store());
+        RootView root(rootPages.context(), 10s);
         root.show();
         QVERIFY(QTest::qWaitForWindowExposed(&root));
         fixture.store().setNotice(QStringLiteral("验证码已发送"));

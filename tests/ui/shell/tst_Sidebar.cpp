@@ -1,4 +1,5 @@
 #include "support/StoreFixture.h"
+#include "support/TestPageContext.h"
 #include "support/TestEnvironment.h"
 
 #include "store/InspirationStore.h"
@@ -31,6 +32,7 @@ JSON firstPage()
 // A signed-in store bound to workspace "t1" with three conversations listed, and a shown sidebar.
 struct Loaded {
     StoreFixture fixture{QStringLiteral("tok")};
+    TestPageContext pages{&fixture.store()};
     std::unique_ptr<Sidebar> sidebar;
 
     Loaded()
@@ -41,7 +43,7 @@ struct Loaded {
         fixture.store().selectTeam(JSON::object({{"id", "t1"}, {"name", "Alpha"}}));
         InspirationStore *inspiration = fixture.store().inspiration();
         StoreFixture::waitFor([inspiration] { return !inspiration->loading() && inspiration->conversations().size() == 3; });
-        sidebar = std::make_unique<Sidebar>(&fixture.store());
+        sidebar = std::make_unique<Sidebar>(pages.context());
         sidebar->resize(260, 720);
         sidebar->show();
         settle();
@@ -213,7 +215,8 @@ private slots:
         StoreFixture fixture(QStringLiteral("tok"));
         fixture.answerWorkspaceLoads();
         fixture.service().enqueue("GET", QStringLiteral("workspace/open-gen/conversations"), FakeReply::held());
-        Sidebar sidebar(&fixture.store());
+        TestPageContext sidebarPages(&fixture.store());
+        Sidebar sidebar(sidebarPages.context());
         sidebar.resize(260, 600);
         sidebar.show();
         QCOMPARE(sidebar.listStatus()->text(), QStringLiteral("暂无创作记录"));
@@ -246,7 +249,8 @@ private slots:
         QFETCH(bool, enabled);
         StoreFixture fixture(QStringLiteral("tok"));
         fixture.answerWorkspaceLoads();
-        Sidebar sidebar(&fixture.store());
+        TestPageContext sidebarPages(&fixture.store());
+        Sidebar sidebar(sidebarPages.context());
         if (team.isObject())
             fixture.store().selectTeam(team);
         QCOMPARE(sidebar.newCreationButton()->isEnabled(), enabled);

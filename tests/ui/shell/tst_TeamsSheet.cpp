@@ -1,4 +1,5 @@
 #include "support/RunSync.h"
+#include "support/TestPageContext.h"
 #include "support/StoreFixture.h"
 #include "support/TestEnvironment.h"
 
@@ -346,7 +347,9 @@ private slots:
         QVERIFY(StoreFixture::waitFor([&] { return store.inspiration()->conversations().size() == 3; }));
         store.inspiration()->open(QStringLiteral("c2"));
 
-        MainWindow window(&store);
+        TestPageContext windowPages(&store);
+
+        MainWindow window(windowPages.context());
         window.resize(1100, 720);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));

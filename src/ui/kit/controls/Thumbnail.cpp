@@ -75,7 +75,14 @@ void Thumbnail::startLoad()
     m_requested = m_fallback ? m_url : MediaRules::thumbnailURL(m_url, m_detail ? 1280 : 640);
     m_request = new QObject(this);
     setState(State::loading);
-    m_loader->load(m_requested, m_request, [this](const QImage &image) { loaded(image); });
+    // Decoded at the size shown once laid out, else at the width the address asks for.
+    const int bound = m_detail ? 1280 : 640;
+    // A widget is laid out before it shows, so a visible one has its real size.
+    const bool laidOut = (isVisible() || testAttribute(Qt::WA_Resized)) && !size().isEmpty();
+    const QSize shown = laidOut ? (frame().size() * devicePixelRatioF()).toSize() : QSize(bound, bound);
+    const Qt::AspectRatioMode mode = laidOut && m_contentMode == ContentMode::fill ? Qt::KeepAspectRatioByExpanding
+                                                                                   : Qt::KeepAspectRatio;
+    m_loader->loadScaled(m_requested, shown, mode, m_request, [this](const QImage &image) { loaded(image); });
 }
 
 void Thumbnail::loaded(const QImage &image)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QSize>
 #include <QString>
 
 #include <functional>
@@ -15,4 +16,15 @@ public:
 
     virtual ~ImageLoader() = default;
     virtual void load(const QString &address, QObject *receiver, Callback done) = 0;
+
+    // The picture as it will be shown: scaled down (never up) to fit into size, or to cover it
+    // with KeepAspectRatioByExpanding, so a large picture shown small is never held at full
+    // size. A loader that cannot scale delivers the full picture, so views still scale on paint.
+    virtual void loadScaled(const QString &address, QSize size, Qt::AspectRatioMode mode, QObject *receiver,
+                            Callback done)
+    {
+        Q_UNUSED(size);
+        Q_UNUSED(mode);
+        load(address, receiver, std::move(done));
+    }
 };

@@ -7,10 +7,49 @@
 #include <QNetworkRequest>
 #include <QTimer>
 #include <QUrl>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoro/QCoroFuture>
+
+#include <algorithm>
+
+namespace {
+
+bool wantsSize(QSize size)
+{
+    return size.isValid() && !size.isEmpty();
+}
+
+// Runs on a worker thread: it touches nothing but its arguments.
+QImage decode(QByteArray bytes, QSize size, Qt::AspectRatioMode mode, std::shared_ptr<std::atomic_bool> cancelled)
+{
+    if (cancelled->load())
+        return {};
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(true);
+    if (wantsSize(size)) {
+        const QSize stored = reader.size();
+        // The size is asked for as shown, and a quarter turn shows the stored picture on its side.
+        const bool turned = reader.transformation() & QImageIOHandler::TransformationRotate90;
+        const QSize shown = turned ? stored.transposed() : stored;
+        const QSize target = RemoteImageLoader::decodedSize(shown, size, mode);
+        if (stored.isValid() && target != shown)
+            reader.setScaledSize(turned ? target.transposed() : target);
+    }
+    if (cancelled->load())
+        return {};
+    return reader.read();
+}
+
+} // namespace
 
 RemoteImageLoader::RemoteImageLoader(qint64 budgetBytes, QObject *parent)
     : QObject(parent), m_network(new QNetworkAccessManager(this)), m_cache(int(qMax<qint64>(1, budgetBytes / 1024)))
 {
+    // Decoding leaves cores to the interface and to the rest of the machine.
+    m_decoders.setMaxThreadCount(qBound(1, QThread::idealThreadCount() / 2, 4));
 }
 
 RemoteImageLoader::~RemoteImageLoader()
@@ -20,10 +59,15 @@ RemoteImageLoader::~RemoteImageLoader()
             disconnect(waiter.watch);
     }
     m_waiting.clear();
-    for (QNetworkReply *reply : std::as_const(m_replies)) {
-        reply->disconnect(this);
-        reply->abort();
+    for (Job &job : m_jobs) {
+        job.cancelled->store(true);
+        if (job.reply) {
+            job.reply->disconnect(this);
+            job.reply->abort();
+        }
     }
+    m_jobs.clear();
+    // m_decoders waits for the decodes under way; the skipped ones return at once.
 }
 
 bool RemoteImageLoader::acceptable(const QString &address)
@@ -35,11 +79,53 @@ bool RemoteImageLoader::acceptable(const QString &address)
     return scheme == u"https" || scheme == u"http";
 }
 
+QSize RemoteImageLoader::decodedSize(QSize picture, QSize size, Qt::AspectRatioMode mode)
+{
+    if (!picture.isValid() || !wantsSize(size))
+        return picture;
+    const QSize target = picture.scaled(size, mode).expandedTo(QSize(1, 1));
+    // Only ever smaller: enlarging adds bytes and no detail.
+    if (target.width() > picture.width() || target.height() > picture.height())
+        return picture;
+    return target;
+}
+
+QString RemoteImageLoader::cacheKey(const QString &address, QSize size, Qt::AspectRatioMode mode)
+{
+    if (!wantsSize(size))
+        return address;
+    // A newline never survives in an accepted address, so keys of different sizes never clash.
+    return address + QStringLiteral("\n%1x%2/%3").arg(size.width()).arg(size.height()).arg(int(mode));
+}
+
+int RemoteImageLoader::requestsInFlight() const
+{
+    return int(std::count_if(m_jobs.cbegin(), m_jobs.cend(), [](const Job &job) { return job.reply != nullptr; }));
+}
+
+int RemoteImageLoader::decodesInFlight() const
+{
+    return int(std::count_if(m_jobs.cbegin(), m_jobs.cend(), [](const Job &job) { return job.reply == nullptr; }));
+}
+
 void RemoteImageLoader::load(const QString &address, QObject *receiver, Callback done)
+{
+    enqueue(address, {}, Qt::KeepAspectRatio, receiver, std::move(done));
+}
+
+void RemoteImageLoader::loadScaled(const QString &address, QSize size, Qt::AspectRatioMode mode, QObject *receiver,
+                                   Callback done)
+{
+    enqueue(address, wantsSize(size) ? size : QSize(), mode, receiver, std::move(done));
+}
+
+void RemoteImageLoader::enqueue(const QString &address, QSize size, Qt::AspectRatioMode mode, QObject *receiver,
+                                Callback done)
 {
     if (!receiver || !done)
         return;
-    if (const QImage *image = m_cache.object(address)) {
+    const QString key = cacheKey(address, size, mode);
+    if (const QImage *image = m_cache.object(key)) {
         done(*image);
         return;
     }
@@ -51,47 +137,74 @@ void RemoteImageLoader::load(const QString &address, QObject *receiver, Callback
     waiter.receiver = receiver;
     waiter.guard = receiver;
     waiter.done = std::move(done);
-    waiter.watch = connect(receiver, &QObject::destroyed, this,
-                           [this, receiver, address] { forget(receiver, address); });
-    m_waiting[address].append(std::move(waiter));
-    if (!m_replies.contains(address))
-        start(address);
+    waiter.watch = connect(receiver, &QObject::destroyed, this, [this, receiver, key] { forget(receiver, key); });
+    m_waiting[key].append(std::move(waiter));
+    if (!m_jobs.contains(key)) {
+        Job job;
+        job.address = address;
+        job.size = size;
+        job.mode = mode;
+        job.cancelled = std::make_shared<std::atomic_bool>(false);
+        m_jobs.insert(key, job);
+        start(key);
+    }
 }
 
-void RemoteImageLoader::start(const QString &address)
+void RemoteImageLoader::start(const QString &key)
 {
-    QNetworkRequest request{QUrl(address)};
+    Job &job = m_jobs[key];
+    QNetworkRequest request{QUrl(job.address)};
     request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
     request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setTransferTimeout(30000);
     QNetworkReply *reply = m_network->get(request);
-    m_replies.insert(address, reply);
+    job.reply = reply;
     connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64 total) {
         if (received > maximumDownloadBytes || total > maximumDownloadBytes)
             reply->abort();
     });
-    connect(reply, &QNetworkReply::finished, this, [this, address, reply] { finished(address, reply); });
+    connect(reply, &QNetworkReply::finished, this, [this, key, reply] { downloaded(key, reply); });
 }
 
-void RemoteImageLoader::finished(const QString &address, QNetworkReply *reply)
+void RemoteImageLoader::downloaded(const QString &key, QNetworkReply *reply)
 {
     reply->deleteLater();
-    if (m_replies.value(address) == reply)
-        m_replies.remove(address);
-    const QList<Waiter> waiters = m_waiting.take(address);
-    QImage image;
-    if (reply->error() == QNetworkReply::NoError) {
-        QBuffer buffer;
-        buffer.setData(reply->readAll());
-        buffer.open(QIODevice::ReadOnly);
-        QImageReader reader(&buffer);
-        reader.setAutoTransform(true);
-        image = reader.read();
+    auto job = m_jobs.find(key);
+    if (job == m_jobs.end() || job->reply != reply)
+        return;
+    job->reply = nullptr;
+    if (reply->error() != QNetworkReply::NoError) {
+        deliver(key, QImage());
+        return;
     }
+    decodeAndDeliver(key, reply->readAll(), job->size, job->mode, job->cancelled);
+}
+
+QCoro::Task<> RemoteImageLoader::decodeAndDeliver(QString key, QByteArray bytes, QSize size, Qt::AspectRatioMode mode,
+                                                  Flag cancelled)
+{
+    QPointer<RemoteImageLoader> self(this);
+    try {
+        const QImage image = co_await QtConcurrent::run(&m_decoders, decode, std::move(bytes), size, mode, cancelled);
+        // Abandoned meanwhile: a later load of the same key runs as its own job.
+        if (!self || cancelled->load())
+            co_return;
+        deliver(key, image);
+    } catch (...) {
+        // Nothing is thrown on purpose; a failure here must not take the application down.
+        if (self && !cancelled->load())
+            deliver(key, QImage());
+    }
+}
+
+void RemoteImageLoader::deliver(const QString &key, const QImage &image)
+{
+    m_jobs.remove(key);
+    const QList<Waiter> waiters = m_waiting.take(key);
     if (!image.isNull())
-        m_cache.insert(address, new QImage(image), int(qMax<qint64>(1, image.sizeInBytes() / 1024)));
+        m_cache.insert(key, new QImage(image), int(qMax<qint64>(1, image.sizeInBytes() / 1024)));
     for (const Waiter &waiter : waiters) {
         disconnect(waiter.watch);
         if (waiter.guard)
@@ -99,9 +212,9 @@ void RemoteImageLoader::finished(const QString &address, QNetworkReply *reply)
     }
 }
 
-void RemoteImageLoader::forget(QObject *receiver, const QString &address)
+void RemoteImageLoader::forget(QObject *receiver, const QString &key)
 {
-    auto found = m_waiting.find(address);
+    auto found = m_waiting.find(key);
     if (found == m_waiting.end())
         return;
     found->removeIf([receiver](const Waiter &waiter) { return waiter.receiver == receiver; });
@@ -109,9 +222,12 @@ void RemoteImageLoader::forget(QObject *receiver, const QString &address)
         return;
     m_waiting.erase(found);
     // Nobody waits for this picture any more.
-    if (QNetworkReply *reply = m_replies.take(address)) {
-        reply->disconnect(this);
-        reply->abort();
-        reply->deleteLater();
+    const Job job = m_jobs.take(key);
+    if (job.cancelled)
+        job.cancelled->store(true);
+    if (job.reply) {
+        job.reply->disconnect(this);
+        job.reply->abort();
+        job.reply->deleteLater();
     }
 }

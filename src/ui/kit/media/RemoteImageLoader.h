@@ -8,14 +8,22 @@
 #include <QMetaObject>
 #include <QObject>
 #include <QPointer>
+#include <QThreadPool>
+
+#include <atomic>
+#include <memory>
+
+#include <QCoro/QCoroTask>
 
 class QNetworkAccessManager;
 class QNetworkReply;
 
 // The application's one image loader, owned by the composition root and handed to the views
-// that show remote pictures. One request per address in flight however many views wait for
-// it; decoded images are kept within a memory budget; only http and https addresses are
-// fetched, with no service headers and no cookies.
+// that show remote pictures. One request per picture and size in flight however many views wait
+// for it; pictures are decoded on worker threads at the size they are shown, and decoded images
+// are kept within a memory budget; only http and https addresses are fetched, with no service
+// headers and no cookies. A load nobody waits for any more is abandoned: its download is aborted
+// and its decode skipped when it has not started.
 class RemoteImageLoader final : public QObject, public ImageLoader {
     Q_OBJECT
 public:
@@ -28,25 +36,52 @@ public:
     // A cached image is delivered at once; a refused address fails on the next turn of the
     // event loop.
     void load(const QString &address, QObject *receiver, Callback done) override;
+    void loadScaled(const QString &address, QSize size, Qt::AspectRatioMode mode, QObject *receiver,
+                    Callback done) override;
 
     static bool acceptable(const QString &address);
-    bool isCached(const QString &address) const { return m_cache.contains(address); }
-    int requestsInFlight() const { return int(m_replies.size()); }
+    // The size a picture of the given size is decoded at when size is asked for (an invalid
+    // size asks for the full picture).
+    static QSize decodedSize(QSize picture, QSize size, Qt::AspectRatioMode mode);
+
+    bool isCached(const QString &address) const { return m_cache.contains(cacheKey(address, {}, Qt::KeepAspectRatio)); }
+    bool isCached(const QString &address, QSize size, Qt::AspectRatioMode mode) const
+    {
+        return m_cache.contains(cacheKey(address, size, mode));
+    }
+    int requestsInFlight() const;
+    int decodesInFlight() const;
+    qint64 cachedBytes() const { return qint64(m_cache.totalCost()) * 1024; }
 
 private:
+    using Flag = std::shared_ptr<std::atomic_bool>;
+
     struct Waiter {
         QObject *receiver = nullptr; // identity only; liveness is the guard
         QPointer<QObject> guard;
         Callback done;
         QMetaObject::Connection watch;
     };
+    // One picture at one size: downloading while reply is set, then decoding.
+    struct Job {
+        QString address;
+        QSize size;
+        Qt::AspectRatioMode mode = Qt::KeepAspectRatio;
+        QNetworkReply *reply = nullptr;
+        Flag cancelled;
+    };
 
-    void start(const QString &address);
-    void finished(const QString &address, QNetworkReply *reply);
-    void forget(QObject *receiver, const QString &address);
+    static QString cacheKey(const QString &address, QSize size, Qt::AspectRatioMode mode);
+    void enqueue(const QString &address, QSize size, Qt::AspectRatioMode mode, QObject *receiver, Callback done);
+    void start(const QString &key);
+    void downloaded(const QString &key, QNetworkReply *reply);
+    QCoro::Task<> decodeAndDeliver(QString key, QByteArray bytes, QSize size, Qt::AspectRatioMode mode, Flag cancelled);
+    void deliver(const QString &key, const QImage &image);
+    void forget(QObject *receiver, const QString &key);
 
     QNetworkAccessManager *m_network;
+    QThreadPool m_decoders;
     QHash<QString, QList<Waiter>> m_waiting;
-    QHash<QString, QNetworkReply *> m_replies;
+    QHash<QString, Job> m_jobs;
     QCache<QString, QImage> m_cache; // cost in KiB
 };

@@ -23,6 +23,8 @@ PageLifecycle::PageLifecycle(QWidget *page, PageModel *model, PageSource *source
     connect(model, &PageModel::dataChanged, this, &PageLifecycle::evaluate);
     connect(source, &PageSource::receiptsChanged, this, &PageLifecycle::evaluate);
     connect(source, &PageSource::teamChanged, this, &PageLifecycle::evaluate);
+    // Queued like the refresh command: the reload starts after the store's step has ended.
+    connect(source, &PageSource::teamChanged, this, &PageLifecycle::workspaceChanged, Qt::QueuedConnection);
     // Reloading starts work; never from inside the store's own emission.
     connect(source, &PageSource::refreshTickChanged, this, &PageLifecycle::refreshCommand, Qt::QueuedConnection);
     if (activity)
@@ -37,6 +39,24 @@ PageLifecycle::~PageLifecycle()
     stopLoop();
     if (m_appearance)
         m_appearance->cancel();
+}
+
+void PageLifecycle::setReloadOnWorkspaceChange(bool reload)
+{
+    m_reloadOnWorkspaceChange = reload;
+    m_workspace = m_source ? m_source->teamID() : QString();
+}
+
+void PageLifecycle::workspaceChanged()
+{
+    if (!m_reloadOnWorkspaceChange || !m_model || !m_source || m_source->teamID() == m_workspace)
+        return;
+    m_workspace = m_source->teamID();
+    if (m_visible) {
+        m_model->startReload(m_source);
+        return;
+    }
+    m_workspaceStale = true;
 }
 
 PullToRefresh *PageLifecycle::enablePullToRefresh(QAbstractScrollArea *area)
@@ -71,7 +91,15 @@ void PageLifecycle::setVisible(bool visible)
 // abandoned when the page is hidden again (it loads anew the next time it is shown).
 void PageLifecycle::appear()
 {
-    if (!m_model || !m_source || m_model->loaded())
+    if (!m_model || !m_source)
+        return;
+    if (m_workspaceStale) {
+        // What it shows belongs to another workspace: reload to the end even if hidden again.
+        m_workspaceStale = false;
+        m_model->startReload(m_source);
+        return;
+    }
+    if (m_model->loaded())
         return;
     m_appearance = CancelToken();
     m_model->reload(m_source, *m_appearance);

@@ -31,6 +31,9 @@ public:
                   std::chrono::milliseconds interval = defaultInterval);
     ~PageLifecycle() override;
 
+    // For pages that stay while the workspace changes (the areas' root pages): a change of the
+    // selected workspace reloads the page now if it is visible, else when it is next shown.
+    void setReloadOnWorkspaceChange(bool reload);
     // Adds the pull-to-refresh gesture to the page's scrolling content.
     PullToRefresh *enablePullToRefresh(QAbstractScrollArea *area);
     // Whether the status refresh loop runs (sleeping or polling).
@@ -44,6 +47,7 @@ private:
     void appear();
     void disappear();
     void refreshCommand();
+    void workspaceChanged();
     void evaluate();
     void stopLoop();
     void tick();
@@ -56,6 +60,9 @@ private:
     QPointer<AppActivity> m_activity;
     QTimer m_sleep;
     bool m_visible = false;
+    bool m_reloadOnWorkspaceChange = false;
+    bool m_workspaceStale = false; // the workspace changed while hidden
+    QString m_workspace;
     bool m_polling = false;
     // Each run of the loop has its own number and token; stopping retires both.
     quint64 m_loop = 0;

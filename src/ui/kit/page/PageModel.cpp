@@ -65,7 +65,7 @@ QCoro::Task<void> PageModel::reload(PageSource *source, CancelToken cancel)
     const QPointer<PageModel> self(this);
     const QPointer<PageSource> store(source);
     const qint64 generation = ++m_serial;
-    const quint64 session = source->session();
+    const Staleness asked = source->staleness(generation);
     setLoading(true);
     setError(std::nullopt);
 
@@ -77,7 +77,16 @@ QCoro::Task<void> PageModel::reload(PageSource *source, CancelToken cancel)
         failure = std::current_exception();
     }
     if (!self || m_serial != generation)
+        co_return; // a newer load owns the flags
+    if (!store || asked.isStale(store->staleness(generation))) {
+        // Asked for another workspace or session: nothing of it belongs on this page. An
+        // expiry still goes to the sink, which tells by its session whether it still matters.
+        if (store && failure && isUnauthorized(failure))
+            store->handle(failure, asked.session);
+        if (self && m_serial == generation)
+            setLoading(false);
         co_return;
+    }
 
     if (answer) {
         setData(*answer);
@@ -87,7 +96,7 @@ QCoro::Task<void> PageModel::reload(PageSource *source, CancelToken cancel)
             store->reconcileTasks(m_route, *answer);
     } else if (!isCancellation(failure)) {
         if (isUnauthorized(failure) && store) {
-            store->handle(failure, session);
+            store->handle(failure, asked.session);
             // The sink may sign out and close the page.
             if (!self || m_serial != generation)
                 co_return;
@@ -105,9 +114,7 @@ QCoro::Task<void> PageModel::poll(PageSource *source, CancelToken cancel)
     const QPointer<PageModel> self(this);
     const QPointer<PageSource> store(source);
     const JSON snapshot = m_data;
-    const qint64 generation = m_serial;
-    const QString team = source->teamID();
-    const quint64 session = source->session();
+    const Staleness asked = source->staleness(m_serial);
 
     std::optional<JSON> answer;
     std::exception_ptr failure;
@@ -116,11 +123,11 @@ QCoro::Task<void> PageModel::poll(PageSource *source, CancelToken cancel)
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self || !store || m_serial != generation)
+    if (!self || !store || m_serial != asked.serial)
         co_return;
 
     if (answer) {
-        if (m_loading || store->busy() || store->teamID() != team || m_data != snapshot)
+        if (m_loading || store->busy() || m_data != snapshot || asked.isStale(store->staleness(m_serial)))
             co_return;
         setData(*answer);
         setRefreshError(std::nullopt);
@@ -128,7 +135,7 @@ QCoro::Task<void> PageModel::poll(PageSource *source, CancelToken cancel)
     } else if (isCancellation(failure)) {
         co_return;
     } else if (isUnauthorized(failure)) {
-        store->handle(failure, session);
+        store->handle(failure, asked.session);
     } else {
         setRefreshError(refreshFailureText());
     }

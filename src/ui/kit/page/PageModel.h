@@ -15,8 +15,9 @@ class PageSource;
 
 // The loading state of one route page, owned by the page for its whole life. It never talks to
 // the service itself: it asks the source for a full load or a status refresh and applies an
-// answer only when nothing newer has happened meanwhile. `serial` counts full loads (and data
-// the page spliced in itself) and carries that rule.
+// answer only when nothing newer has happened meanwhile: `serial` counts full loads (and data
+// the page spliced in itself), and with the session and the workspace it makes the page's
+// Staleness, so an answer of another workspace or session is never applied.
 class PageModel final : public QObject {
     Q_OBJECT
     Q_PROPERTY(JSON data READ data WRITE setData NOTIFY dataChanged)

@@ -3,6 +3,7 @@
 #include "core/CancelToken.h"
 #include "core/JSON.h"
 #include "store/Route.h"
+#include "store/Staleness.h"
 
 #include <QObject>
 #include <QString>
@@ -45,6 +46,10 @@ public:
     virtual bool needsPolling(const Route &route, const JSON &data) const = 0;
     // Counter of the refresh command; every visible page reloads when it changes.
     virtual qint64 refreshTick() const = 0;
+
+    // What a page's late answer must still match: this session, this workspace and the page's
+    // own load counter.
+    Staleness staleness(qint64 serial) const { return {session(), teamID(), serial}; }
 
 signals:
     void busyChanged();

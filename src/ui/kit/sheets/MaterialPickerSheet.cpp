@@ -66,7 +66,6 @@ MaterialPickerSheet::MaterialPickerSheet(const QString &title, QList<JSON> mater
     for (const JSON &material : std::as_const(m_materials)) {
         auto *card = new MaterialCard(material, loader, gridHost);
         const QString id = card->materialId();
-        card->setChosen(m_chosen.contains(id));
         connect(card, &QAbstractButton::clicked, this, [this, id] { toggle(id); });
         grid->addWidget(card);
         m_cards << card;
@@ -122,12 +121,13 @@ QList<JSON> MaterialPickerSheet::visibleRows(const QList<JSON> &materials, const
 QStringList MaterialPickerSheet::chosenIds() const
 {
     QStringList ids;
+    const QSet<QString> chosen(m_chosen.cbegin(), m_chosen.cend());
     QSet<QString> known;
     for (const JSON &material : m_materials) {
         const QString id = material.id();
-        known.insert(id);
-        if (m_chosen.contains(id) && !ids.contains(id))
+        if (chosen.contains(id) && !known.contains(id))
             ids << id;
+        known.insert(id);
     }
     for (const QString &id : m_chosen) {
         if (!known.contains(id))
@@ -178,16 +178,17 @@ void MaterialPickerSheet::refresh()
     QSet<QString> shown;
     for (const JSON &material : visibleRows(m_materials, m_category, m_query))
         shown.insert(material.id());
+    const QSet<QString> chosen(m_chosen.cbegin(), m_chosen.cend());
+    QSet<QString> seen;
     int visible = 0;
-    for (int i = 0; i < m_cards.size(); ++i) {
-        MaterialCard *card = m_cards.at(i);
+    for (MaterialCard *card : std::as_const(m_cards)) {
+        const QString id = card->materialId();
         // Rows are identified by id, so a repeated id shows once.
-        const bool first = std::none_of(m_cards.begin(), m_cards.begin() + i, [card](MaterialCard *other) {
-            return other->materialId() == card->materialId();
-        });
-        const bool show = first && shown.contains(card->materialId());
+        const bool first = !seen.contains(id);
+        seen.insert(id);
+        const bool show = first && shown.contains(id);
         card->setVisible(show);
-        card->setChosen(m_chosen.contains(card->materialId()));
+        card->setChosen(chosen.contains(id));
         visible += show ? 1 : 0;
     }
     m_empty->setText(m_materials.isEmpty() ? QStringLiteral("暂无可选素材") : QStringLiteral("没有匹配的素材"));

@@ -1,0 +1,485 @@
+// Smoothness of a long media grid: 3,000 tiles (thumbnail, title, badge) whose pictures are
+// 1600 x 900 JPEGs served by the loopback fake service, scrolled from top to bottom and back at a
+// steady pace. A 16 ms timer measures how late the event loop answers; the figures are its
+// longest and 99th-percentile lateness, the time to the first tiles and to the first screen of
+// pictures, and the growth of the peak resident memory.
+//
+// Run without arguments it runs, each in a process of its own, the lazy grid with the image
+// loader and, for comparison, one widget per tile in an AdaptiveGrid with a loader that decodes
+// every picture at full size on the interface thread. Options: --tiles N, --pace PX_PER_S,
+// --only lazy|adaptive.
+#include "support/FakeService.h"
+#include "support/TestEnvironment.h"
+
+#include "ui/kit/controls/AdaptiveGrid.h"
+#include "ui/kit/controls/ElidedLabel.h"
+#include "ui/kit/controls/LazyGrid.h"
+#include "ui/kit/controls/StatusBadge.h"
+#include "ui/kit/controls/Thumbnail.h"
+#include "ui/kit/media/RemoteImageLoader.h"
+#include "ui/kit/theme/ColorSchemeDetector.h"
+#include "ui/kit/theme/Theme.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QCache>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImageReader>
+#include <QMap>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPainter>
+#include <QPointer>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSemaphore>
+#include <QThread>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+constexpr int period = 16;              // the measuring timer, ms
+constexpr qint64 memoryGuardKB = 2LL * 1024 * 1024; // a run past this growth stops early
+constexpr int variants = 12;             // distinct pictures served; every address is its own
+
+struct Options {
+    int tiles = 3000;
+    int pace = 4000; // pixels per second
+    QString only;
+};
+
+qint64 statusKB(const QByteArray &field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(field + ':'))
+            return line.mid(field.size() + 1).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
+void resetPeak()
+{
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    if (refs.open(QIODevice::WriteOnly))
+        refs.write("5");
+}
+
+// A photograph-like picture: smooth shading with fine noise, so it compresses like one.
+QByteArray picture(int seed)
+{
+    QImage image(1600, 900, QImage::Format_RGB32);
+    QRandomGenerator random(quint32(seed + 1));
+    const int hue = (seed * 37) % 360;
+    for (int y = 0; y < image.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor base = QColor::fromHsv((hue + x / 12) % 360, 120 + (y % 90), 90 + (x + y) % 140);
+            const int noise = int(random.bounded(24)) - 12;
+            line[x] = qRgb(qBound(0, base.red() + noise, 255), qBound(0, base.green() + noise, 255),
+                           qBound(0, base.blue() + noise, 255));
+        }
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG", 85);
+    return bytes;
+}
+
+// The fake service on a thread of its own, so serving and encrypting pictures is not counted as
+// the interface's own work.
+class ServiceThread final {
+public:
+    explicit ServiceThread(QList<QByteArray> pictures)
+    {
+        m_thread.start();
+        QSemaphore ready;
+        m_anchor.moveToThread(&m_thread);
+        QMetaObject::invokeMethod(
+            &m_anchor,
+            [this, pictures, &ready] {
+                m_service = new FakeService;
+                m_service->onAny([pictures](const RecordedRequest &request) {
+                    const int n = request.path.section(u'/', -1).section(u'.', 0, 0).toInt();
+                    return FakeReply::raw(pictures.at(n % pictures.size()), 200, "image/jpeg");
+                });
+                m_origin = m_service->origin().toString();
+                ready.release();
+            },
+            Qt::QueuedConnection);
+        ready.acquire();
+    }
+    ~ServiceThread()
+    {
+        QMetaObject::invokeMethod(&m_anchor, [this] { delete m_service; }, Qt::BlockingQueuedConnection);
+        m_thread.quit();
+        m_thread.wait();
+    }
+    QString url(int n) const { return m_origin + QStringLiteral("/media/%1.jpg").arg(n); }
+
+private:
+    QThread m_thread;
+    QObject m_anchor;
+    FakeService *m_service = nullptr;
+    QString m_origin;
+};
+
+// The loader as it was: every picture decoded at full size on the interface thread.
+class FullSizeLoader final : public QObject, public ImageLoader {
+public:
+    FullSizeLoader() : m_cache(int(RemoteImageLoader::defaultBudgetBytes / 1024)) {}
+
+    void load(const QString &address, QObject *receiver, Callback done) override
+    {
+        if (const QImage *image = m_cache.object(address)) {
+            done(*image);
+            return;
+        }
+        m_waiting[address].append({QPointer<QObject>(receiver), std::move(done)});
+        if (m_waiting[address].size() > 1)
+            return;
+        QNetworkReply *reply = m_network.get(QNetworkRequest(QUrl(address)));
+        connect(reply, &QNetworkReply::finished, this, [this, address, reply] {
+            reply->deleteLater();
+            QBuffer buffer;
+            buffer.setData(reply->readAll());
+            buffer.open(QIODevice::ReadOnly);
+            QImageReader reader(&buffer);
+            reader.setAutoTransform(true);
+            const QImage image = reader.read();
+            if (!image.isNull())
+                m_cache.insert(address, new QImage(image), int(qMax<qint64>(1, image.sizeInBytes() / 1024)));
+            for (const auto &[guard, done] : m_waiting.take(address)) {
+                if (guard)
+                    done(image);
+            }
+        });
+    }
+
+private:
+    QNetworkAccessManager m_network;
+    QHash<QString, QList<std::pair<QPointer<QObject>, Callback>>> m_waiting;
+    QCache<QString, QImage> m_cache;
+};
+
+class Light final : public ColorSchemeDetector {
+public:
+    std::optional<bool> prefersDark() const override { return false; }
+};
+
+// A media tile: picture, title and status.
+class Tile final : public QWidget {
+public:
+    Tile(ImageLoader *loader, QWidget *parent) : QWidget(parent)
+    {
+        auto *layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(6);
+        m_thumbnail = new Thumbnail(loader, {}, 16.0 / 9, false, Thumbnail::ContentMode::fill, this);
+        m_title = new ElidedLabel({}, 2, this);
+        m_badge = new StatusBadge({}, this);
+        layout->addWidget(m_thumbnail);
+        layout->addWidget(m_title);
+        layout->addWidget(m_badge, 0, Qt::AlignLeft);
+    }
+    void bind(const JSON &item)
+    {
+        m_thumbnail->setUrl(item.text(u"cover"));
+        m_title->setText(item.text(u"title"));
+        m_badge->setValue(item.text(u"status"));
+    }
+    Thumbnail *thumbnail() const { return m_thumbnail; }
+
+private:
+    Thumbnail *m_thumbnail;
+    ElidedLabel *m_title;
+    StatusBadge *m_badge;
+};
+
+QList<JSON> tileItems(const ServiceThread &service, int count)
+{
+    static const char *statuses[] = {"completed", "processing", "failed", "pending"};
+    QList<JSON> items;
+    items.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        items << JSON::object({{"id", JSON(QStringLiteral("a%1").arg(i))},
+                               {"title", JSON(QStringLiteral("第 %1 个作品：雨夜里的便利店").arg(i + 1))},
+                               {"status", JSON(statuses[i % 4])},
+                               {"cover", JSON(service.url(i))}});
+    }
+    return items;
+}
+
+double percentile(QList<qint64> values, double p)
+{
+    if (values.isEmpty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const qsizetype at = qMin<qsizetype>(values.size() - 1, qsizetype(p * double(values.size())));
+    return double(values.at(at));
+}
+
+int child(int argc, char **argv, const Options &options, bool lazy)
+{
+    TestEnvironment environment;
+    QApplication app(argc, argv);
+    Theme theme(std::make_unique<Light>());
+    theme.apply(Appearance::light);
+
+    QList<QByteArray> pictures;
+    for (int i = 0; i < variants; ++i)
+        pictures << picture(i);
+    ServiceThread service(pictures);
+    const QList<JSON> items = tileItems(service, options.tiles);
+
+    std::unique_ptr<ImageLoader> loader;
+    if (lazy)
+        loader = std::make_unique<RemoteImageLoader>();
+    else
+        loader = std::make_unique<FullSizeLoader>();
+
+    // Warm up the network stack and TLS with one picture nobody shows.
+    {
+        bool warmed = false;
+        QObject receiver;
+        loader->load(service.url(variants * 1000), &receiver, [&warmed](const QImage &) { warmed = true; });
+        QElapsedTimer wait;
+        wait.start();
+        while (!warmed && wait.elapsed() < 30000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+
+    QScrollArea area;
+    area.setFrameShape(QFrame::NoFrame);
+    area.setWidgetResizable(true);
+    area.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area.resize(1200, 800);
+    area.show();
+    QCoreApplication::processEvents();
+
+    resetPeak();
+    const qint64 rssBefore = statusKB("VmRSS");
+    QElapsedTimer clock;
+    clock.start();
+    QList<qint64> lateness;
+    QList<qint64> scrollLateness;
+    qint64 firstTiles = -1;
+    qint64 firstPictures = -1;
+    qint64 scrollStart = -1;
+    qint64 last = 0;
+    bool down = true;
+    bool stoppedEarly = false;
+    int loadedAtEnd = 0;
+    LazyGrid *grid = nullptr;
+    QList<Tile *> allTiles;
+
+    // Tiles are direct children of the scrolled widget: compare their places with the view's.
+    auto shownTiles = [&]() {
+        QList<Tile *> shown;
+        QWidget *content = area.widget();
+        if (!content)
+            return shown;
+        const QRect view(-content->pos(), area.viewport()->size());
+        const QList<Tile *> candidates = grid ? content->findChildren<Tile *>(Qt::FindDirectChildrenOnly) : allTiles;
+        for (Tile *tile : candidates) {
+            if (tile->isVisible() && tile->geometry().intersects(view))
+                shown << tile;
+        }
+        return shown;
+    };
+
+    // The grid gets its items on the first turn of the measured loop, so building it is measured.
+    QTimer::singleShot(0, &app, [&] {
+        if (lazy) {
+            grid = new LazyGrid(
+                200, 12, [&loader](QWidget *parent) { return new Tile(loader.get(), parent); },
+                [](QWidget *tile, const JSON &item) { static_cast<Tile *>(tile)->bind(item); });
+            grid->setContentsMargins(16, 8, 16, 8);
+            grid->setItems(items);
+            area.setWidget(grid);
+        } else {
+            auto *host = new QWidget;
+            auto *layout = new AdaptiveGrid(200, 12, host);
+            layout->setContentsMargins(16, 8, 16, 8);
+            for (const JSON &item : items) {
+                auto *tile = new Tile(loader.get(), host);
+                tile->bind(item);
+                layout->addWidget(tile);
+                allTiles << tile;
+            }
+            area.setWidget(host);
+        }
+    });
+
+    QTimer ticker;
+    ticker.setTimerType(Qt::PreciseTimer);
+    ticker.setInterval(period);
+    QObject::connect(&ticker, &QTimer::timeout, &app, [&] {
+        const qint64 now = clock.elapsed();
+        const qint64 late = qMax<qint64>(0, now - last - period);
+        last = now;
+        lateness << late;
+        if (scrollStart >= 0)
+            scrollLateness << late;
+        if (lateness.size() % 8 == 0 && statusKB("VmRSS") - rssBefore > memoryGuardKB) {
+            stoppedEarly = true;
+            app.quit();
+            return;
+        }
+        if (firstTiles < 0 && !shownTiles().isEmpty())
+            firstTiles = now; // set on the turn after they were laid out and painted
+        if (firstTiles >= 0 && firstPictures < 0) {
+            const QList<Tile *> shown = shownTiles();
+            const bool all = !shown.isEmpty() && std::all_of(shown.cbegin(), shown.cend(), [](Tile *tile) {
+                return tile->thumbnail()->state() == Thumbnail::State::loaded;
+            });
+            if (all || now - firstTiles > 20000) {
+                firstPictures = all ? now : -1;
+                scrollStart = now;
+            }
+        }
+        if (scrollStart < 0)
+            return;
+        QScrollBar *bar = area.verticalScrollBar();
+        const qint64 distance = (now - scrollStart) * options.pace / 1000;
+        if (down) {
+            bar->setValue(int(qMin<qint64>(distance, bar->maximum())));
+            if (bar->value() >= bar->maximum()) {
+                down = false;
+                scrollStart = now; // the way back starts from the bottom
+            }
+        } else {
+            const int value = int(qMax<qint64>(0, bar->maximum() - distance));
+            bar->setValue(value);
+            if (value == 0) {
+                const QList<Tile *> shown = shownTiles();
+                loadedAtEnd = int(std::count_if(shown.cbegin(), shown.cend(), [](Tile *tile) {
+                    return tile->thumbnail()->state() == Thumbnail::State::loaded;
+                }));
+                app.quit();
+            }
+        }
+    });
+    QTimer::singleShot(10 * 60 * 1000, &app, [&] {
+        stoppedEarly = true;
+        app.quit();
+    });
+    last = clock.elapsed();
+    ticker.start();
+    app.exec();
+    const qint64 total = clock.elapsed();
+    const qint64 peakGrowthKB = statusKB("VmHWM") - rssBefore;
+
+    std::printf("mode=%s tiles=%d pace=%d\n", lazy ? "lazy" : "adaptive", options.tiles, options.pace);
+    std::printf("longest_gap_ms=%lld\n", static_cast<long long>(lateness.isEmpty() ? 0 : *std::max_element(lateness.cbegin(), lateness.cend())));
+    std::printf("p99_gap_ms=%.0f\n", percentile(lateness, 0.99));
+    std::printf("scroll_longest_gap_ms=%lld\n", static_cast<long long>(scrollLateness.isEmpty() ? 0 : *std::max_element(scrollLateness.cbegin(), scrollLateness.cend())));
+    std::printf("scroll_p99_gap_ms=%.0f\n", percentile(scrollLateness, 0.99));
+    std::printf("first_tiles_ms=%lld\n", static_cast<long long>(firstTiles));
+    std::printf("first_pictures_ms=%lld\n", static_cast<long long>(firstPictures));
+    std::printf("peak_rss_growth_mb=%.1f\n", double(peakGrowthKB) / 1024.0);
+    std::printf("ticks=%lld total_ms=%lld pictures_in_view_at_end=%d stopped_early=%d\n",
+                static_cast<long long>(lateness.size()), static_cast<long long>(total), loadedAtEnd,
+                stoppedEarly ? 1 : 0);
+    std::fflush(stdout);
+    std::_Exit(0); // tearing down thousands of widgets is not part of the run
+}
+
+QMap<QString, QString> figures(const QByteArray &output)
+{
+    QMap<QString, QString> result;
+    for (const QByteArray &line : output.split('\n')) {
+        for (const QByteArray &pair : line.split(' ')) {
+            const int eq = pair.indexOf('=');
+            if (eq > 0)
+                result.insert(QString::fromUtf8(pair.left(eq)), QString::fromUtf8(pair.mid(eq + 1)));
+        }
+    }
+    return result;
+}
+
+int parent(int argc, char **argv, const Options &options)
+{
+    QCoreApplication app(argc, argv);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    QStringList modes{QStringLiteral("lazy"), QStringLiteral("adaptive")};
+    if (!options.only.isEmpty())
+        modes = {options.only};
+    std::printf("bench_grid: %d tiles, 1600x900 JPEGs, scrolled at %d px/s down and back; timer %d ms; "
+                "%d hardware threads\n",
+                options.tiles, options.pace, period, QThread::idealThreadCount());
+    for (const QString &mode : modes) {
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(QCoreApplication::applicationFilePath(),
+                      {QStringLiteral("--child"), mode, QStringLiteral("--tiles"), QString::number(options.tiles),
+                       QStringLiteral("--pace"), QString::number(options.pace)});
+        process.waitForFinished(15 * 60 * 1000);
+        const QMap<QString, QString> f = figures(process.readAllStandardOutput());
+        if (f.isEmpty()) {
+            std::printf("%s: no figures (exit %d)\n", qPrintable(mode), process.exitCode());
+            continue;
+        }
+        const QString title = mode == u"lazy" ? QStringLiteral("LazyGrid + RemoteImageLoader (decode off thread, at size)")
+                                              : QStringLiteral("AdaptiveGrid + full-size decode on the interface thread");
+        std::printf("\n%s%s\n", qPrintable(title), f.value(QStringLiteral("stopped_early")) == u"1"
+                                                       ? " -- STOPPED EARLY (memory guard or time limit)" : "");
+        std::printf("  longest gap:          %s ms (goal <= 16)   while scrolling: %s ms\n",
+                    qPrintable(f.value(QStringLiteral("longest_gap_ms"))),
+                    qPrintable(f.value(QStringLiteral("scroll_longest_gap_ms"))));
+        std::printf("  99th percentile gap:  %s ms (goal <= 8)    while scrolling: %s ms\n",
+                    qPrintable(f.value(QStringLiteral("p99_gap_ms"))),
+                    qPrintable(f.value(QStringLiteral("scroll_p99_gap_ms"))));
+        std::printf("  first tiles shown:    %s ms; first screen of pictures: %s ms\n",
+                    qPrintable(f.value(QStringLiteral("first_tiles_ms"))),
+                    qPrintable(f.value(QStringLiteral("first_pictures_ms"))));
+        std::printf("  peak RSS growth:      %s MB (goal <= 150)\n",
+                    qPrintable(f.value(QStringLiteral("peak_rss_growth_mb"))));
+        std::printf("  run: %s ticks in %s ms; pictures in view at the end: %s\n",
+                    qPrintable(f.value(QStringLiteral("ticks"))), qPrintable(f.value(QStringLiteral("total_ms"))),
+                    qPrintable(f.value(QStringLiteral("pictures_in_view_at_end"))));
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    Options options;
+    bool isChild = false;
+    QString mode;
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray arg(argv[i]);
+        const QByteArray next = i + 1 < argc ? QByteArray(argv[i + 1]) : QByteArray();
+        if (arg == "--child") {
+            isChild = true;
+            mode = QString::fromUtf8(next);
+            ++i;
+        } else if (arg == "--tiles") {
+            options.tiles = qMax(1, next.toInt());
+            ++i;
+        } else if (arg == "--pace") {
+            options.pace = qMax(1, next.toInt());
+            ++i;
+        } else if (arg == "--only") {
+            options.only = QString::fromUtf8(next);
+            ++i;
+        }
+    }
+    if (isChild)
+        return child(argc, argv, options, mode == u"lazy");
+    return parent(argc, argv, options);
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "core/JSON.h"
+
+#include <QList>
+#include <QPair>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+
+class QBoxLayout;
+class QWidget;
+
+// The rows of a list page, keyed by the items' ids. apply() keeps the widget of every id still
+// in the list and updates it in place, makes widgets for new ids, deletes those of ids that
+// left, and puts them in the list's order. A poll that brings the same rows back therefore
+// keeps scroll position, focus and whatever a row has expanded. Repeated ids get one row each,
+// in order; an item without an id is keyed by its position.
+class KeyedRows final {
+public:
+    using Key = std::function<QString(const JSON &item)>;
+    using Make = std::function<QWidget *(const JSON &item)>;
+    using Update = std::function<void(QWidget *row, const JSON &item)>;
+
+    // Rows live in `layout` from index `first` on; nothing else may sit between them. `update`
+    // also runs on a freshly made row. No `key`: the item's "id".
+    KeyedRows(QBoxLayout *layout, Key key, Make make, Update update, int first = 0);
+
+    void apply(const QList<JSON> &items);
+
+    // The row of the first item with this id; nullptr when there is none.
+    QWidget *row(const QString &key) const;
+    QList<QWidget *> rows() const;
+    int count() const { return int(m_rows.size()); }
+
+private:
+    QBoxLayout *m_layout;
+    Key m_key;
+    Make m_make;
+    Update m_update;
+    int m_first;
+    QList<QPair<QString, QPointer<QWidget>>> m_rows;
+};

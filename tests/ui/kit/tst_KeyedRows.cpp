@@ -1,0 +1,119 @@
+#include "support/TestEnvironment.h"
+
+#include "ui/kit/page/KeyedRows.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTest>
+#include <QVBoxLayout>
+
+namespace {
+
+JSON item(const QString &id, const QString &title)
+{
+    return JSON::object({{"id", id}, {"title", title}});
+}
+
+// A list whose rows are labels showing their item's title; row widgets are counted as made.
+struct List {
+    QWidget host;
+    QVBoxLayout *layout = new QVBoxLayout(&host);
+    int made = 0;
+    KeyedRows rows{layout, {}, [this](const JSON &) { ++made; return new QLabel(&host); },
+                   [](QWidget *row, const JSON &value) { static_cast<QLabel *>(row)->setText(value.text(u"title")); }};
+
+    List() { layout->addStretch(1); } // the rows go before it
+
+    QStringList shown() const
+    {
+        QStringList titles;
+        for (int index = 0; index < layout->count(); ++index)
+            if (auto *label = qobject_cast<QLabel *>(layout->itemAt(index)->widget()))
+                titles.append(label->text());
+        return titles;
+    }
+};
+
+} // namespace
+
+class KeyedRowsTest final : public QObject {
+    Q_OBJECT
+private slots:
+    void rowsFollowTheList_data()
+    {
+        QTest::addColumn<QList<JSON>>("second");
+        QTest::addColumn<QStringList>("titles");
+        QTest::addColumn<int>("made");
+        QTest::addColumn<int>("kept");
+
+        const QList<JSON> first{item("1", "a"), item("2", "b"), item("3", "c")};
+        QTest::newRow("same ids, new texts") << QList<JSON>{item("1", "a2"), item("2", "b2"), item("3", "c2")}
+                                             << QStringList{"a2", "b2", "c2"} << 3 << 3;
+        QTest::newRow("reordered") << QList<JSON>{item("3", "c"), item("1", "a"), item("2", "b")}
+                                   << QStringList{"c", "a", "b"} << 3 << 3;
+        QTest::newRow("one removed, one added") << QList<JSON>{item("1", "a"), item("4", "d"), item("3", "c")}
+                                                << QStringList{"a", "d", "c"} << 4 << 2;
+        QTest::newRow("emptied") << QList<JSON>{} << QStringList{} << 3 << 0;
+        QTest::newRow("repeated id gets its own row")
+            << QList<JSON>{item("1", "a"), item("1", "a again"), item("2", "b")} << QStringList{"a", "a again", "b"}
+            << 4 << 2;
+        QTest::newRow("numeric id matches its text") << QList<JSON>{JSON::object({{"id", 2}, {"title", "b2"}})}
+                                                     << QStringList{"b2"} << 3 << 1;
+    }
+
+    void rowsFollowTheList()
+    {
+        QFETCH(QList<JSON>, second);
+        QFETCH(QStringList, titles);
+        QFETCH(int, made);
+        QFETCH(int, kept);
+
+        List list;
+        list.rows.apply({item("1", "a"), item("2", "b"), item("3", "c")});
+        QList<QPointer<QWidget>> before;
+        for (QWidget *row : list.rows.rows())
+            before.append(row);
+
+        list.rows.apply(second);
+        QCOMPARE(list.shown(), titles);
+        QCOMPARE(list.made, made);
+        QCOMPARE(list.rows.count(), int(second.size()));
+        int survivors = 0;
+        for (QWidget *row : list.rows.rows())
+            survivors += before.contains(row) ? 1 : 0;
+        QCOMPARE(survivors, kept);
+        // Rows that left are deleted once the event loop runs.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        int alive = 0;
+        for (const QPointer<QWidget> &row : before)
+            alive += row ? 1 : 0;
+        QCOMPARE(alive, kept);
+        // The stretch after the rows stays last.
+        QVERIFY(list.layout->itemAt(list.layout->count() - 1)->spacerItem());
+    }
+
+    // A poll bringing the same rows back keeps what the user is doing in one of them.
+    void aRowKeepsFocusAndStateAcrossUpdates()
+    {
+        QWidget host;
+        auto *layout = new QVBoxLayout(&host);
+        KeyedRows rows(layout, {}, [&host](const JSON &) { return new QLineEdit(&host); }, {});
+        rows.apply({item("1", "a"), item("2", "b")});
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        auto *edit = static_cast<QLineEdit *>(rows.row(QStringLiteral("2")));
+        edit->setFocus();
+        edit->setText(QStringLiteral("draft"));
+
+        rows.apply({item("0", "new"), item("1", "a"), item("2", "b")});
+        QCOMPARE(rows.row(QStringLiteral("2")), edit);
+        QCOMPARE(edit->text(), QStringLiteral("draft"));
+        QVERIFY(edit->hasFocus());
+        QCOMPARE(layout->indexOf(edit), 2);
+    }
+};
+
+MIRAVEL_TEST_MAIN(KeyedRowsTest, QApplication)
+#include "tst_KeyedRows.moc"

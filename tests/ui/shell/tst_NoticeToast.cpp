@@ -129,6 +129,28 @@ private slots:
         QCOMPARE(fixture.store().notice(), QStringLiteral("文件上传成功"));
     }
 
+    // The sign-in screen's notice does not stay over the main window that replaces it.
+    void signingInEndsTheSignInNotice()
+    {
+        StoreFixture fixture;
+        fixture.answerWorkspaceLoads();
+        fixture.service().on("POST", QStringLiteral("auth/phone-login"),
+                             FakeReply::envelope(JSON::object({{"token", "tok"}, {"user", JSON::object()}})));
+        fixture.service().on("GET", QStringLiteral("auth/profile"), FakeReply::envelope(JSON::object()));
+        fixture.service().on("GET", QStringLiteral("team/list"), FakeReply::envelope(JSON::object({{"list", JSON::array()}})));
+        TestPageContext rootPages(&fixture.store());
+        RootView root(rootPages.context(), 10s);
+        root.resize(1000, 700);
+        root.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&root));
+        fixture.store().setNotice(QStringLiteral("验证码已发送"));
+        QVERIFY(root.toast()->isVisible());
+        fixture.store().login(QStringLiteral("13800000000"), QStringLiteral("123456"));
+        QVERIFY(StoreFixture::waitFor([&] { return root.screen() && root.screen()->objectName() == u"mainWindow"; }));
+        QCOMPARE(fixture.store().notice(), std::nullopt);
+        QVERIFY(!root.toast()->isVisible());
+    }
+
     // A window destroyed while a notice shows hides on its way out; its owner's slots must not
     // run then (the owner is no longer what it was).
     void destroyingTheWindowEndsTheDisplaySilently_data()
@@ -143,7 +165,8 @@ private slots:
         QFETCH(bool, nested);
         StoreFixture fixture;
         auto window = std::make_unique<QMainWindow>();
-        auto *root = new RootView(&fixture.store(), 10s, nested ? window.get() : nullptr);
+        TestPageContext rootPages(&fixture.store());
+        auto *root = new RootView(rootPages.context(), 10s, nested ? window.get() : nullptr);
         QWidget *shown = root;
         if (nested) {
             window->setCentralWidget(root);

@@ -1,4 +1,5 @@
 #include "support/StoreFixture.h"
+#include "support/TestPageContext.h"
 #include "support/TestEnvironment.h"
 
 #include "ui/kit/controls/EmptyState.h"
@@ -31,6 +32,7 @@ const QString hostile = QStringLiteral("请<a href=\"https://evil.example/\">点
 // What one scene shows: the widgets that own everything, and the labels that show the text.
 struct Scene {
     std::unique_ptr<StoreFixture> fixture;
+    std::unique_ptr<TestPageContext> pages;
     std::unique_ptr<QWidget> owner;
     QList<QLabel *> labels;
 };
@@ -52,7 +54,8 @@ QLabel *named(QWidget *root, const char *name)
 void rootView(Scene &scene)
 {
     scene.fixture = std::make_unique<StoreFixture>();
-    scene.owner = std::make_unique<RootView>(&scene.fixture->store(), 10s);
+    scene.pages = std::make_unique<TestPageContext>(&scene.fixture->store());
+    scene.owner = std::make_unique<RootView>(scene.pages->context(), 10s);
     scene.owner->resize(900, 600);
     scene.owner->show();
 }

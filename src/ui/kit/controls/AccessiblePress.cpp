@@ -66,6 +66,11 @@ void install(QAbstractButton *button)
     // Qt asks every registered factory for each new interface; ours answers for marked buttons.
     [[maybe_unused]] static const bool registered = (QAccessible::installFactory(factory), true);
     button->setProperty(marker, true);
+    // Setting a button's text or checkability already asks for its interface, which Qt then
+    // keeps: one made before the mark is dropped, so the next request makes ours.
+    QAccessibleInterface *existing = QAccessible::queryAccessibleInterface(button);
+    if (existing && !dynamic_cast<PressableAccessible *>(existing))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(existing));
 }
 
 } // namespace AccessiblePress

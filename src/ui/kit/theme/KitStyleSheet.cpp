@@ -157,6 +157,8 @@ void containers(QStringList &rules, const Colours &c)
     rules << QStringLiteral("QScrollArea[kitTransparent=\"true\"], QScrollArea[kitTransparent=\"true\"] > QWidget"
                             " > QWidget { background: transparent; }");
     rules << QStringLiteral("QMessageBox, QDialog { background: %1; }").arg(c(Brand::canvas));
+    // Alerts are not squeezed around a short question.
+    rules << QStringLiteral("QMessageBox QLabel#qt_msgbox_label { min-width: 260px; padding: 4px 2px; }");
     // Hairlines between regions.
     rules << QStringLiteral("*[kitDivider=\"true\"] { background: %1; }").arg(c(Brand::border));
     // Progress: a rounded accent bar on a chip track; the busy bar sits on nothing.

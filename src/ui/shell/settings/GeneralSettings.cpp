@@ -37,6 +37,7 @@ GeneralSettings::GeneralSettings(AppearancePreference *appearance, std::function
     : QWidget(parent), m_appearance(appearance), m_revealDownloads(std::move(revealDownloads))
 {
     setObjectName(QStringLiteral("generalSettings"));
+    setFont(Fonts::callout()); // labels, segments and the button read at one size
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     auto *card = new SurfaceCard(12, this);
@@ -55,6 +56,7 @@ GeneralSettings::GeneralSettings(AppearancePreference *appearance, std::function
     folder->setObjectName(QStringLiteral("downloadLocation"));
     m_reveal = new SecondaryButton(PlatformWords::revealInFileManager(), false, downloads);
     m_reveal->setObjectName(QStringLiteral("revealDownloads"));
+    m_reveal->setFont(Fonts::callout());
     downloadsRow->addWidget(folder);
     downloadsRow->addWidget(m_reveal);
     downloadsRow->addStretch(1);

@@ -109,6 +109,9 @@ void fields(QStringList &rules, const Colours &c)
     rules << QStringLiteral("QLineEdit[kitField=\"tall\"] { border-radius: 19px; padding: 0 13px; min-height: 36px; }");
     rules << QStringLiteral("QLineEdit:focus { border-color: %1; }").arg(c(Brand::green, 0.7));
     rules << QStringLiteral("QLineEdit:disabled { color: %1; }").arg(c(Brand::muted));
+    // The field inside a spin box or combo box is drawn by its owner.
+    rules << QStringLiteral("QAbstractSpinBox QLineEdit, QComboBox QLineEdit { border: none; background: transparent;"
+                            " padding: 0; border-radius: 0; min-height: 0; }");
     rules << QStringLiteral("QPlainTextEdit[readOnly=\"false\"], QTextEdit[readOnly=\"false\"] { background: %1;"
                             " color: %2; border: 1px solid %3; border-radius: 10px; padding: 4px 6px;"
                             " selection-background-color: %4; selection-color: %2; }")

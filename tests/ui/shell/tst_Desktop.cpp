@@ -169,6 +169,14 @@ private slots:
         QVERIFY(scroll->verticalScrollBar()->maximum() > 0);
         scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
         settle();
+        // The area rows stay in place above the list, and a listed row is exactly as wide as
+        // an area row although the scroll bar is showing.
+        const QList<SidebarRow *> rows = window.sidebar()->rows();
+        SidebarRow *area = rows.first();
+        SidebarRow *listed = rows.last();
+        QVERIFY(area->visibleRegion().boundingRect().height() == area->height());
+        QCOMPARE(listed->width(), area->width());
+        QCOMPARE(listed->mapTo(window.sidebar(), QPoint(0, 0)).x(), area->mapTo(window.sidebar(), QPoint(0, 0)).x());
         save(&window, QStringLiteral("main-scrolled"), dark);
 
         QTest::mouseClick(window.sidebar()->workspaceMenu(), Qt::LeftButton);

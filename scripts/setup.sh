@@ -9,7 +9,7 @@ packages=(
   qtkeychain-qt6-dev qcoro-qt6-dev
   gnome-keyring dbus dbus-x11 libglib2.0-bin xvfb xauth openssl locales
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav glib-networking
-  fonts-noto-cjk
+  fonts-noto-cjk qt6-translations-l10n
 )
 
 missing=()

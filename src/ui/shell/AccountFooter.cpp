@@ -3,10 +3,12 @@
 #include "core/rules/Validation.h"
 #include "store/AppStore.h"
 #include "ui/kit/theme/Brand.h"
+#include "ui/kit/controls/PlainText.h"
 #include "ui/kit/sheets/ConfirmRequest.h"
 #include "ui/kit/sheets/ConfirmationAlert.h"
 #include "ui/kit/theme/Fonts.h"
 #include "ui/kit/theme/Icons.h"
+#include "ui/kit/theme/Tone.h"
 #include "ui/kit/page/PageContext.h"
 #include "ui/shell/Avatar.h"
 
@@ -48,6 +50,8 @@ AccountFooter::AccountFooter(PageContext &context, QWidget *parent)
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_menu->setObjectName(QStringLiteral("accountMenu"));
     m_ellipsis->setAttribute(Qt::WA_TransparentForMouseEvents);
+    Tones::apply(m_name, Tone::text);
+    Tones::apply(m_phone, Tone::muted);
 
     auto *text = new QVBoxLayout;
     text->setSpacing(1);
@@ -144,14 +148,13 @@ void AccountFooter::refresh()
     m_avatar->setName(name);
     m_avatar->setUrl(user.text(u"avatar"));
     setAccessibleName(name);
-    setToolTip(name);
+    PlainText::setToolTip(this, name);
 }
 
 void AccountFooter::styleLabels()
 {
+    // The texts follow the kit's style sheet; the symbol is a picture in one colour.
     const bool dark = Brand::isDark(palette());
-    m_name->setStyleSheet(QStringLiteral("color: %1;").arg(Brand::text.css(dark)));
-    m_phone->setStyleSheet(QStringLiteral("color: %1;").arg(Brand::muted.css(dark)));
     m_ellipsis->setPixmap(Icons::pixmap(QStringLiteral("ellipsis"), Brand::muted.resolve(dark), 16, devicePixelRatioF()));
 }
 

@@ -1,5 +1,7 @@
 #include "ui/shell/ErrorAlert.h"
 
+#include "ui/kit/controls/PlainText.h"
+
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
@@ -30,6 +32,7 @@ void ErrorAlert::setError(const std::optional<QString> &error)
     box->setObjectName(QStringLiteral("errorAlert"));
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setIcon(QMessageBox::NoIcon);
+    PlainText::apply(box); // service text: markup in it is shown, never followed
     box->setWindowTitle(title());
     box->setText(*error);
     QPushButton *button = box->addButton(buttonText(), QMessageBox::RejectRole);

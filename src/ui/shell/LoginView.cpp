@@ -3,11 +3,11 @@
 #include "core/Graphemes.h"
 #include "core/rules/Validation.h"
 #include "store/AppStore.h"
+#include "ui/kit/theme/Artwork.h"
 #include "ui/kit/theme/Brand.h"
 #include "ui/kit/controls/BrandLogo.h"
 #include "ui/kit/controls/ButtonStyles.h"
 #include "ui/kit/theme/Fonts.h"
-#include "ui/kit/theme/KitResources.h"
 #include "ui/kit/controls/SecondaryButton.h"
 #include "ui/kit/sheets/SheetDialog.h"
 #include "ui/kit/theme/Tone.h"
@@ -27,7 +27,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QShowEvent>
-#include <QSvgRenderer>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -35,18 +34,6 @@ namespace {
 
 constexpr int cardRadius = 16;
 constexpr int fieldHeight = 38;
-
-// The artwork scaled to fill the rectangle, keeping its proportions; the overflow is clipped
-// by the caller.
-void paintFilled(QPainter &painter, const QString &path, const QRectF &rect)
-{
-    QSvgRenderer renderer(path);
-    QSizeF size = renderer.defaultSize();
-    if (size.isEmpty())
-        return;
-    size.scale(rect.size(), Qt::KeepAspectRatioByExpanding);
-    renderer.render(&painter, QRectF(rect.center() - QPointF(size.width() / 2, size.height() / 2), size));
-}
 
 } // namespace
 
@@ -73,7 +60,6 @@ LoginView::LoginView(AppStore *store, QWidget *parent)
     m_timeline->setInterval(tickInterval);
     connect(m_timeline, &QTimer::timeout, this, &LoginView::tick);
     m_timeline->start();
-    restyleFields();
     updateSignIn();
     tick();
 }
@@ -125,6 +111,7 @@ QLineEdit *LoginView::buildField(const QString &placeholder, const QString &name
     field->setPlaceholderText(placeholder);
     field->setAccessibleName(placeholder);
     field->setFixedHeight(fieldHeight);
+    field->setProperty("kitField", QStringLiteral("tall"));
     field->setFont(Fonts::body());
     field->setInputMethodHints(Qt::ImhDigitsOnly | Qt::ImhNoPredictiveText);
     return field;
@@ -180,6 +167,7 @@ QWidget *LoginView::buildForm(QWidget *parent)
     spinner->setRange(0, 0);
     spinner->setTextVisible(false);
     spinner->setFixedSize(28, 6);
+    spinner->setProperty("kitBar", QStringLiteral("accent"));
     auto *wait = new QLabel(QStringLiteral("请稍候…"), m_busyRow);
     wait->setFont(m_signIn->font());
     Tones::apply(wait, Tone::muted);
@@ -203,8 +191,7 @@ QWidget *LoginView::buildForm(QWidget *parent)
     m_settingsLink->setFont(Fonts::callout());
     m_settingsLink->setFlat(true);
     m_settingsLink->setCursor(Qt::PointingHandCursor);
-    m_settingsLink->setStyleSheet(
-        QStringLiteral("QPushButton { border: none; background: transparent; padding: 0; text-align: left; }"));
+    m_settingsLink->setProperty("kitButton", QStringLiteral("link"));
     Tones::apply(m_settingsLink, Tone::muted);
     form->addWidget(m_settingsLink, 0, Qt::AlignLeft);
 
@@ -290,7 +277,9 @@ void LoginView::openSettings()
     sheet->setObjectName(QStringLiteral("connectionSheet"));
     sheet->setWindowTitle(QStringLiteral("连接设置"));
     auto *form = new ConnectionSettings(m_store, false, sheet);
-    sheet->body()->setContentsMargins(24, 24, 24, 24);
+    // A short form in the standard sheet frame: centred rather than stuck to its top.
+    sheet->body()->setContentsMargins(32, 24, 32, 24);
+    sheet->body()->addStretch(1);
     sheet->body()->addWidget(form);
     sheet->body()->addStretch(1);
     connect(form, &ConnectionSettings::dismissRequested, sheet, &QDialog::accept);
@@ -325,8 +314,9 @@ void LoginView::paintEvent(QPaintEvent *)
     painter.fillRect(card, Brand::panel.resolve(this));
     const QRectF art(card.topLeft(), QSizeF(artWidth, card.height()));
     painter.setClipRect(art, Qt::IntersectClip);
-    KitResources::ensureLoaded();
-    paintFilled(painter, QStringLiteral(":/artwork/LoginArt.svg"), art);
+    // Drawn for the column's shape, so filling it crops at most a sliver.
+    const QPixmap picture = Artwork::filled(QStringLiteral("LoginArt"), art.size().toSize(), devicePixelRatioF());
+    painter.drawPixmap(art.topLeft(), picture);
     if (const QWidget *caption = findChild<QWidget *>(QStringLiteral("loginCaption"))) {
         const QRectF behind(caption->mapTo(this, QPoint(0, 0)), QSizeF(caption->size()));
         QLinearGradient shade(behind.topLeft(), behind.bottomLeft());
@@ -341,22 +331,3 @@ void LoginView::paintEvent(QPaintEvent *)
     painter.drawPath(shape);
 }
 
-void LoginView::changeEvent(QEvent *event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange)
-        restyleFields();
-}
-
-void LoginView::restyleFields()
-{
-    const bool dark = Brand::isDark(palette());
-    const QString style = QStringLiteral("QLineEdit { background: %1; border: 1px solid %2; border-radius: %3px;"
-                                         " padding: 0 13px; }")
-                              .arg(Brand::canvas.css(dark), Brand::border.css(dark))
-                              .arg(fieldHeight / 2);
-    for (QLineEdit *field : {m_phone, m_code}) {
-        if (field && field->styleSheet() != style)
-            field->setStyleSheet(style);
-    }
-}

@@ -48,7 +48,6 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
-    void changeEvent(QEvent *event) override;
 
 private:
     QWidget *buildArt(QWidget *parent);
@@ -59,7 +58,6 @@ private:
     void openCaptcha();
     void openSettings();
     void updateSignIn();
-    void restyleFields();
     QRect cardRect() const;
 
     AppStore *m_store;

@@ -71,7 +71,7 @@ MainWindow::MainWindow(PageContext &context, QWidget *parent)
     m_busyBar->setTextVisible(false);
     m_busyBar->setFixedHeight(busyBarHeight);
     m_busyBar->setAttribute(Qt::WA_TransparentForMouseEvents);
-    styleBusyBar();
+    m_busyBar->setProperty("kitBar", QStringLiteral("busy")); // drawn by the kit's style sheet
 
     // The stacks follow the store's paths; deleting pages waits for the store's step to end.
     m_projects->setPath(store->projectPath());
@@ -126,20 +126,6 @@ void MainWindow::updateBusy()
     // It only signals; nothing is disabled by it.
     m_busyBar->setVisible(m_store->busy() || m_store->bootstrapping());
     m_busyBar->raise();
-}
-
-void MainWindow::styleBusyBar()
-{
-    m_busyBar->setStyleSheet(QStringLiteral("QProgressBar { border: none; background: transparent; }"
-                                            "QProgressBar::chunk { background: %1; }")
-                                 .arg(Brand::green.css(Brand::isDark(palette()))));
-}
-
-void MainWindow::changeEvent(QEvent *event)
-{
-    if (event->type() == QEvent::PaletteChange)
-        styleBusyBar();
-    QWidget::changeEvent(event);
 }
 
 void MainWindow::resizeEvent(QResizeEvent *event)

@@ -37,14 +37,12 @@ public:
     SheetDialog *teamsSheet() const;
 
 protected:
-    void changeEvent(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private:
     void showArea();
     void updateBusy();
-    void styleBusyBar();
     void syncTeamsSheet();
 
     AppStore *m_store;

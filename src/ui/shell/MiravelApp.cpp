@@ -8,6 +8,7 @@
 #include "ui/kit/theme/Theme.h"
 #include "ui/shell/settings/AppearancePreference.h"
 #include "ui/shell/MenuCommands.h"
+#include "ui/shell/QtTranslation.h"
 #include "ui/shell/RootView.h"
 #include "ui/shell/settings/SettingsWindow.h"
 
@@ -88,6 +89,7 @@ QCoro::Task<void> MiravelApp::launch()
 void MiravelApp::build()
 {
     m_appearance = new AppearancePreference(&m_store->settings(), this);
+    new QtTranslation(this); // Qt's own texts (context menus, dialog buttons) in Chinese
     m_theme = new Theme(std::make_unique<PortalColorSchemeDetector>(), this);
     m_theme->apply(m_appearance->appearance());
     connect(m_appearance, &AppearancePreference::changed, m_theme, &Theme::apply);

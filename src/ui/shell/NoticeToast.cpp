@@ -19,12 +19,13 @@ constexpr int animationMs = 220;
 } // namespace
 
 NoticeToast::NoticeToast(QWidget *host, std::chrono::milliseconds duration)
-    : QWidget(host), m_host(host), m_label(new QLabel(this)), m_opacity(new QGraphicsOpacityEffect(this)),
+    : QWidget(host), m_host(host), m_hostType(host->metaObject()), m_label(new QLabel(this)), m_opacity(new QGraphicsOpacityEffect(this)),
       m_animation(new QVariantAnimation(this)), m_duration(duration)
 {
     setObjectName(QStringLiteral("noticeToast"));
     setAttribute(Qt::WA_TransparentForMouseEvents);
     m_label->setObjectName(QStringLiteral("noticeText"));
+    m_label->setTextFormat(Qt::PlainText);
     m_label->setFont(Fonts::callout());
     m_label->setWordWrap(true);
     m_label->setAlignment(Qt::AlignCenter);
@@ -94,8 +95,14 @@ void NoticeToast::watchWindow()
     if (m_window && m_window != m_host)
         m_window->removeEventFilter(this);
     m_window = m_host->window();
+    m_windowType = m_window->metaObject();
     if (m_window != m_host)
         m_window->installEventFilter(this);
+}
+
+bool NoticeToast::windowBeingDestroyed() const
+{
+    return m_host->metaObject() != m_hostType || (m_window && m_window->metaObject() != m_windowType);
 }
 
 void NoticeToast::expire()
@@ -134,7 +141,8 @@ bool NoticeToast::eventFilter(QObject *watched, QEvent *event)
     // The window going away ends the display at once; the owner clears a notice still unchanged.
     if (watched == m_window && event->type() == QEvent::Hide && m_timer.isActive()) {
         m_timer.stop();
-        expire();
+        if (!windowBeingDestroyed())
+            expire();
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -15,7 +15,8 @@ class QVariantAnimation;
 // The short-lived notice at the bottom centre of its host. Each text it shows gets its own
 // display time: setting the same text again does not restart it, a different text starts
 // afresh. When the time runs out, or the window hides before it does, finished() asks the
-// owner to clear the notice if it still holds that text.
+// owner to clear the notice if it still holds that text. A window that hides because it is
+// being destroyed ends the display silently: its owner may be half gone by then.
 class NoticeToast final : public QWidget {
     Q_OBJECT
 public:
@@ -39,11 +40,16 @@ protected:
 private:
     void expire();
     void watchWindow();
+    bool windowBeingDestroyed() const;
     void place();
     void animateTo(qreal end);
 
     QWidget *m_host;
     QPointer<QWidget> m_window;
+    // The types of host and window when they were watched: a widget whose destructor runs
+    // reports a base class.
+    const QMetaObject *m_hostType;
+    const QMetaObject *m_windowType = nullptr;
     QLabel *m_label;
     QGraphicsOpacityEffect *m_opacity;
     QVariantAnimation *m_animation;

@@ -61,6 +61,9 @@ void RootView::followToken()
 {
     if (signedIn() == m_screenSignedIn)
         return;
+    // A notice belongs to the screen it was given on ("验证码已发送" means nothing over the
+    // main window): it ends with that screen.
+    m_store->setNotice(std::nullopt);
     buildScreen();
     if (m_started)
         startStartupTask();

@@ -4,8 +4,10 @@
 #include "store/InspirationStore.h"
 #include "ui/kit/theme/Brand.h"
 #include "ui/kit/controls/ButtonStyles.h"
+#include "ui/kit/controls/PlainText.h"
 #include "ui/kit/theme/Fonts.h"
 #include "ui/kit/theme/Icons.h"
+#include "ui/kit/theme/Tone.h"
 #include "ui/kit/page/PageContext.h"
 #include "ui/shell/AccountFooter.h"
 #include "ui/shell/SidebarRow.h"
@@ -17,6 +19,8 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 namespace {
@@ -62,34 +66,48 @@ Sidebar::Sidebar(PageContext &context, QWidget *parent)
     headerLayout->addWidget(m_workspaceMenu);
     headerLayout->addWidget(m_newCreation);
 
+    // The area rows and the caption of the recent list stay in place; only the list scrolls.
+    auto *areas = new QWidget(this);
+    auto *areaList = new QVBoxLayout(areas);
+    areaList->setContentsMargins(listMargin, 0, listMargin, 0);
+    areaList->setSpacing(2);
+    for (const AreaRow &area : areaRows) {
+        const SidebarItem item = SidebarItem::tab(area.area);
+        SidebarRow *row = makeRow(item, QString::fromUtf16(area.title), QString::fromUtf16(area.icon), areas);
+        m_areaRows.append({item, row});
+        areaList->addWidget(row);
+    }
+    areaList->addSpacing(16 - areaList->spacing());
+    m_caption = new QLabel(QStringLiteral("最近创作"), areas);
+    m_caption->setObjectName(QStringLiteral("recentCaption"));
+    m_caption->setFont(Fonts::weighted(Fonts::caption(), QFont::Medium));
+    m_caption->setContentsMargins(listMargin, 0, 0, 0);
+    Tones::apply(m_caption, Tone::muted);
+    areaList->addWidget(m_caption);
+    areaList->addSpacing(4);
+
     m_scroll = new QScrollArea(this);
     m_scroll->setObjectName(QStringLiteral("sidebarScroll"));
     m_scroll->setProperty("kitTransparent", true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The bar keeps its place whether or not there is anything to scroll, inside the list's
+    // right margin, so rows never change width when the list grows past the window.
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // With nothing to scroll the bar is disabled, which the kit draws without a handle.
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this,
+            [this](int minimum, int maximum) { m_scroll->verticalScrollBar()->setEnabled(maximum > minimum); });
     auto *content = new QWidget;
     content->setAutoFillBackground(false);
-    auto *list = new QVBoxLayout(content);
-    list->setContentsMargins(listMargin, 0, listMargin, listMargin);
+    m_listLayout = new QVBoxLayout(content);
+    QVBoxLayout *list = m_listLayout;
     list->setSpacing(2);
-    for (const AreaRow &area : areaRows) {
-        const SidebarItem item = SidebarItem::tab(area.area);
-        SidebarRow *row = makeRow(item, QString::fromUtf16(area.title), QString::fromUtf16(area.icon), content);
-        m_areaRows.append({item, row});
-        list->addWidget(row);
-    }
-    list->addSpacing(16 - list->spacing());
-    m_caption = new QLabel(QStringLiteral("最近创作"), content);
-    m_caption->setObjectName(QStringLiteral("recentCaption"));
-    m_caption->setFont(Fonts::weighted(Fonts::caption(), QFont::Medium));
-    m_caption->setContentsMargins(listMargin, 0, 0, 0);
-    list->addWidget(m_caption);
-    list->addSpacing(4 - list->spacing());
     m_listStatus = new QLabel(content);
     m_listStatus->setObjectName(QStringLiteral("recentStatus"));
     m_listStatus->setFont(Fonts::callout());
     m_listStatus->setContentsMargins(listMargin, 0, 0, 0);
+    Tones::apply(m_listStatus, Tone::muted);
     list->addWidget(m_listStatus);
     m_conversationList = new QVBoxLayout;
     m_conversationList->setContentsMargins(0, 0, 0, 0);
@@ -98,13 +116,21 @@ Sidebar::Sidebar(PageContext &context, QWidget *parent)
     m_more = new QPushButton(QStringLiteral("加载更多"), content);
     m_more->setObjectName(QStringLiteral("moreConversationsButton"));
     m_more->setFlat(true);
+    m_more->setProperty("kitButton", QStringLiteral("link"));
+    m_more->setContentsMargins(0, 0, 0, 0);
     m_more->setFont(Fonts::callout());
+    Tones::apply(m_more, Tone::green);
     m_more->setCursor(Qt::PointingHandCursor);
     connect(m_more, &QPushButton::clicked, this, [this] {
         if (m_inspiration)
             m_inspiration->more(false);
     });
-    list->addWidget(m_more, 0, Qt::AlignLeft);
+    list->addSpacing(2);
+    auto *moreRow = new QHBoxLayout;
+    moreRow->setContentsMargins(listMargin, 0, 0, 0);
+    moreRow->addWidget(m_more);
+    moreRow->addStretch(1);
+    list->addLayout(moreRow);
     list->addStretch(1);
     m_scroll->setWidget(content);
 
@@ -114,6 +140,7 @@ Sidebar::Sidebar(PageContext &context, QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(header);
+    layout->addWidget(areas);
     layout->addWidget(m_scroll, 1);
     layout->addWidget(m_footer);
 
@@ -209,7 +236,7 @@ void Sidebar::rebuildConversations()
         const QString title = conversation.text(u"title");
         SidebarRow *row = makeRow(item, title.isEmpty() ? QStringLiteral("未命名创作") : title,
                                   QStringLiteral("bubble.left"), content);
-        row->setToolTip(title);
+        PlainText::setToolTip(row, title);
         m_conversationList->addWidget(row);
         m_conversationRows.append({item, row});
     }
@@ -243,21 +270,23 @@ void Sidebar::updateNewCreation()
 
 void Sidebar::styleTexts()
 {
+    // The symbol is a picture in one colour; the texts follow the kit's style sheet.
     const bool dark = Brand::isDark(palette());
-    const QString muted = QStringLiteral("color: %1;").arg(Brand::muted.css(dark));
-    m_caption->setStyleSheet(muted);
-    m_listStatus->setStyleSheet(muted);
-    m_more->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; background: transparent;"
-                                         " padding: 2px 8px; text-align: left; }"
-                                         "QPushButton:hover { text-decoration: underline; }")
-                              .arg(Brand::green.css(dark)));
     m_newCreation->setIcon(Icons::symbol(QStringLiteral("square.and.pencil"), Brand::onAccent.resolve(dark),
                                          Brand::muted.resolve(dark), 15));
+    fitListMargin();
+}
+
+void Sidebar::fitListMargin()
+{
+    // The scroll bar stands in the list's right margin: rows end where the area rows end.
+    const int bar = m_scroll->verticalScrollBar()->sizeHint().width();
+    m_listLayout->setContentsMargins(listMargin, 0, qMax(0, listMargin - bar), listMargin);
 }
 
 void Sidebar::changeEvent(QEvent *event)
 {
-    if (event->type() == QEvent::PaletteChange && m_more)
+    if ((event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) && m_more)
         styleTexts();
     QWidget::changeEvent(event);
 }

@@ -54,6 +54,7 @@ private:
     void updateListState();
     void updateNewCreation();
     void styleTexts();
+    void fitListMargin();
 
     AppStore *m_store;
     QPointer<InspirationStore> m_inspiration;
@@ -64,6 +65,7 @@ private:
     QList<std::pair<SidebarItem, QPointer<SidebarRow>>> m_conversationRows;
     QLabel *m_caption = nullptr;
     QLabel *m_listStatus = nullptr;
+    QVBoxLayout *m_listLayout = nullptr;
     QVBoxLayout *m_conversationList = nullptr;
     QPushButton *m_more = nullptr;
     AccountFooter *m_footer = nullptr;

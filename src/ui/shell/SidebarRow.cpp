@@ -1,5 +1,7 @@
 #include "ui/shell/SidebarRow.h"
 
+#include "ui/kit/controls/AccessiblePress.h"
+
 #include "ui/kit/theme/Brand.h"
 #include "ui/kit/theme/Fonts.h"
 #include "ui/kit/theme/Icons.h"
@@ -24,6 +26,7 @@ SidebarRow::SidebarRow(const QString &title, const QString &icon, bool selected,
 {
     setText(title);
     setCheckable(true);
+    AccessiblePress::install(this);
     setChecked(selected);
     setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::PointingHandCursor);

@@ -9,6 +9,8 @@
 #include "ui/kit/theme/Icons.h"
 #include "ui/kit/sheets/NativeForm.h"
 #include "ui/kit/sheets/SheetHeader.h"
+#include "ui/kit/controls/SecondaryButton.h"
+#include "ui/kit/theme/Tone.h"
 
 #include <QEvent>
 #include <QGridLayout>
@@ -56,6 +58,7 @@ NativeForm createForm(std::function<void(JSON)> submit)
 TeamsSheet::TeamsSheet(AppStore *store, QWidget *parent) : SheetDialog(parent), m_store(store)
 {
     setObjectName(QStringLiteral("teamsSheet"));
+    setWindowTitle(QStringLiteral("工作空间"));
     auto *header = new SheetHeader(QStringLiteral("工作空间"), [this] { reject(); }, this);
 
     // The list, its placeholder and the loading indicator share one cell.
@@ -81,6 +84,7 @@ TeamsSheet::TeamsSheet(AppStore *store, QWidget *parent) : SheetDialog(parent), 
     m_spinner->setObjectName(QStringLiteral("teamsLoading"));
     m_spinner->setRange(0, 0);
     m_spinner->setTextVisible(false);
+    m_spinner->setProperty("kitBar", QStringLiteral("accent"));
     m_spinner->setFixedSize(120, 6);
     m_spinner->hide();
     grid->addWidget(m_scroll, 0, 0);
@@ -90,10 +94,12 @@ TeamsSheet::TeamsSheet(AppStore *store, QWidget *parent) : SheetDialog(parent), 
     m_divider = new QWidget(this);
     m_divider->setFixedHeight(1);
     m_divider->setAttribute(Qt::WA_StyledBackground);
+    m_divider->setProperty("kitDivider", true);
     auto *bar = new QWidget(this);
     auto *barLayout = new QHBoxLayout(bar);
     barLayout->setContentsMargins(barMargin, barMargin, barMargin, barMargin);
-    m_refresh = new QPushButton(QStringLiteral("刷新"), bar);
+    m_refresh = new SecondaryButton(QStringLiteral("刷新"), false, bar);
+    m_refresh->setAutoDefault(false);
     m_refresh->setObjectName(QStringLiteral("refreshTeamsButton"));
     connect(m_refresh, &QPushButton::clicked, this, &TeamsSheet::reload);
     m_create = new ActionButton(QStringLiteral("创建工作空间"), QStringLiteral("plus"), false, bar);
@@ -190,26 +196,24 @@ QPushButton *TeamsSheet::makeRow(const JSON &entry, bool current, QWidget *paren
 {
     const bool dark = Brand::isDark(palette());
     auto *row = new QPushButton(parent);
+    row->setProperty("kitButton", QStringLiteral("row"));
     row->setObjectName(QStringLiteral("teamRow"));
     row->setProperty("teamID", entry.id());
     row->setProperty("current", current);
     row->setFlat(true);
     row->setCursor(Qt::PointingHandCursor);
     row->setAccessibleName(entry.text(u"name"));
-    row->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; border-radius: 8px; }"
-                                      "QPushButton:hover:enabled { background: %1; }")
-                           .arg(Brand::hover.css(dark)));
 
     auto *text = new QVBoxLayout;
     text->setSpacing(4);
     text->setContentsMargins(0, 0, 0, 0);
     QLabel *name = rowLabel(entry.text(u"name"), Fonts::body(), QStringLiteral("teamName"), row);
-    name->setStyleSheet(QStringLiteral("color: %1;").arg(Brand::text.css(dark)));
+    Tones::apply(name, Tone::text);
     text->addWidget(name);
     const QString description = entry.text(u"description");
     if (!description.isEmpty()) {
         QLabel *detail = rowLabel(description, Fonts::caption(), QStringLiteral("teamDescription"), row);
-        detail->setStyleSheet(QStringLiteral("color: %1;").arg(Brand::muted.css(dark)));
+        Tones::apply(detail, Tone::muted);
         detail->setWordWrap(true);
         // At most two lines.
         detail->setMaximumHeight(QFontMetrics(detail->font()).lineSpacing() * 2);
@@ -228,7 +232,7 @@ QPushButton *TeamsSheet::makeRow(const JSON &entry, bool current, QWidget *paren
         layout->addWidget(check, 0, Qt::AlignVCenter);
     } else {
         QLabel *enter = rowLabel(QStringLiteral("进入空间"), Fonts::caption(), QStringLiteral("teamEnter"), row);
-        enter->setStyleSheet(QStringLiteral("color: %1;").arg(Brand::green.css(dark)));
+        Tones::apply(enter, Tone::green);
         layout->addWidget(enter, 0, Qt::AlignVCenter);
     }
     row->setMinimumHeight(layout->sizeHint().height());
@@ -276,15 +280,14 @@ void TeamsSheet::openCreateForm()
 
 void TeamsSheet::styleChrome()
 {
-    const bool dark = Brand::isDark(palette());
-    m_divider->setStyleSheet(QStringLiteral("background: %1;").arg(Brand::border.css(dark)));
-    m_refresh->setIcon(Icons::symbol(QStringLiteral("arrow.clockwise"), palette().color(QPalette::ButtonText), 14));
+    m_refresh->setIcon(Icons::symbol(QStringLiteral("arrow.clockwise"), Brand::text.resolve(this),
+                                     Brand::muted.resolve(this), 14));
 }
 
 void TeamsSheet::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::PaletteChange && m_divider) {
-        // After the restyle has run its course: rows built inside it miss their own style.
+        // The symbols are pictures in one colour: drawn again once the new palette is in place.
         QMetaObject::invokeMethod(this, [this] {
             styleChrome();
             rebuild();

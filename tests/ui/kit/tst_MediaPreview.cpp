@@ -10,13 +10,17 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QHttpServer>
+#include <QHttpServerRequest>
+#include <QHttpServerResponse>
 #include <QMediaPlayer>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 
 // Real playback on the GStreamer backend, with the tiny clip kept in the repository
-// (1 second, 64×48, MPEG-4 video, no sound).
+// (1 second, 64×48, MPEG-4 video, no sound), served from the loopback address: the player
+// takes web addresses only.
 class tst_MediaPreview final : public QObject {
     Q_OBJECT
 private slots:
@@ -28,6 +32,8 @@ private slots:
 
 private:
     QString m_clip;
+    QString m_clipURL;
+    QHttpServer m_server;
     std::unique_ptr<QWidget> m_window;
 };
 
@@ -35,7 +41,33 @@ void tst_MediaPreview::initTestCase()
 {
     qputenv("QT_MEDIA_BACKEND", "gstreamer");
     m_clip = QStringLiteral(MIRAVEL_TEST_DATA "/clip.mp4");
-    QVERIFY(QFile::exists(m_clip));
+    QFile clip(m_clip);
+    QVERIFY(clip.open(QIODevice::ReadOnly));
+    const QByteArray bytes = clip.readAll();
+    // Byte ranges, as a storage host answers them: looping seeks back to the start.
+    m_server.route(QStringLiteral("/clip.mp4"), [bytes](const QHttpServerRequest &request) {
+        const QByteArray range = request.value("Range");
+        qint64 first = 0;
+        qint64 last = bytes.size() - 1;
+        const bool partial = range.startsWith("bytes=");
+        if (partial) {
+            const QList<QByteArray> bounds = range.mid(6).split('-');
+            first = bounds.value(0).toLongLong();
+            if (!bounds.value(1).isEmpty())
+                last = qMin(last, bounds.value(1).toLongLong());
+        }
+        QHttpServerResponse response(QByteArrayLiteral("video/mp4"), bytes.mid(first, last - first + 1),
+                                     partial ? QHttpServerResponse::StatusCode::PartialContent
+                                             : QHttpServerResponse::StatusCode::Ok);
+        response.setHeader("Accept-Ranges", "bytes");
+        if (partial)
+            response.setHeader("Content-Range", QByteArray("bytes ") + QByteArray::number(first) + '-'
+                                                    + QByteArray::number(last) + '/' + QByteArray::number(bytes.size()));
+        return response;
+    });
+    const quint16 port = m_server.listen(QHostAddress::LocalHost);
+    QVERIFY(port != 0);
+    m_clipURL = QStringLiteral("http://127.0.0.1:%1/clip.mp4").arg(port);
     QMediaPlayer probe;
     if (!probe.isAvailable())
         QSKIP("the GStreamer media backend cannot start here");
@@ -47,7 +79,7 @@ void tst_MediaPreview::initTestCase()
 
 void tst_MediaPreview::playsTheClipToItsEnd()
 {
-    VideoPreviewSheet sheet(QUrl::fromLocalFile(m_clip).toString(), u"clip"_qs, m_window.get());
+    VideoPreviewSheet sheet(m_clipURL, u"clip"_qs, m_window.get());
     sheet.open();
     PlayerController *controller = sheet.player()->controller();
     QStringList states{controller->state()};
@@ -68,7 +100,7 @@ void tst_MediaPreview::playsTheClipToItsEnd()
 
 void tst_MediaPreview::loopRestartsInsteadOfEnding()
 {
-    NativePlayer player(QUrl::fromLocalFile(m_clip).toString(), false);
+    NativePlayer player(m_clipURL, false);
     player.show();
     PlayerController *controller = player.controller();
     controller->setLoop(true);

@@ -161,6 +161,11 @@ void tst_NativePlayer::textThatIsNoURLPlaysBlank_data()
     QTest::newRow("address") << "https://oss.example.com/v.mp4" << QUrl(u"https://oss.example.com/v.mp4"_qs);
     QTest::newRow("spaces") << "not a url" << QUrl(u"about:blank"_qs);
     QTest::newRow("empty") << "" << QUrl(u"about:blank"_qs);
+    QTest::newRow("plain web address") << "http://oss.example.com/v.mp4" << QUrl(u"http://oss.example.com/v.mp4"_qs);
+    QTest::newRow("local file") << "file:///etc/passwd" << QUrl(u"about:blank"_qs);
+    QTest::newRow("network share") << "smb://host/share/v.mp4" << QUrl(u"about:blank"_qs);
+    QTest::newRow("web scheme without host") << "https:///v.mp4" << QUrl(u"about:blank"_qs);
+    QTest::newRow("other scheme") << "rtsp://cam.example/live" << QUrl(u"about:blank"_qs);
 }
 
 void tst_NativePlayer::textThatIsNoURLPlaysBlank()

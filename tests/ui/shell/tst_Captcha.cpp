@@ -9,6 +9,9 @@
 #include "ui/shell/captcha/CaptchaView.h"
 #include "ui/shell/captcha/CaptchaWebPage.h"
 #include "ui/shell/LoginView.h"
+#include "ui/kit/theme/Brand.h"
+#include "ui/kit/theme/ColorSchemeDetector.h"
+#include "ui/kit/theme/Theme.h"
 
 #include <QApplication>
 #include <QHttpServer>
@@ -156,6 +159,25 @@ private slots:
         QVERIFY(page.contains(QStringLiteral("验证初始化失败，请检查业务 ID 与域名配置")));
     }
 
+    // The page is written in the application's appearance, not left to the desktop's.
+    void pageTakesTheAppearance_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+
+    void pageTakesTheAppearance()
+    {
+        QFETCH(bool, dark);
+        const QString page = CaptchaPage::build(QStringLiteral("id"), QUrl(QStringLiteral("https://static.example/l.js")), dark);
+        QVERIFY(page.contains(dark ? QStringLiteral("color-scheme: dark;") : QStringLiteral("color-scheme: light;")));
+        QVERIFY(!page.contains(QStringLiteral("light dark")));
+        const QColor text = Brand::text.resolve(dark);
+        QVERIFY(page.contains(QStringLiteral("color: rgba(%1, %2, %3, 0.92)").arg(text.red()).arg(text.green()).arg(text.blue())));
+        QVERIFY(!page.contains(u'@'));
+    }
+
     void deploymentDefaults()
     {
         QCOMPARE(CaptchaPage::defaultBaseURL(), QUrl(QStringLiteral(MIRAVEL_WEB_ORIGIN)));
@@ -198,6 +220,54 @@ private slots:
         QVERIFY(!sheet || !sheet->isVisible());
         QVERIFY(StoreFixture::waitFor([&] { return login.sendCodeButton()->text() == QStringLiteral("60 秒"); }));
         QCOMPARE(fixture.store().error(), std::nullopt);
+    }
+
+    // In the app's dark appearance on a light desktop the ready text is light on the dark sheet,
+    // and the other way round; both looks are saved for review.
+    void webPageFollowsTheAppAppearance()
+    {
+        if (!webEngineStarts())
+            QSKIP("The web engine cannot start here");
+        QHttpServer loaderHost;
+        loaderHost.route(QStringLiteral("/load.min.js"), [] {
+            return QHttpServerResponse(QByteArrayLiteral("text/javascript"),
+                                       QByteArray("window.initNECaptcha = function (options, ready) { ready(); };"));
+        });
+        const quint16 port = loaderHost.listen(QHostAddress::LocalHost);
+        QVERIFY(port != 0);
+        Theme theme(nullptr);
+        for (const bool dark : {true, false}) {
+            theme.apply(dark ? Appearance::dark : Appearance::light);
+            QWidget host;
+            host.resize(900, 700);
+            host.show();
+            CaptchaCoordinator coordinator([](QString) {}, [](QString) {});
+            CaptchaView::Options options;
+            options.loaderURL = QUrl(QStringLiteral("http://127.0.0.1:%1/load.min.js").arg(port));
+            CaptchaSheet sheet(QStringLiteral("id"), {}, {}, CaptchaSheet::webView(options), &host);
+            sheet.show();
+            auto *view = qobject_cast<CaptchaView *>(sheet.pageView());
+            QVERIFY(view);
+            QString colour;
+            QVERIFY(StoreFixture::waitFor(
+                [&] {
+                    view->page()->runJavaScript(
+                        QStringLiteral("(function () { var s = document.getElementById('status');"
+                                       " return s && s.textContent === '请完成下方验证' ? getComputedStyle(s).color : ''; })()"),
+                        [&](const QVariant &result) { colour = result.toString(); });
+                    QTest::qWait(50);
+                    return !colour.isEmpty();
+                },
+                30000));
+            const QColor text = Brand::text.resolve(dark);
+            QVERIFY2(colour.startsWith(QStringLiteral("rgba(%1, %2, %3").arg(text.red()).arg(text.green()).arg(text.blue())),
+                     qPrintable(colour));
+            QTest::qWait(300);
+            const QString path = TestEnvironment::outputDir()
+                                 + QStringLiteral("/screen-captcha-sheet-%1.png").arg(dark ? "dark" : "light");
+            QVERIFY(sheet.grab().save(path));
+            qInfo("saved %s", qPrintable(path));
+        }
     }
 
     // The loader cannot be fetched: the early failure waits for the channel and still arrives.

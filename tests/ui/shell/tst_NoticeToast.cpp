@@ -7,6 +7,8 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QMainWindow>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace std::chrono_literals;
@@ -125,6 +127,61 @@ private slots:
         fixture.store().setNotice(QStringLiteral("文件上传成功"));
         QTest::qWait(50);
         QCOMPARE(fixture.store().notice(), QStringLiteral("文件上传成功"));
+    }
+
+    // The sign-in screen's notice does not stay over the main window that replaces it.
+    void signingInEndsTheSignInNotice()
+    {
+        StoreFixture fixture;
+        fixture.answerWorkspaceLoads();
+        fixture.service().on("POST", QStringLiteral("auth/phone-login"),
+                             FakeReply::envelope(JSON::object({{"token", "tok"}, {"user", JSON::object()}})));
+        fixture.service().on("GET", QStringLiteral("auth/profile"), FakeReply::envelope(JSON::object()));
+        fixture.service().on("GET", QStringLiteral("team/list"), FakeReply::envelope(JSON::object({{"list", JSON::array()}})));
+        TestPageContext rootPages(&fixture.store());
+        RootView root(rootPages.context(), 10s);
+        root.resize(1000, 700);
+        root.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&root));
+        fixture.store().setNotice(QStringLiteral("验证码已发送"));
+        QVERIFY(root.toast()->isVisible());
+        fixture.store().login(QStringLiteral("13800000000"), QStringLiteral("123456"));
+        QVERIFY(StoreFixture::waitFor([&] { return root.screen() && root.screen()->objectName() == u"mainWindow"; }));
+        QCOMPARE(fixture.store().notice(), std::nullopt);
+        QVERIFY(!root.toast()->isVisible());
+    }
+
+    // A window destroyed while a notice shows hides on its way out; its owner's slots must not
+    // run then (the owner is no longer what it was).
+    void destroyingTheWindowEndsTheDisplaySilently_data()
+    {
+        QTest::addColumn<bool>("nested");
+        QTest::newRow("the root view is the window") << false;
+        QTest::newRow("the root view inside a window") << true;
+    }
+
+    void destroyingTheWindowEndsTheDisplaySilently()
+    {
+        QFETCH(bool, nested);
+        StoreFixture fixture;
+        auto window = std::make_unique<QMainWindow>();
+        TestPageContext rootPages(&fixture.store());
+        auto *root = new RootView(rootPages.context(), 10s, nested ? window.get() : nullptr);
+        QWidget *shown = root;
+        if (nested) {
+            window->setCentralWidget(root);
+            shown = window.get();
+        }
+        shown->show();
+        QVERIFY(QTest::qWaitForWindowExposed(shown));
+        fixture.store().setNotice(QStringLiteral("验证码已发送"));
+        QSignalSpy finished(root->toast(), &NoticeToast::finished);
+        if (nested)
+            window.reset();
+        else
+            delete root;
+        QCOMPARE(finished.count(), 0);
+        QCOMPARE(fixture.store().notice(), QStringLiteral("验证码已发送"));
     }
 };
 

@@ -3,6 +3,7 @@
 
 #include "core/APIConfig.h"
 #include "ui/kit/theme/ColorSchemeDetector.h"
+#include "ui/kit/media/PlatformWords.h"
 #include "ui/kit/theme/Theme.h"
 #include "ui/shell/settings/AppearancePreference.h"
 #include "ui/shell/settings/ConnectionSettings.h"
@@ -260,7 +261,7 @@ private slots:
             GeneralSettings general(&preference, [&] { ++reveals; });
             QCOMPARE(general.findChild<QLabel *>(QStringLiteral("downloadLocation"))->text(),
                      QStringLiteral("下载/Miravel"));
-            QCOMPARE(general.revealButton()->text(), QStringLiteral("在访达中显示"));
+            QCOMPARE(general.revealButton()->text(), PlatformWords::revealInFileManager());
             QTest::mouseClick(general.revealButton(), Qt::LeftButton);
             QCOMPARE(reveals, 1);
             QCOMPARE(general.versionLabel()->text(), QStringLiteral("1.4.2"));

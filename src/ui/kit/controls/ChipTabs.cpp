@@ -1,5 +1,7 @@
 #include "ui/kit/controls/ChipTabs.h"
 
+#include "ui/kit/controls/AccessiblePress.h"
+
 #include "ui/kit/theme/Fonts.h"
 
 #include <QEvent>
@@ -66,6 +68,7 @@ void ChipTabs::rebuild()
         button->setObjectName(QStringLiteral("chip_") + key);
         button->setProperty("chipKey", key);
         button->setCheckable(true); // reported as a selected element to assistive technologies
+        AccessiblePress::install(button);
         button->setFont(Fonts::callout());
         button->setCursor(Qt::PointingHandCursor);
         button->setFlat(true);

@@ -1,5 +1,7 @@
 #include "ui/kit/controls/ElidedLabel.h"
 
+#include "ui/kit/controls/PlainText.h"
+
 #include <QEvent>
 #include <QPainter>
 #include <QTextLayout>
@@ -118,7 +120,7 @@ void ElidedLabel::paintEvent(QPaintEvent *)
 void ElidedLabel::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    setToolTip(isElided(width()) ? m_text : QString());
+    PlainText::setToolTip(this, isElided(width()) ? m_text : QString());
 }
 
 void ElidedLabel::changeEvent(QEvent *event)
@@ -131,7 +133,7 @@ void ElidedLabel::changeEvent(QEvent *event)
 void ElidedLabel::textChanged()
 {
     setAccessibleName(m_text);
-    setToolTip(isElided(width()) ? m_text : QString());
+    PlainText::setToolTip(this, isElided(width()) ? m_text : QString());
     updateGeometry();
     update();
 }

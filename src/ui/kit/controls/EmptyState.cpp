@@ -19,11 +19,13 @@ EmptyState::EmptyState(const QString &title, const QString &detail, const QStrin
     m_symbol->setObjectName(QStringLiteral("emptySymbol"));
     m_symbol->setAlignment(Qt::AlignCenter);
     m_title->setObjectName(QStringLiteral("emptyTitle"));
+    m_title->setTextFormat(Qt::PlainText);
     m_title->setAlignment(Qt::AlignCenter);
     m_title->setFont(Fonts::weighted(Fonts::body(), QFont::Medium));
     m_title->setWordWrap(true);
     Tones::apply(m_title, Tone::text);
     m_detail->setObjectName(QStringLiteral("emptyDetail"));
+    m_detail->setTextFormat(Qt::PlainText);
     m_detail->setAlignment(Qt::AlignCenter);
     m_detail->setWordWrap(true);
     m_detail->setFont(Fonts::body());

@@ -1,5 +1,8 @@
 #include "ui/kit/controls/TaskBanner.h"
 
+#include "ui/kit/controls/ButtonStyles.h"
+#include "ui/kit/controls/PlainText.h"
+
 #include "core/rules/Labels.h"
 #include "ui/kit/theme/Brand.h"
 #include "ui/kit/theme/Fonts.h"
@@ -107,7 +110,9 @@ TaskBanner::TaskBanner(const JSON &task, QWidget *parent)
     heading->addWidget(m_title);
     heading->addWidget(m_time);
     m_refresh->setObjectName(QStringLiteral("taskRefresh"));
+    ButtonStyles::secondary(m_refresh);
     m_refresh->setFont(Fonts::subheadline());
+    m_refresh->setAutoDefault(false);
     connect(m_refresh, &QPushButton::clicked, this, &TaskBanner::refreshRequested);
     header->addLayout(heading, 1);
     header->addWidget(m_refresh, 0, Qt::AlignTop);
@@ -191,7 +196,7 @@ void TaskBanner::showTask()
     } else {
         m_detailFull = detailText(m_task);
     }
-    m_detail->setToolTip(failed ? m_detailFull : QString());
+    PlainText::setToolTip(m_detail, failed ? m_detailFull : QString());
     Tones::apply(m_detail, failed ? Tone::danger : Tone::muted);
     fitDetail();
 }

@@ -1,5 +1,7 @@
 #include "MediaDownload.h"
 
+#include "ui/kit/media/PlainNetwork.h"
+
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
@@ -15,8 +17,6 @@ constexpr int idleTimeoutMs = 60'000;
 MediaDownload::MediaDownload(QUrl url, const QString &folder, QObject *parent)
     : QObject(parent), m_url(std::move(url)), m_file(folder + QStringLiteral("/.miravel-download-XXXXXX"))
 {
-    m_network.setCookieJar(nullptr);
-    m_network.setCache(nullptr);
 }
 
 MediaDownload::~MediaDownload()
@@ -36,7 +36,7 @@ bool MediaDownload::start()
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     request.setTransferTimeout(idleTimeoutMs);
-    m_reply = m_network.get(request);
+    m_reply = PlainNetwork::manager()->get(request);
     m_reply->setReadBufferSize(readBufferBytes);
     connect(m_reply, &QNetworkReply::readyRead, this, &MediaDownload::writeAvailable);
     return true;

@@ -9,8 +9,8 @@
 
 
 // One plain GET of a medium, streamed into a temporary file in the folder it will be saved in
-// (so the final move is a rename on one file system). Its own network access: none of the
-// service's headers, cookies or credentials. Destroy with deleteLater().
+// (so the final move is a rename on one file system). Through the kit's plain network access:
+// none of the service's headers, cookies or credentials. Destroy with deleteLater().
 class MediaDownload final : public QObject {
     Q_OBJECT
 public:
@@ -21,6 +21,8 @@ public:
     bool start();
     QNetworkReply *reply() const { return m_reply; }
     QString filePath() const { return m_file.fileName(); }
+    // Why start() could not create the temporary file.
+    QString fileError() const { return m_file.errorString(); }
     // Flushes and closes the file; empty when everything reached the disk, else the reason.
     QString finishFile();
     // The file has been moved away: nothing is left to clean up.
@@ -30,7 +32,6 @@ private:
     void writeAvailable();
 
     QUrl m_url;
-    QNetworkAccessManager m_network;
     QTemporaryFile m_file;
     QPointer<QNetworkReply> m_reply;
     QString m_writeError;

@@ -1,6 +1,7 @@
 #include "MediaPicker.h"
 
 #include "core/Errors.h"
+#include "ui/kit/controls/PlainText.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -105,6 +106,7 @@ void MediaPicker::showFailure(const QString &text)
     m_failure = text;
     if (m_alert) {
         m_alert->setInformativeText(text);
+        PlainText::apply(m_alert);
         return;
     }
     QWidget *parent = QApplication::activeModalWidget();
@@ -118,6 +120,7 @@ void MediaPicker::showFailure(const QString &text)
     alert->setWindowTitle(QStringLiteral("无法使用此文件"));
     alert->setText(QStringLiteral("无法使用此文件"));
     alert->setInformativeText(text);
+    PlainText::apply(alert); // the reason may quote a file name
     QPushButton *dismiss = alert->addButton(QStringLiteral("知道了"), QMessageBox::RejectRole);
     alert->setDefaultButton(dismiss);
     alert->setEscapeButton(dismiss);

@@ -67,7 +67,9 @@ bool lacksWritePermission(const QString &path)
 Placement makeFolder(const QString &path)
 {
     std::error_code error;
-    std::filesystem::create_directories(std::filesystem::path(path.toStdString()), error);
+    // toStdU16String keeps non-ASCII names intact on every platform; a narrow string would be
+    // read in the system code page on Windows.
+    std::filesystem::create_directories(std::filesystem::path(path.toStdU16String()), error);
     if (error)
         return Placement{{}, QString::fromStdString(error.message()), isPermissionError(error)};
     if (!QFileInfo(path).isDir())
@@ -133,7 +135,7 @@ QCoro::Task<QUrl> save(QString urlString, bool isVideo, std::optional<QString> f
 
     std::unique_ptr<MediaDownload, DeleteLater> download(new MediaDownload(*source, product));
     if (!download->start())
-        throwPlacement(Placement{{}, download->filePath(), lacksWritePermission(product)});
+        throwPlacement(Placement{{}, download->fileError(), lacksWritePermission(product)});
     QNetworkReply *reply = download->reply();
     co_await qCoro(reply).waitForFinished();
 

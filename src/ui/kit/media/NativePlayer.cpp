@@ -28,11 +28,13 @@ namespace {
 
 constexpr int defaultMaxHeight = 560;
 
-// An address the player can be given: a text that is no URL becomes "about:blank".
+// An address the player can be given: a web address with a host, as downloads take. Any other
+// text from service data (no URL, "file:", "smb:", …) becomes "about:blank" and plays nothing.
 QUrl playableURL(const QString &text)
 {
     const QUrl url(text, QUrl::StrictMode);
-    if (text.isEmpty() || !url.isValid())
+    const bool web = url.scheme() == u"https" || url.scheme() == u"http";
+    if (text.isEmpty() || !url.isValid() || !web || url.host().isEmpty())
         return QUrl(QStringLiteral("about:blank"));
     return url;
 }

@@ -2,9 +2,11 @@
 
 #include "core/Errors.h"
 #include "ui/kit/theme/Brand.h"
+#include "ui/kit/controls/ButtonStyles.h"
 #include "ui/kit/controls/ElidedLabel.h"
 #include "ui/kit/theme/Fonts.h"
 #include "ui/kit/media/MediaSaver.h"
+#include "ui/kit/media/PlatformWords.h"
 #include "ui/kit/controls/SecondaryButton.h"
 #include "ui/kit/theme/Tone.h"
 
@@ -29,9 +31,10 @@ PreviewHeader::PreviewHeader(QString title, QString url, bool isVideo, std::func
     m_messageLabel->setFont(Fonts::callout());
     m_messageLabel->setTextFormat(Qt::PlainText);
 
-    m_reveal = new QPushButton(QStringLiteral("在访达中显示"), this);
+    m_reveal = new QPushButton(PlatformWords::revealInFileManager(), this);
     m_reveal->setObjectName(QStringLiteral("previewReveal"));
     m_reveal->setAutoDefault(false);
+    ButtonStyles::secondary(m_reveal);
     connect(m_reveal, &QPushButton::clicked, this, [this] { MediaSaver::reveal(m_saved); });
 
     m_download = new SecondaryButton(QStringLiteral("下载到本地"), false, this);
@@ -43,6 +46,7 @@ PreviewHeader::PreviewHeader(QString title, QString url, bool isVideo, std::func
     m_closeButton = new QPushButton(QStringLiteral("关闭"), this);
     m_closeButton->setObjectName(QStringLiteral("previewClose"));
     m_closeButton->setAutoDefault(false);
+    ButtonStyles::secondary(m_closeButton);
     connect(m_closeButton, &QPushButton::clicked, this, [this] {
         if (m_close)
             m_close();

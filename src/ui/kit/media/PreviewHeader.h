@@ -13,7 +13,7 @@ class ElidedLabel;
 class QLabel;
 class QPushButton;
 
-// The top row of a media preview: the title, the result of the last download, "在访达中显示"
+// The top row of a media preview: the title, the result of the last download, the reveal button
 // for a saved file, the download button and "关闭". One download at a time; a download keeps
 // running when the preview closes, and its result then goes nowhere.
 class PreviewHeader final : public QWidget {

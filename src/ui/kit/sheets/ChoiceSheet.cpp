@@ -1,5 +1,7 @@
 #include "ui/kit/sheets/ChoiceSheet.h"
 
+#include "ui/kit/controls/AccessiblePress.h"
+
 #include "ui/kit/theme/Brand.h"
 #include "ui/kit/theme/Fonts.h"
 #include "ui/kit/theme/Icons.h"
@@ -45,7 +47,9 @@ QAbstractButton *ChoiceSheet::row(const QString &key, const QString &label, QWid
     button->setObjectName(QStringLiteral("choice_") + key);
     button->setProperty("choiceKey", key);
     button->setFlat(true);
+    button->setProperty("kitButton", QStringLiteral("row"));
     button->setCheckable(true); // the chosen row reads as selected to assistive technologies
+    AccessiblePress::install(button);
     button->setChecked(key == m_selected);
     button->setAccessibleName(label);
     button->setCursor(Qt::PointingHandCursor);
@@ -53,6 +57,7 @@ QAbstractButton *ChoiceSheet::row(const QString &key, const QString &label, QWid
     auto *rowLayout = new QHBoxLayout(button);
     rowLayout->setContentsMargins(12, 6, 12, 6);
     auto *text = new QLabel(label, button);
+    text->setTextFormat(Qt::PlainText);
     text->setFont(Fonts::body());
     Tones::apply(text, Tone::text);
     rowLayout->addWidget(text);

@@ -1,5 +1,6 @@
 #include "ui/kit/sheets/ConfirmationAlert.h"
 
+#include "ui/kit/controls/PlainText.h"
 #include "ui/kit/theme/Tone.h"
 
 #include <QApplication>
@@ -26,6 +27,7 @@ void ConfirmationAlert::present(ConfirmRequest request, std::function<void()> on
     box->setWindowTitle(request.title);
     box->setText(request.title);
     box->setInformativeText(request.message);
+    PlainText::apply(box); // titles and messages may quote names the user or the service chose
     box->setIcon(QMessageBox::NoIcon);
     QPushButton *confirm = box->addButton(request.confirmLabel,
                                           request.destructive ? QMessageBox::DestructiveRole : QMessageBox::AcceptRole);

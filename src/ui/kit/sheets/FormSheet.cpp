@@ -35,6 +35,7 @@ FormSheet::FormSheet(NativeForm form, QWidget *parent)
     if (!m_form.message.isEmpty()) {
         auto *message = new QLabel(m_form.message, content);
         message->setObjectName(QStringLiteral("formMessage"));
+        message->setTextFormat(Qt::PlainText);
         message->setWordWrap(true);
         message->setFont(Fonts::body());
         Tones::apply(message, Tone::text);
@@ -43,6 +44,7 @@ FormSheet::FormSheet(NativeForm form, QWidget *parent)
     }
     for (const FormField &field : std::as_const(m_form.fields)) {
         auto *header = new QLabel(field.label, content);
+        header->setTextFormat(Qt::PlainText);
         header->setFont(Fonts::footnote());
         Tones::apply(header, Tone::muted);
         layout->addWidget(header);

@@ -35,6 +35,7 @@ void SheetDialog::ensureToolbar()
     m_toolbarLayout->setSpacing(12);
     m_title = new QLabel(windowTitle(), m_toolbar);
     m_title->setObjectName(QStringLiteral("sheetTitle"));
+    m_title->setTextFormat(Qt::PlainText);
     m_title->setFont(Fonts::headline());
     m_title->setAlignment(Qt::AlignCenter);
     Tones::apply(m_title, Tone::text);

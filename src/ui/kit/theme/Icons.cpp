@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QSvgRenderer>
 #include <QtDebug>
 
@@ -32,6 +33,14 @@ QPixmap pixmap(const QString &name, const QColor &color, int size, qreal deviceP
         return {};
     }
     const qreal ratio = devicePixelRatio > 0 ? devicePixelRatio : qGuiApp->devicePixelRatio();
+    // Rendered once per name, colour, size and pixel ratio; painting then only copies pixels.
+    const QString key = QStringLiteral("kit.icon:%1:%2:%3:%4")
+                            .arg(name, QString::number(color.rgba64(), 16))
+                            .arg(size)
+                            .arg(ratio);
+    QPixmap cached;
+    if (QPixmapCache::find(key, &cached))
+        return cached;
     const int pixels = qMax(1, qRound(size * ratio));
     QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
@@ -44,6 +53,7 @@ QPixmap pixmap(const QString &name, const QColor &color, int size, qreal deviceP
     painter.end();
     QPixmap result = QPixmap::fromImage(image);
     result.setDevicePixelRatio(ratio);
+    QPixmapCache::insert(key, result);
     return result;
 }
 

@@ -5,6 +5,10 @@
 #include "ui/kit/theme/KitStyleSheet.h"
 
 #include <QApplication>
+#include <QEvent>
+#include <QMenu>
+#include <QPainterPath>
+#include <QRegion>
 #include <QStyle>
 
 Theme::Theme(std::unique_ptr<ColorSchemeDetector> detector, QObject *parent)
@@ -39,6 +43,20 @@ bool Theme::effectiveDark() const
     return Brand::isDark(m_platformPalette);
 }
 
+bool Theme::eventFilter(QObject *watched, QEvent *event)
+{
+    // Pop-up menus are windows of their own: without a compositor their corners cannot be
+    // see-through, so the window itself takes the rounded shape the style sheet draws.
+    if (event->type() == QEvent::Resize) {
+        if (auto *menu = qobject_cast<QMenu *>(watched)) {
+            QPainterPath shape;
+            shape.addRoundedRect(QRectF(menu->rect()), menuRadius, menuRadius);
+            menu->setMask(QRegion(shape.toFillPolygon().toPolygon()));
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
 void Theme::restyle(bool force)
 {
     if (!m_applied && !force)
@@ -48,6 +66,8 @@ void Theme::restyle(bool force)
         return;
     if (!m_applied && QApplication::style()->name() != u"fusion")
         QApplication::setStyle(QStringLiteral("Fusion"));
+    if (!m_applied)
+        qApp->installEventFilter(this);
     m_applied = true;
     m_dark = dark;
     QApplication::setPalette(Brand::palette(dark));

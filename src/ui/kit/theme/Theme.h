@@ -17,6 +17,9 @@ class Theme final : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool dark READ isDark NOTIFY changed)
 public:
+    // The corner radius of pop-up menus, as the style sheet draws them.
+    static constexpr int menuRadius = 8;
+
     explicit Theme(std::unique_ptr<ColorSchemeDetector> detector, QObject *parent = nullptr);
     ~Theme() override;
 
@@ -28,6 +31,9 @@ public:
 signals:
     // The effective mode changed and the application has been restyled.
     void changed(bool dark);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     bool effectiveDark() const;

@@ -1,6 +1,7 @@
 #include "ui/shell/captcha/CaptchaPage.h"
 
 #include "core/JSON.h"
+#include "ui/kit/theme/Brand.h"
 
 #include <QFile>
 
@@ -12,6 +13,18 @@ namespace {
 
 const QString idMarker = QStringLiteral("@CAPTCHA_ID_ARRAY@");
 const QString loaderMarker = QStringLiteral("@LOADER_URL@");
+const QString schemeMarker = QStringLiteral("@COLOR_SCHEME@");
+const QString textMarker = QStringLiteral("@TEXT_COLOR@");
+
+// The application's text colour as a CSS colour (alpha from 0 to 1).
+QString cssColor(const QColor &color)
+{
+    return QStringLiteral("rgba(%1, %2, %3, %4)")
+        .arg(color.red())
+        .arg(color.green())
+        .arg(color.blue())
+        .arg(color.alphaF(), 0, 'f', 2);
+}
 
 QString pageTemplate()
 {
@@ -48,7 +61,7 @@ QString encodedID(const QString &captchaID)
     return text;
 }
 
-QString build(const QString &captchaID, const QUrl &loaderURL)
+QString build(const QString &captchaID, const QUrl &loaderURL, bool dark)
 {
     const QString page = pageTemplate();
     const qsizetype idAt = page.indexOf(idMarker);
@@ -58,6 +71,9 @@ QString build(const QString &captchaID, const QUrl &loaderURL)
     QString head = page.first(idAt);
     const QString tail = page.sliced(idAt + idMarker.size());
     head.replace(loaderMarker, loaderURL.toString(QUrl::FullyEncoded).toHtmlEscaped());
+    // The page follows the application's appearance, not the desktop's.
+    head.replace(schemeMarker, dark ? QStringLiteral("dark") : QStringLiteral("light"));
+    head.replace(textMarker, cssColor(Brand::text.resolve(dark)));
     return head + encodedID(captchaID) + tail;
 }
 

@@ -16,7 +16,7 @@ QUrl defaultLoaderURL();
 // two line separators become \u escapes, so no "</script>" or "<!--" can end the script early.
 QString encodedID(const QString &captchaID);
 
-// The whole page for this business ID and loader script.
-QString build(const QString &captchaID, const QUrl &loaderURL = defaultLoaderURL());
+// The whole page for this business ID and loader script, in the light or dark appearance.
+QString build(const QString &captchaID, const QUrl &loaderURL = defaultLoaderURL(), bool dark = false);
 
 } // namespace CaptchaPage

@@ -3,6 +3,9 @@
 #include "ui/shell/captcha/CaptchaBridge.h"
 #include "ui/shell/captcha/CaptchaCoordinator.h"
 #include "ui/shell/captcha/CaptchaWebPage.h"
+#include "ui/kit/theme/Brand.h"
+
+#include <QApplication>
 
 #include <QFile>
 #include <QVBoxLayout>
@@ -64,7 +67,9 @@ CaptchaView::CaptchaView(const QString &captchaID, CaptchaCoordinator *coordinat
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_view);
 
-    m_page->show(CaptchaPage::build(captchaID, options.loaderURL), options.baseURL);
+    // Built in the appearance of the window it opens in, which is the application's.
+    const bool dark = Brand::isDark(parent ? parent->palette() : QApplication::palette());
+    m_page->show(CaptchaPage::build(captchaID, options.loaderURL, dark), options.baseURL);
 }
 
 CaptchaView::~CaptchaView()

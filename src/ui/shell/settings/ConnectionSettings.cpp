@@ -42,14 +42,19 @@ ConnectionSettings::ConnectionSettings(AppStore *store, bool embedded, QWidget *
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
 
-    auto *header = new QLabel(QStringLiteral("连接"), this);
-    header->setFont(Fonts::headline());
-    Tones::apply(header, Tone::text);
-    layout->addWidget(header);
+    // In the settings window the tab is already labelled "连接"; the sheet names the section.
+    if (!m_embedded) {
+        auto *header = new QLabel(QStringLiteral("连接"), this);
+        header->setObjectName(QStringLiteral("connectionHeader"));
+        header->setFont(Fonts::headline());
+        Tones::apply(header, Tone::text);
+        layout->addWidget(header);
+    }
 
     auto *section = new SurfaceCard(10, this);
     auto *rows = new QFormLayout;
     rows->setLabelAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    rows->setVerticalSpacing(10);
     rows->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
     rows->addRow(QStringLiteral("接口地址"), m_api);
     rows->addRow(QStringLiteral("易盾业务 ID"), m_captcha);
@@ -82,7 +87,6 @@ ConnectionSettings::ConnectionSettings(AppStore *store, bool embedded, QWidget *
     buttons->addWidget(m_save);
     layout->addSpacing(4);
     layout->addLayout(buttons);
-    layout->addStretch(1);
     // Return saves through the fields; no button is a dialog default, so Return on a focused
     // button never saves twice.
     for (QPushButton *button : {m_restore, m_cancel, m_save}) {

@@ -1,6 +1,8 @@
 #include "ui/shell/settings/GeneralSettings.h"
 
+#include "ui/kit/controls/AccessiblePress.h"
 #include "ui/kit/theme/Fonts.h"
+#include "ui/kit/media/PlatformWords.h"
 #include "ui/kit/controls/SecondaryButton.h"
 #include "ui/kit/controls/SurfaceCard.h"
 #include "ui/kit/theme/Tone.h"
@@ -15,10 +17,14 @@
 
 namespace {
 
+// Every row as high as its tallest control, so the three rows are evenly spaced.
+constexpr int rowHeight = 32;
+
 QLabel *mutedText(const QString &text, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
+    label->setMinimumHeight(rowHeight);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     Tones::apply(label, Tone::muted);
     return label;
@@ -31,13 +37,14 @@ GeneralSettings::GeneralSettings(AppearancePreference *appearance, std::function
     : QWidget(parent), m_appearance(appearance), m_revealDownloads(std::move(revealDownloads))
 {
     setObjectName(QStringLiteral("generalSettings"));
+    setFont(Fonts::callout()); // labels, segments and the button read at one size
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     auto *card = new SurfaceCard(12, this);
     auto *rows = new QFormLayout;
     rows->setLabelAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     rows->setFormAlignment(Qt::AlignLeft | Qt::AlignTop);
-    rows->setVerticalSpacing(14);
+    rows->setVerticalSpacing(12);
 
     rows->addRow(QStringLiteral("外观"), buildSegments());
 
@@ -47,8 +54,9 @@ GeneralSettings::GeneralSettings(AppearancePreference *appearance, std::function
     downloadsRow->setSpacing(12);
     auto *folder = mutedText(QStringLiteral("下载/Miravel"), downloads);
     folder->setObjectName(QStringLiteral("downloadLocation"));
-    m_reveal = new SecondaryButton(QStringLiteral("在访达中显示"), false, downloads);
+    m_reveal = new SecondaryButton(PlatformWords::revealInFileManager(), false, downloads);
     m_reveal->setObjectName(QStringLiteral("revealDownloads"));
+    m_reveal->setFont(Fonts::callout());
     downloadsRow->addWidget(folder);
     downloadsRow->addWidget(m_reveal);
     downloadsRow->addStretch(1);
@@ -60,7 +68,6 @@ GeneralSettings::GeneralSettings(AppearancePreference *appearance, std::function
 
     card->content()->addLayout(rows);
     layout->addWidget(card);
-    layout->addStretch(1);
 
     connect(m_reveal, &QPushButton::clicked, this, [this] {
         if (m_revealDownloads)
@@ -77,20 +84,13 @@ QWidget *GeneralSettings::buildSegments()
     auto *row = new QHBoxLayout(picker);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    // Palette roles, so the picker follows a switch of appearance by itself.
-    picker->setStyleSheet(QStringLiteral(
-        "QPushButton[segment] { background: palette(alternate-base); color: palette(text);"
-        " border: 1px solid palette(mid); padding: 5px 14px; }"
-        "QPushButton[segment=\"first\"] { border-top-left-radius: 7px; border-bottom-left-radius: 7px; }"
-        "QPushButton[segment=\"last\"] { border-top-right-radius: 7px; border-bottom-right-radius: 7px; }"
-        "QPushButton[segment=\"middle\"], QPushButton[segment=\"last\"] { border-left: none; }"
-        "QPushButton[segment]:checked { background: palette(highlight); color: palette(highlighted-text); }"));
     const QList<Appearance> cases = Appearances::allCases();
     for (qsizetype i = 0; i < cases.size(); ++i) {
         const Appearance appearance = cases[i];
         auto *segment = new QPushButton(Appearances::label(appearance), picker);
         segment->setObjectName(QStringLiteral("appearance_") + Appearances::rawValue(appearance));
         segment->setCheckable(true);
+        AccessiblePress::install(segment);
         segment->setAutoDefault(false);
         segment->setCursor(Qt::PointingHandCursor);
         // Joined capsule: only the outer ends are rounded.
@@ -99,6 +99,7 @@ QWidget *GeneralSettings::buildSegments()
             m_appearance->setRaw(Appearances::rawValue(appearance));
             showAppearance(); // also when the value did not change: a click never unchecks
         });
+        segment->setMinimumHeight(rowHeight);
         row->addWidget(segment);
         m_segments.append(segment);
     }

@@ -10,13 +10,16 @@
 
 namespace {
 
-// A tab's page: its form with the usual margins.
+// A tab's page: its form with the usual margins, centred in the window's fixed height so a
+// short form does not leave the lower half empty.
 QWidget *padded(QWidget *content, QWidget *parent)
 {
     auto *page = new QWidget(parent);
     auto *layout = new QVBoxLayout(page);
-    layout->setContentsMargins(20, 16, 20, 16);
+    layout->setContentsMargins(24, 16, 24, 16);
+    layout->addStretch(1);
     layout->addWidget(content);
+    layout->addStretch(1);
     return page;
 }
 
@@ -36,8 +39,8 @@ SettingsView::SettingsView(AppStore *store, AppearancePreference *appearance, st
     setObjectName(QStringLiteral("settingsView"));
     setFixedSize(fixedSize);
     m_tabs->setObjectName(QStringLiteral("settingsTabs"));
-    m_tabs->setDocumentMode(true);
-    m_tabs->setStyleSheet(QStringLiteral("QTabWidget::tab-bar { alignment: center; }"));
+    // Not in document mode: there the tab bar spans the whole width and cannot be centred.
+    m_tabs->setProperty("kitTabs", QStringLiteral("centred"));
     // A neutral grey reads on either appearance, so the symbols need no restyling on a switch.
     const QColor tint(0x8A, 0x8A, 0x86);
     m_tabs->addTab(padded(m_general, m_tabs), Icons::symbol(QStringLiteral("gearshape"), tint, 16),

@@ -2,18 +2,15 @@
 
 #include "ui/shell/settings/SettingsView.h"
 
-#include <QVBoxLayout>
 
 SettingsWindow::SettingsWindow(AppStore *store, AppearancePreference *appearance,
                                std::function<void()> revealDownloads, QWidget *parent)
-    : QWidget(parent, Qt::Window)
+    : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("settingsWindow"));
     setWindowTitle(QStringLiteral("设置"));
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new SettingsView(store, appearance, std::move(revealDownloads), this));
-    layout->setSizeConstraint(QLayout::SetFixedSize);
+    setCentralWidget(new SettingsView(store, appearance, std::move(revealDownloads), this));
+    setFixedSize(SettingsView::fixedSize);
 }
 
 void SettingsWindow::present()

@@ -1,14 +1,15 @@
 #pragma once
 
-#include <QWidget>
+#include <QMainWindow>
 
 #include <functional>
 
 class AppStore;
 class AppearancePreference;
 
-// The one settings window of the application: a plain window around SettingsView, sized by it.
-class SettingsWindow final : public QWidget {
+// The one settings window of the application around SettingsView, sized by it. A main window,
+// so assistive technology announces it as a window named by its title.
+class SettingsWindow final : public QMainWindow {
     Q_OBJECT
 public:
     // `revealDownloads` opens the product folder (the settings' download row).

@@ -1,0 +1,60 @@
+#include "ui/kit/controls/PlainText.h"
+
+#include <QEvent>
+#include <QHelpEvent>
+#include <QLabel>
+#include <QMessageBox>
+#include <QTextDocument>
+#include <QToolTip>
+#include <QWidget>
+
+namespace {
+
+// Shows the widget's tooltip escaped; one per widget, found again by its name.
+class PlainToolTipFilter final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::ToolTip)
+            return false;
+        auto *widget = static_cast<QWidget *>(watched);
+        const QString text = widget->toolTip();
+        if (text.isEmpty())
+            return false;
+        QToolTip::showText(static_cast<QHelpEvent *>(event)->globalPos(),
+                           Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal), widget);
+        return true;
+    }
+};
+
+constexpr const char *filterName = "plainToolTip";
+
+} // namespace
+
+namespace PlainText {
+
+void setToolTip(QWidget *widget, const QString &text)
+{
+    widget->setToolTip(text);
+    if (!widget->findChild<QObject *>(QLatin1String(filterName), Qt::FindDirectChildrenOnly)) {
+        auto *filter = new PlainToolTipFilter(widget);
+        filter->setObjectName(QLatin1String(filterName));
+        widget->installEventFilter(filter);
+    }
+}
+
+void apply(QMessageBox *box)
+{
+    box->setTextFormat(Qt::PlainText);
+    for (const char *name : {"qt_msgbox_label", "qt_msgbox_informativelabel"}) {
+        if (auto *label = box->findChild<QLabel *>(QLatin1String(name))) {
+            label->setTextFormat(Qt::PlainText);
+            label->setOpenExternalLinks(false);
+        }
+    }
+}
+
+} // namespace PlainText

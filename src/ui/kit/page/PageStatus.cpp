@@ -58,6 +58,7 @@ PageStatus::PageStatus(PageModel *page, PageSource *source, QWidget *parent)
     layout->addWidget(m_errorRow);
 
     m_footnote->setObjectName(QStringLiteral("pageRefreshError"));
+    m_footnote->setTextFormat(Qt::PlainText); // the service's text, shown as sent
     m_footnote->setFont(Fonts::footnote());
     m_footnote->setWordWrap(true);
     Tones::apply(m_footnote, Tone::muted);

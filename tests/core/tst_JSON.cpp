@@ -230,9 +230,9 @@ private slots:
         QCOMPARE(parsed("-1.5e-3").doubleValue(), std::optional<double>(-0.0015));
         // A U+FEFF inside a string is text, wherever it stands (after an escape too); only one
         // before the whole document is a byte-order mark.
-        QCOMPARE(parsed("\"\xEF\xBB\xBF" "a\"").stringValue(), QString::fromUtf8("\uFEFFa"));
-        QCOMPARE(parsed("\"\\n\xEF\xBB\xBF\"").stringValue(), QString::fromUtf8("\n\uFEFF"));
-        QCOMPARE(JSON::parse(JSON(QString::fromUtf8("/\uFEFF")).serialized()).stringValue(), QString::fromUtf8("/\uFEFF"));
+        QCOMPARE(parsed("\"\xEF\xBB\xBF" "a\"").stringValue(), QStringLiteral("\uFEFFa"));
+        QCOMPARE(parsed("\"\\n\xEF\xBB\xBF\"").stringValue(), QStringLiteral("\n\uFEFF"));
+        QCOMPARE(JSON::parse(JSON(QStringLiteral("/\uFEFF")).serialized()).stringValue(), QStringLiteral("/\uFEFF"));
         const QByteArray round = "{\"a\":[1,2.5,\"x\\/y\",{\"b\":null}],\"c\":true}";
         QCOMPARE(JSON::parse(round).serialized(), round);
     }

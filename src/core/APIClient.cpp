@@ -3,13 +3,15 @@
 #include "APIConfig.h"
 #include "Errors.h"
 #include "NetworkErrorCode.h"
-#include "NumberText.h"
 
+#include <QIODevice>
 #include <QNetworkAccessManager>
 #include <QNetworkCookie>
 #include <QNetworkCookieJar>
 #include <QNetworkReply>
 #include <QTimer>
+
+#include <cstring>
 
 #include <QCoro/QCoroNetworkReply>
 
@@ -25,6 +27,40 @@ public:
     bool updateCookie(const QNetworkCookie &) override { return false; }
 };
 
+
+// A request body that can be read once and never rewound. A POST may cost the user points, so
+// when the connection drops after the body went out, the network layer must fail the request
+// (it cannot rewind the body to send it again) rather than repeat it; the caller then sees an
+// uncertain outcome. Sent with its length and unbuffered, so Qt reads from this device itself
+// instead of copying it into a buffer it could rewind.
+class OneShotBody final : public QIODevice {
+public:
+    OneShotBody(QByteArray bytes, QObject *parent) : QIODevice(parent), m_bytes(std::move(bytes))
+    {
+        open(QIODevice::ReadOnly);
+    }
+
+    bool isSequential() const override { return true; }
+    bool reset() override { return false; }
+    bool seek(qint64) override { return false; }
+    qint64 bytesAvailable() const override { return m_bytes.size() - m_read + QIODevice::bytesAvailable(); }
+    qint64 size() const override { return m_bytes.size(); }
+    bool atEnd() const override { return m_read == m_bytes.size() && QIODevice::bytesAvailable() == 0; }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        const qint64 n = std::min(maxSize, qint64(m_bytes.size()) - m_read);
+        std::memcpy(data, m_bytes.constData() + m_read, size_t(n));
+        m_read += n;
+        return n;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray m_bytes;
+    qint64 m_read = 0;
+};
 
 // Our own idle and total timers for one reply, and why we aborted it. Lives on the awaiting
 // coroutine's frame; every connection is bound to its timers and so ends with it.
@@ -185,9 +221,16 @@ APIClient::Request APIClient::makeRequest(const QString &path, const QString &te
 
 APIClient::ReplyPtr APIClient::send(const Request &request)
 {
-    if (request.body)
-        return ReplyPtr(m_manager->sendCustomRequest(request.request, request.method, *request.body));
-    return ReplyPtr(m_manager->sendCustomRequest(request.request, request.method));
+    // Every request goes out with a one-shot body, empty for a read, so the network layer never
+    // repeats one on its own; a read is repeated by request() instead, at most once.
+    const QByteArray bytes = request.body.value_or(QByteArray());
+    QNetworkRequest once = request.request;
+    once.setHeader(QNetworkRequest::ContentLengthHeader, bytes.size());
+    once.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+    auto *body = new OneShotBody(bytes, nullptr);
+    ReplyPtr reply(m_manager->sendCustomRequest(once, request.method, body));
+    body->setParent(reply.get());
+    return reply;
 }
 
 QCoro::Task<JSON> APIClient::request(QString path, QString team, QString project, std::optional<JSON> body,
@@ -198,7 +241,19 @@ QCoro::Task<JSON> APIClient::request(QString path, QString team, QString project
     const Request built = makeRequest(path, team, project, body, query);
     cancel.throwIfCancelled();
     const TimeoutProfile profile = APIConfig::isLongTaskPath(path) ? m_timeouts.longTask : m_timeouts.ordinary;
-    const Outcome outcome = co_await finish(send(built), profile, cancel, true);
+    // A read whose connection went down is asked once more; a submission may already have been
+    // applied, so its lost connection is the outcome.
+    const int attempts = built.body ? 1 : 2;
+    Outcome outcome;
+    for (int attempt = 1;; ++attempt) {
+        try {
+            outcome = co_await finish(send(built), profile, cancel, true);
+            break;
+        } catch (const NetworkError &error) {
+            if (attempt >= attempts || error.code() != NetworkError::networkConnectionLost)
+                throw;
+        }
+    }
     if (!outcome.http)
         throw APIError(-1, QStringLiteral("服务器响应无效"));
     co_return decode(outcome.body, outcome.status);
@@ -229,37 +284,4 @@ QCoro::Task<APIClient::Outcome> APIClient::finish(ReplyPtr reply, TimeoutProfile
     if (error != QNetworkReply::NoError)
         throw NetworkError(urlErrorCode(error));
     co_return Outcome{true, status, readBody ? reply->readAll() : QByteArray()};
-}
-
-JSON APIClient::decode(const QByteArray &bytes, int status)
-{
-    if (status == 401)
-        throw APIError(401, QStringLiteral("登录已失效，请重新登录"));
-    if (status < 200 || status > 299)
-        throw APIError(status, QStringLiteral("请求失败（HTTP %1）").arg(status));
-    JSON root;
-    try {
-        root = JSON::parse(bytes);
-    } catch (const JSONParseError &) {
-        root = JSON();
-    }
-    if (!root.isObject())
-        throw APIError(-1, QStringLiteral("服务器返回格式不正确，请检查接口地址"));
-    const JSON code = root[u"code"];
-    std::optional<double> value;
-    if (code.isNumber() || code.isString())
-        value = code.doubleValue();
-    if (!value)
-        throw APIError(-1, QStringLiteral("响应缺少业务状态码"));
-    if (*value != 0) {
-        QString message = root.text(u"message");
-        if (message.isEmpty())
-            message = QStringLiteral("请求失败");
-        // A code without an integer form (not finite, beyond 64 bits) reads as -1.
-        throw APIError(NumberText::truncated(*value).value_or(-1), message);
-    }
-    const JSON data = root[u"data"];
-    if (!data.isObject())
-        throw APIError(-1, QStringLiteral("响应缺少 data"));
-    return data;
 }

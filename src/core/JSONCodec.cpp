@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringDecoder>
 
 #include <algorithm>
 #include <charconv>
@@ -228,7 +229,10 @@ private:
         const auto *p = reinterpret_cast<const unsigned char *>(data);
         if (!validUtf8(p, p + size))
             fail("invalid UTF-8");
-        return QString::fromUtf8(data, size);
+        // QString::fromUtf8 would drop a U+FEFF that begins the piece (after an escape, say).
+        QStringDecoder decoder(QStringDecoder::Utf8,
+                               QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+        return decoder(QByteArrayView(data, size));
     }
 
     static int hexDigit(char c)

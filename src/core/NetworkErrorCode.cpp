@@ -18,6 +18,8 @@ int urlErrorCode(QNetworkReply::NetworkError error)
         return NetworkError::cannotConnectToHost; // -1004
     case QNetworkReply::RemoteHostClosedError:
     case QNetworkReply::ProxyConnectionClosedError:
+    // The connection went down after a body that cannot be sent twice was (maybe) delivered.
+    case QNetworkReply::ContentReSendError:
         return NetworkError::networkConnectionLost; // -1005
     case QNetworkReply::TemporaryNetworkFailureError:
     case QNetworkReply::NetworkSessionFailedError:
@@ -44,7 +46,6 @@ int urlErrorCode(QNetworkReply::NetworkError error)
     case QNetworkReply::ContentAccessDenied:
     case QNetworkReply::ContentOperationNotPermittedError:
     case QNetworkReply::ContentNotFoundError:
-    case QNetworkReply::ContentReSendError:
     case QNetworkReply::ContentConflictError:
     case QNetworkReply::ContentGoneError:
     case QNetworkReply::UnknownContentError:

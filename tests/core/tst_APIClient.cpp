@@ -217,6 +217,70 @@ private slots:
         QVERIFY(seen[2].body.isEmpty());
     }
 
+    // A body larger than the socket buffers arrives whole and unchanged.
+    void largeBodyArrivesWhole()
+    {
+        m_service->on("POST", QStringLiteral("w"), FakeReply::envelope(JSON::object()));
+        const QString text(300000, u'雨');
+        const JSON body = JSON::object({{"prompt", text}});
+        runSync(client()->request(QStringLiteral("w"), {}, {}, body));
+        const QList<RecordedRequest> seen = m_service->requests();
+        QCOMPARE(seen.size(), 1);
+        QCOMPARE(seen[0].header("content-length"), QByteArray::number(body.serialized().size()));
+        QCOMPARE(seen[0].body, body.serialized());
+    }
+
+    // The service read the whole request, then the connection went down before any answer. A
+    // submission may have been applied: it is never sent again, and the outcome is uncertain. A
+    // read may be repeated once by the network layer.
+    void droppedAfterDelivery_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("maxCopies");
+        QTest::newRow("action") << QByteArray("POST") << "workspace/materials/generate" << 1;
+        QTest::newRow("analysis") << QByteArray("POST") << "workspace/project/analyze" << 1;
+        QTest::newRow("creation") << QByteArray("POST") << "workspace/open-gen/agent-runs" << 1;
+        QTest::newRow("read") << QByteArray("GET") << "workspace/list" << 2;
+    }
+    void droppedAfterDelivery()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(QString, path);
+        QFETCH(int, maxCopies);
+        m_service->on(method, path, FakeReply::drop());
+        std::optional<JSON> body;
+        if (method == "POST")
+            body = JSON::object({{"prompt", "雨夜"}});
+        const std::exception_ptr error = runSyncError(client(QStringLiteral("tok"))->request(path, {}, {}, body));
+        const Failure f = failureOf(error);
+        QCOMPARE(f.kind, QStringLiteral("network"));
+        QCOMPARE(f.code, qint64(NetworkError::networkConnectionLost));
+        QCOMPARE(f.text, QStringLiteral("网络连接已断开，请检查网络"));
+        QVERIFY(isUncertain(error));
+        QTest::qWait(200); // a late resend would land here
+        const qsizetype copies = m_service->requestsTo(path).size();
+        QVERIFY2(copies >= 1 && copies <= maxCopies, qPrintable(QString::number(copies)));
+    }
+
+    // A submission answered after a first dropped connection is still not repeated: the
+    // drop is the outcome even when the service would answer a second copy.
+    void droppedSubmissionNotRetried()
+    {
+        const QString path = QStringLiteral("workspace/open-gen/generate");
+        m_service->enqueue("POST", path, FakeReply::drop());
+        m_service->on("POST", path, FakeReply::envelope(JSON::object({{"id", "x"}})));
+        const auto api = client();
+        const Failure f = failureOf(runSyncError(api->request(path, {}, {}, JSON::object())));
+        QCOMPARE(f.code, qint64(NetworkError::networkConnectionLost));
+        QTest::qWait(200);
+        QCOMPARE(m_service->requestsTo(path).size(), 1);
+        // The client stays usable: the next submission goes out on a fresh connection.
+        const JSON data = runSync(api->request(path, {}, {}, JSON::object()));
+        QCOMPARE(data.text(u"id"), QStringLiteral("x"));
+        QCOMPARE(m_service->requestsTo(path).size(), 2);
+    }
+
     // Analysis and extraction answer after long silences: only their exact paths get the long profile.
     void longTaskProfile_data()
     {

@@ -228,6 +228,11 @@ private slots:
         QCOMPARE(parsed("{\"a\":1,\"a\":2}").integer(u"a"), std::optional<qint64>(2));
         QCOMPARE(parsed("12345678901234567").doubleValue(), std::optional<double>(12345678901234567.0));
         QCOMPARE(parsed("-1.5e-3").doubleValue(), std::optional<double>(-0.0015));
+        // A U+FEFF inside a string is text, wherever it stands (after an escape too); only one
+        // before the whole document is a byte-order mark.
+        QCOMPARE(parsed("\"\xEF\xBB\xBF" "a\"").stringValue(), QStringLiteral("\uFEFFa"));
+        QCOMPARE(parsed("\"\\n\xEF\xBB\xBF\"").stringValue(), QStringLiteral("\n\uFEFF"));
+        QCOMPARE(JSON::parse(JSON(QStringLiteral("/\uFEFF")).serialized()).stringValue(), QStringLiteral("/\uFEFF"));
         const QByteArray round = "{\"a\":[1,2.5,\"x\\/y\",{\"b\":null}],\"c\":true}";
         QCOMPARE(JSON::parse(round).serialized(), round);
     }

@@ -106,6 +106,9 @@ private slots:
         QTest::newRow("combining accent") << QString::fromUtf8("e\u0301") << 1;
         QTest::newRow("family emoji") << QString::fromUtf8("👨‍👩‍👧") << 1;
         QTest::newRow("flag") << QString::fromUtf8("🇨🇳") << 1;
+        // After a Devanagari digit, Qt alone splits pairs and marks from their base.
+        QTest::newRow("pair after an Indic script") << QString::fromUcs4(U"३𝟎") << 2;
+        QTest::newRow("mark after an Indic script") << QString::fromUcs4(U"३4\u0301") << 2;
     }
 
     void graphemes()

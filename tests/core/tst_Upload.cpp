@@ -262,6 +262,20 @@ private slots:
         QCOMPARE(describe(error), QStringLiteral("登录已失效，请重新登录"));
     }
 
+    // The signing request is a read: a connection lost after the service read it is asked once
+    // more at most, then reported as lost; nothing goes to the storage.
+    void signingDropped()
+    {
+        m_service->on("GET", QStringLiteral("upload/public-token"), FakeReply::drop());
+        const std::exception_ptr error = runSyncError(upload(fileOf(10)));
+        QCOMPARE(describe(error), QStringLiteral("网络连接已断开，请检查网络"));
+        QVERIFY(isUncertain(error));
+        QTest::qWait(200);
+        const qsizetype copies = m_service->requestsTo(QStringLiteral("upload/public-token")).size();
+        QVERIFY2(copies >= 1 && copies <= 2, qPrintable(QString::number(copies)));
+        QCOMPARE(m_service->requests().size(), copies);
+    }
+
     void publicAddress_data()
     {
         QTest::addColumn<JSON>("host");

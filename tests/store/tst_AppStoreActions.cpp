@@ -186,8 +186,8 @@ private slots:
         QVERIFY(setup.idle());
 
         const QList<RecordedRequest> sent = posts(setup.fixture.service());
-        // A dropped connection is retried by the network layer; every attempt is the same request.
-        QVERIFY(sent.size() == 1 || (alert == u"*" && !sent.isEmpty()));
+        // A submission reaches the service once, a dropped connection included.
+        QCOMPARE(sent.size(), 1);
         QCOMPARE(sent[0].apiPath(), path);
         QCOMPARE(sent[0].json(), body);
         QCOMPARE(sent[0].header("i-team-id"), "7");

@@ -1,6 +1,6 @@
 #include "ui/shell/DigitFilter.h"
 
-#include <QTextBoundaryFinder>
+#include "core/Graphemes.h"
 
 namespace DigitFilter {
 
@@ -19,16 +19,14 @@ QString filtered(QStringView text, qsizetype limit)
 {
     QString result;
     qsizetype kept = 0;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text.data(), text.size());
     qsizetype start = 0;
-    while (kept < limit) {
-        const qsizetype end = finder.toNextBoundary();
-        if (end < 0)
+    for (const qsizetype end : Graphemes::ends(text)) {
+        if (kept >= limit)
             break;
         const QStringView character = text.sliced(start, end - start);
         start = end;
         // A character is judged by its base: a digit with a combining mark stays one character.
-        if (!character.isEmpty() && QChar::isNumber(firstCodePoint(character))) {
+        if (QChar::isNumber(firstCodePoint(character))) {
             result += character;
             ++kept;
         }

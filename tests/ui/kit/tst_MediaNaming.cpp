@@ -73,6 +73,12 @@ void tst_MediaNaming::fileName_data()
     QTest::newRow("dot") << name(".") << true << "https://a.com/a" << "miravel_1700000000.mp4";
     QTest::newRow("dot dot") << name("..") << false << "https://a.com/a" << "miravel_1700000000.jpg";
     QTest::newRow("dots only") << name("....") << false << "https://a.com/a" << "miravel_1700000000.jpg";
+    // Cutting the name to fit leaves only ".." before one character with hundreds of marks.
+    const std::optional<QString> dotsThenHuge(u"..a"_qs + QString(300, QChar(0x0301)));
+    QTest::newRow("cut to dots") << dotsThenHuge << true << "https://a.com/a" << "miravel_1700000000.mp4";
+    // A name that is one oversized character is cut between its marks instead of to nothing.
+    QTest::newRow("one oversized character") << std::optional<QString>(u"a"_qs + QString(300, QChar(0x0301))) << true
+                                             << "https://a.com/a" << u"a"_qs + QString(119, QChar(0x0301)) + u".mp4"_qs;
 }
 
 void tst_MediaNaming::fileName()
@@ -95,6 +101,9 @@ void tst_MediaNaming::folderName_data()
     QTest::newRow("dot dot") << std::optional<QString>(u".."_qs) << "_";
     QTest::newRow("parent path") << std::optional<QString>(u"../x"_qs) << ".._x";
     QTest::newRow("dotted name kept") << std::optional<QString>(u"v1.2"_qs) << "v1.2";
+    // One character longer than a name may be is cut between its marks, not dropped.
+    QTest::newRow("one oversized character")
+        << std::optional<QString>(u"a"_qs + QString(300, QChar(0x0301))) << u"a"_qs + QString(127, QChar(0x0301));
 }
 
 void tst_MediaNaming::folderName()
@@ -132,6 +141,8 @@ void tst_MediaNaming::longNamesFitOneComponent_data()
     QTest::newRow("three-byte characters") << QString(200, QChar(0x96C6)) << ".mp4";
     QTest::newRow("emoji pairs") << QString::fromUtf8("😀").repeated(100) << ".mp4";
     QTest::newRow("long dotted") << QString(300, u'b') + QStringLiteral(".part") << ".part";
+    QTest::newRow("pairs after an Indic script") << QString::fromUcs4(U"३") + QString::fromUtf8("😀").repeated(100)
+                                                 << ".mp4";
 }
 
 void tst_MediaNaming::longNamesFitOneComponent()

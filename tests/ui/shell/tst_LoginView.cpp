@@ -73,6 +73,8 @@ private slots:
         QTest::newRow("other scripts' digits kept") << QStringLiteral("٣٤-५") << 6 << QStringLiteral("٣٤५");
         QTest::newRow("supplementary-plane digits count once")
             << QString::fromUcs4(U"𝟏𝟐𝟑𝟒𝟓𝟔𝟕") << 6 << QString::fromUcs4(U"𝟏𝟐𝟑𝟒𝟓𝟔");
+        QTest::newRow("digits after an Indic digit stay whole")
+            << QString::fromUcs4(U"١٢३A𝟎4\u03015") << 6 << QString::fromUcs4(U"١٢३𝟎4\u03015");
         QTest::newRow("nothing numeric") << QStringLiteral("abc -") << 11 << QString();
         QTest::newRow("empty") << QString() << 11 << QString();
     }

@@ -1,7 +1,8 @@
 #include "MediaNaming.h"
 
+#include "core/Graphemes.h"
+
 #include <QDir>
-#include <QTextBoundaryFinder>
 
 namespace {
 
@@ -24,18 +25,26 @@ qsizetype utf8Size(QStringView text)
     return text.toUtf8().size();
 }
 
-// The longest prefix that ends on a character boundary and fits the byte budget.
+// The longest prefix that ends on a character boundary and fits the byte budget. When not even
+// the first character fits (a base with hundreds of marks), it is cut between code points.
 QString cutToBytes(const QString &text, qsizetype budget)
 {
     if (utf8Size(text) <= budget)
         return text;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
     qsizetype fitting = 0;
-    while (finder.toNextBoundary() != -1) {
-        const qsizetype position = finder.position();
-        if (utf8Size(QStringView(text).left(position)) > budget)
+    for (const qsizetype end : Graphemes::ends(text)) {
+        if (utf8Size(QStringView(text).left(end)) > budget)
             break;
-        fitting = position;
+        fitting = end;
+    }
+    if (fitting == 0) {
+        for (qsizetype end = 1; end <= text.size(); ++end) {
+            if (end < text.size() && text[end].isLowSurrogate() && text[end - 1].isHighSurrogate())
+                continue;
+            if (utf8Size(QStringView(text).left(end)) > budget)
+                break;
+            fitting = end;
+        }
     }
     return text.left(fitting);
 }
@@ -129,11 +138,14 @@ QString folderName(const std::optional<QString> &folder)
 
 QString fileName(const std::optional<QString> &fileName, bool isVideo, const QUrl &source, qint64 nowSeconds)
 {
+    const QString generated = QStringLiteral("miravel_") + QString::number(nowSeconds);
     QString base = fileName ? sanitized(*fileName) : QString();
     if (base.isEmpty() || onlyDots(base))
-        base = QStringLiteral("miravel_") + QString::number(nowSeconds);
-    const QString name = base.contains(u'.') ? base : base + u'.' + fileExtension(source, isVideo);
-    return fittedFileName(name);
+        base = generated;
+    const QString extension = fileExtension(source, isVideo);
+    const QString fitted = fittedFileName(base.contains(u'.') ? base : base + u'.' + extension);
+    // Cutting a long name can leave only dots ("." or ".." before one oversized character).
+    return onlyDots(fitted) ? generated + u'.' + extension : fitted;
 }
 
 QString numbered(const QString &fileName, int counter)

@@ -199,7 +199,7 @@ private slots:
         QCOMPARE(view->windowTitle(), QStringLiteral("剧集制作")); // the screen's title until the page has its own
         made->setWindowTitle(QStringLiteral("第 3 集"));
         QCOMPARE(view->windowTitle(), QStringLiteral("第 3 集"));
-        auto *header = window.projectsStack()->findChildren<QLabel *>();
+        const QList<QLabel *> header = window.projectsStack()->findChildren<QLabel *>();
         bool shown = false;
         for (QLabel *label : header)
             shown = shown || label->text() == QStringLiteral("第 3 集");

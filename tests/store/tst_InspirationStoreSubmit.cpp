@@ -146,10 +146,8 @@ private slots:
         QTest::qWait(20);
 
         const auto sent = posts(fixture.service());
-        // A creation is charged: it must reach the service once. The network layer still resends a
-        // request whose connection closed before any answer.
-        QEXPECT_FAIL("connection dropped", "a request on a dropped connection is resent by the network layer",
-                     Continue);
+        // A creation is charged: it must reach the service once, even when the connection closed
+        // before any answer.
         QCOMPARE(sent.size(), 1);
         QCOMPARE(sent[0].apiPath(), QStringLiteral("workspace/open-gen/generate"));
         QCOMPARE(sent[0].header("i-team-id"), QByteArray("7"));

@@ -315,13 +315,15 @@ private slots:
             "GET", QStringLiteral("workspace/storyboards"),
             FakeReply::envelope(JSON::object({{"list", JSON::array({JSON::object({{"id", "s2"}, {"index", 2}}),
                                                                    JSON::object({{"id", "s1"}, {"index", 1}})})}})));
+        // The page is the last on the path, as when the user opened it; the next one goes on top.
+        store.setProjectPath({setup.route});
         StoryboardView &view = setup.open(std::chrono::milliseconds(60000));
         QTest::mouseClick(find<QPushButton>(&view, "nextStoryboard"), Qt::LeftButton);
         QVERIFY(StoreFixture::waitFor([&] { return !store.busy(); }));
         if (pushed.isEmpty()) {
-            QVERIFY(store.projectPath().isEmpty());
+            QCOMPARE(store.projectPath(), QList<Route>{setup.route});
         } else {
-            QCOMPARE(store.projectPath().size(), 1);
+            QCOMPARE(store.projectPath().size(), 2);
             QCOMPARE(store.projectPath().last(), Route(Screen::storyboard, "p1", "e1", pushed));
         }
         QCOMPARE(store.error().has_value(), !error.isEmpty());

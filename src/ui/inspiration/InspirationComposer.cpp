@@ -18,6 +18,7 @@
 #include <QBoxLayout>
 #include <QFrame>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -88,10 +89,10 @@ InspirationComposer::InspirationComposer(AppStore *store, ImageLoader *images, Q
     scroll->setWidget(m_strip);
     column->addWidget(scroll);
 
-    auto *divider = new QFrame(this);
-    divider->setFrameShape(QFrame::HLine);
-    divider->setObjectName(QStringLiteral("composerDivider"));
-    column->addWidget(divider);
+    m_divider = new QWidget(this);
+    m_divider->setObjectName(QStringLiteral("composerDivider"));
+    m_divider->setFixedHeight(1);
+    column->addWidget(m_divider);
 
     auto *tools = new QHBoxLayout;
     m_upload->setObjectName(QStringLiteral("uploadReference"));
@@ -99,7 +100,6 @@ InspirationComposer::InspirationComposer(AppStore *store, ImageLoader *images, Q
     m_upload->setToolTip(QStringLiteral("上传参考素材"));
     m_upload->setPopupMode(QToolButton::InstantPopup);
     m_upload->setAutoRaise(true);
-    m_upload->setIcon(Icons::symbol(QStringLiteral("paperclip"), Brand::soft.resolve(this), 18));
     auto *menu = new QMenu(m_upload);
     const QList<std::pair<QString, MediaKind>> entries{{QStringLiteral("上传图片"), MediaKind::image},
                                                        {QStringLiteral("上传视频"), MediaKind::video},
@@ -111,7 +111,6 @@ InspirationComposer::InspirationComposer(AppStore *store, ImageLoader *images, Q
     m_options->setObjectName(QStringLiteral("agentOptions"));
     m_options->setFlat(true);
     m_options->setFont(Fonts::subheadline());
-    m_options->setIcon(Icons::symbol(QStringLiteral("slider.horizontal.3"), Brand::soft.resolve(this), 16));
     m_options->setCursor(Qt::PointingHandCursor);
     connect(m_options, &QPushButton::clicked, this, &InspirationComposer::openOptions);
     tools->addWidget(m_options);
@@ -141,8 +140,35 @@ InspirationComposer::InspirationComposer(AppStore *store, ImageLoader *images, Q
         connect(state, signal, this, &InspirationComposer::render);
     connect(m_store, &AppStore::busyChanged, this, &InspirationComposer::render);
     connect(m_store, &AppStore::teamChanged, this, &InspirationComposer::render);
+    updateIcons();
     renderReferences();
     render();
+}
+
+void InspirationComposer::updateIcons()
+{
+    const QColor color = Brand::soft.resolve(this);
+    m_upload->setIcon(Icons::symbol(QStringLiteral("paperclip"), color, 18));
+    m_options->setIcon(Icons::symbol(QStringLiteral("slider.horizontal.3"), color, 16));
+}
+
+void InspirationComposer::changeEvent(QEvent *event)
+{
+    // The symbols are drawn in the appearance's colour and follow a switch.
+    if (event->type() == QEvent::PaletteChange)
+        updateIcons();
+    QWidget::changeEvent(event);
+}
+
+void InspirationComposer::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const bool dark = Brand::isDark(palette());
+    painter.setPen(QPen(Brand::border.resolve(dark), 1));
+    painter.setBrush(Brand::panel.resolve(dark));
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+    painter.fillRect(m_divider->geometry(), Brand::border.resolve(dark));
 }
 
 bool InspirationComposer::eventFilter(QObject *watched, QEvent *event)

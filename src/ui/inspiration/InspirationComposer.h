@@ -80,9 +80,12 @@ signals:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     QList<JSON> modeModels() const;
+    void updateIcons();
     void capText();
     void renderReferences();
     void openOptions();
@@ -101,6 +104,7 @@ private:
     QPlainTextEdit *m_editor;
     QWidget *m_strip;
     QHBoxLayout *m_stripLayout;
+    QWidget *m_divider;
     QList<QPushButton *> m_removeButtons;
     QToolButton *m_upload;
     QPushButton *m_options;

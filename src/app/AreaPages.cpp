@@ -1,6 +1,7 @@
 #include "AreaPages.h"
 
 #include "ui/inspiration/AssetCenterView.h"
+#include "ui/inspiration/InspirationView.h"
 #include "ui/production/MaterialDetailView.h"
 #include "ui/production/MaterialLibraryView.h"
 #include "ui/production/StoryboardView.h"
@@ -16,6 +17,9 @@ PageFactories areaPages()
     ProjectPages::add(pages);
     pages.addRoot(AppTab::assets, [](PageContext &context, QWidget *parent) -> QWidget * {
         return new AssetCenterView(context, parent);
+    });
+    pages.addRoot(AppTab::inspiration, [](PageContext &context, QWidget *parent) -> QWidget * {
+        return new InspirationView(context, parent);
     });
     pages.addRoot(AppTab::profile, [](PageContext &context, QWidget *parent) { return new ProfileView(context, parent); });
     pages.addRoute(Screen::devices, [](PageContext &context, const Route &, QWidget *parent) {

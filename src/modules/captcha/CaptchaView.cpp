@@ -1,8 +1,8 @@
-#include "ui/shell/captcha/CaptchaView.h"
+#include "CaptchaView.h"
 
-#include "ui/shell/captcha/CaptchaBridge.h"
+#include "CaptchaBridge.h"
 #include "ui/shell/captcha/CaptchaCoordinator.h"
-#include "ui/shell/captcha/CaptchaWebPage.h"
+#include "CaptchaWebPage.h"
 
 #include <QFile>
 #include <QVBoxLayout>

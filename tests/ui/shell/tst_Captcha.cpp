@@ -316,7 +316,8 @@ int main(int argc, char **argv)
     // The web engine's sandbox cannot run as root in containers, and there is no GPU.
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // No shared GL contexts set up front, as in the application: the web engine comes with its
+    // module after the application object exists and must work that way.
     TestEnvironment environment;
     QApplication app(argc, argv);
     app.setAttribute(Qt::AA_Use96Dpi, true);

@@ -67,6 +67,25 @@ private:
     qint64 m_shown;
 };
 
+// Notes when the window first paints, whatever it shows then.
+class EarlyPaint final : public QObject {
+public:
+    EarlyPaint(QWidget *window, const QElapsedTimer *clock) : QObject(window), m_clock(clock) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint || event->type() == QEvent::UpdateRequest) {
+            std::fprintf(stderr, "window first painted at %lld ms inside main\n", static_cast<long long>(m_clock->elapsed()));
+            watched->removeEventFilter(this);
+        }
+        return false;
+    }
+
+private:
+    const QElapsedTimer *m_clock;
+};
+
 int child(int argc, char **argv)
 {
     QElapsedTimer clock;
@@ -86,6 +105,11 @@ int child(int argc, char **argv)
         std::_Exit(2);
     });
     miravel.start();
+    // The window itself is up before the session is read; its first paint is reported too.
+    if (QWidget *window = miravel.mainWindow()) {
+        auto *early = new EarlyPaint(window, &clock);
+        window->installEventFilter(early);
+    }
     return app.exec();
 }
 

@@ -18,6 +18,25 @@ function(miravel_library name)
   target_link_libraries(${name} PUBLIC ${ARG_LIBS})
 endfunction()
 
+# A module loaded at run time with QPluginLoader: the sources of its folder (plus the interface
+# headers it implements, so their meta-objects are built in), written to the module folder.
+function(miravel_module name)
+  cmake_parse_arguments(ARG "" "" "DIRS;HEADERS;LIBS;RESOURCES" ${ARGN})
+  set(sources "")
+  foreach(dir IN LISTS ARG_DIRS)
+    file(GLOB_RECURSE found CONFIGURE_DEPENDS "${dir}/*.cpp" "${dir}/*.h")
+    list(APPEND sources ${found})
+  endforeach()
+  foreach(header IN LISTS ARG_HEADERS)
+    list(APPEND sources "${CMAKE_CURRENT_SOURCE_DIR}/${header}")
+  endforeach()
+  add_library(${name} MODULE ${sources} ${ARG_RESOURCES})
+  set_target_properties(${name} PROPERTIES PREFIX "" LIBRARY_OUTPUT_DIRECTORY "${MIRAVEL_MODULE_BUILD_DIR}")
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+  install(TARGETS ${name} LIBRARY DESTINATION ${MIRAVEL_MODULE_INSTALL_DIR})
+endfunction()
+
 # One QtTest program per tst_*.cpp; the folder gives the CTest label, and a line
 # "// labels: a b" near the top of the file adds more (keychain, web, media).
 function(miravel_tests dir label)

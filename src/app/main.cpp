@@ -6,8 +6,9 @@
 
 int main(int argc, char *argv[])
 {
-    // The captcha page may start web content after the application exists; it needs this set first.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // Shared GL contexts are not asked for: they would load the GL stack at every start, and the
+    // captcha's web engine, which comes with its module only when the sheet opens, renders
+    // without them.
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Miravel"));
     QApplication::setApplicationName(QStringLiteral("Miravel"));

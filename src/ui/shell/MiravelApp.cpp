@@ -13,6 +13,9 @@
 #include "ui/shell/settings/SettingsWindow.h"
 
 #include <QApplication>
+#include <QLabel>
+#include <QProgressBar>
+#include <QVBoxLayout>
 #include <QMainWindow>
 #include <QMenuBar>
 
@@ -43,6 +46,32 @@ private:
     std::function<void()> m_onShown;
 };
 
+// What the window shows while the session is read: the brand and a running progress line,
+// nothing that depends on the session or the stored appearance.
+QWidget *startingScreen()
+{
+    auto *screen = new QWidget;
+    screen->setObjectName(QStringLiteral("startingScreen"));
+    auto *layout = new QVBoxLayout(screen);
+    layout->setSpacing(16);
+    layout->addStretch(1);
+    auto *brand = new QLabel(QStringLiteral("Miravel"), screen);
+    brand->setObjectName(QStringLiteral("startingBrand"));
+    QFont font = brand->font();
+    font.setPointSizeF(font.pointSizeF() * 2);
+    font.setBold(true);
+    brand->setFont(font);
+    layout->addWidget(brand, 0, Qt::AlignHCenter);
+    auto *progress = new QProgressBar(screen);
+    progress->setObjectName(QStringLiteral("startingProgress"));
+    progress->setRange(0, 0);
+    progress->setTextVisible(false);
+    progress->setFixedSize(240, 4);
+    layout->addWidget(progress, 0, Qt::AlignHCenter);
+    layout->addStretch(1);
+    return screen;
+}
+
 } // namespace
 
 MiravelApp::MiravelApp(AppStore::Dependencies dependencies, QObject *parent)
@@ -67,13 +96,22 @@ MiravelApp::~MiravelApp()
 
 void MiravelApp::start()
 {
+    // The window is on screen before the keychain answers: a locked keyring then prompts over
+    // the application, and a slow one does not delay the first window.
+    m_window = std::make_unique<QMainWindow>();
+    m_window->setObjectName(QStringLiteral("main"));
+    m_window->setWindowTitle(QStringLiteral("Miravel"));
+    m_window->setUnifiedTitleAndToolBarOnMac(true);
+    m_window->setCentralWidget(startingScreen());
+    m_window->resize(defaultWindowSize);
+    m_window->show();
     launch();
 }
 
 QCoro::Task<void> MiravelApp::launch()
 {
     QPointer<MiravelApp> self(this);
-    // The keychain answers asynchronously; the window shows once the session is known.
+    // The keychain answers asynchronously; the window's content follows once the session is known.
     std::unique_ptr<AppStore> store;
     try {
         store = co_await AppStore::open(m_dependencies);
@@ -94,10 +132,13 @@ void MiravelApp::build()
     m_theme->apply(m_appearance->appearance());
     connect(m_appearance, &AppearancePreference::changed, m_theme, &Theme::apply);
 
-    m_window = std::make_unique<QMainWindow>();
-    m_window->setObjectName(QStringLiteral("main"));
-    m_window->setWindowTitle(QStringLiteral("Miravel"));
-    m_window->setUnifiedTitleAndToolBarOnMac(true);
+    if (!m_window) {
+        m_window = std::make_unique<QMainWindow>();
+        m_window->setObjectName(QStringLiteral("main"));
+        m_window->setWindowTitle(QStringLiteral("Miravel"));
+        m_window->setUnifiedTitleAndToolBarOnMac(true);
+        m_window->resize(defaultWindowSize);
+    }
     m_images = new RemoteImageLoader(RemoteImageLoader::defaultBudgetBytes, this);
     m_activity = new AppActivity(this);
     m_activity->setWindow(m_window.get());
@@ -110,7 +151,12 @@ void MiravelApp::build()
     m_commands = new MenuCommands(m_store.get(), m_window->menuBar(),
                                   {[this] { openSettings(); }, m_options.revealDownloads,
                                    [] { QApplication::closeAllWindows(); }});
-    m_window->resize(defaultWindowSize);
+    if (m_window->isVisible()) {
+        // Shown now rather than when the layout gets to it: the root view starts the loading.
+        m_root->show();
+        emit shown();
+        return;
+    }
     new ShowWatcher(m_window.get(), [this] { emit shown(); });
     m_window->show();
 }

@@ -40,8 +40,9 @@ public:
     MiravelApp(AppStore::Dependencies dependencies, Options options, QObject *parent = nullptr);
     ~MiravelApp() override;
 
-    // Reads the session token, builds the store and the main window and shows it. Returns at
-    // once; shown() follows.
+    // Shows the main window at once with the brand and a progress line, reads the session
+    // token, then builds the store and the window's content. Returns at once; shown() follows
+    // when the sign-in screen or the main window is in place.
     void start();
 
     AppStore *store() const { return m_store.get(); }
@@ -58,7 +59,7 @@ public:
     void openSettings();
 
 signals:
-    // The main window is on screen.
+    // The main window is on screen with its content.
     void shown();
 
 private:

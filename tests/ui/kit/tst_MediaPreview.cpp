@@ -27,6 +27,7 @@ private slots:
     void initTestCase();
     void playsTheClipToItsEnd();
     void loopRestartsInsteadOfEnding();
+    void pictureComesFromTheModule();
     void kindDecidesTheSheet_data();
     void kindDecidesTheSheet();
 
@@ -96,6 +97,13 @@ void tst_MediaPreview::playsTheClipToItsEnd()
     QVERIFY(!controller->failed());
 
     sheet.reject();
+}
+
+void tst_MediaPreview::pictureComesFromTheModule()
+{
+    NativePlayer player(QUrl::fromLocalFile(m_clip).toString(), false);
+    QVERIFY(player.surface()->inherits("QVideoWidget"));
+    QVERIFY(!player.controller()->failed());
 }
 
 void tst_MediaPreview::loopRestartsInsteadOfEnding()

@@ -3,13 +3,13 @@
 #include "ui/kit/FakeMediaEngine.h"
 #include "ui/kit/media/NativePlayer.h"
 #include "ui/kit/media/PlayerController.h"
+#include "ui/kit/media/PlayerModule.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
-#include <QVideoWidget>
 
 namespace {
 
@@ -55,6 +55,8 @@ private slots:
     void textThatIsNoURLPlaysBlank();
     void pictureFitsRatioUnderMaximumHeight_data();
     void pictureFitsRatioUnderMaximumHeight();
+    void missingModuleShowsTheFailureRow_data();
+    void missingModuleShowsTheFailureRow();
 };
 
 void tst_NativePlayer::controlButtonsToggleAndCycle()
@@ -199,6 +201,30 @@ void tst_NativePlayer::pictureFitsRatioUnderMaximumHeight()
         emit f.engine->presentationSizeChanged(video);
     QCOMPARE(f.player->surface()->maximumHeight(), height);
     QCOMPARE(f.player->surface()->minimumHeight(), height);
+}
+
+void tst_NativePlayer::missingModuleShowsTheFailureRow_data()
+{
+    QTest::addColumn<QString>("module");
+    QTest::newRow("unknown name") << u"miravel_no_such_module"_qs;
+    QTest::newRow("path to nothing") << u"/nonexistent/miravel_player.so"_qs;
+}
+
+void tst_NativePlayer::missingModuleShowsTheFailureRow()
+{
+    QFETCH(QString, module);
+    NativePlayer player(PlayerModule::createEngine(module), u"https://oss.example.com/v.mp4"_qs, true);
+    player.resize(800, 700);
+    player.show();
+    QWidget *retry = player.findChild<QWidget *>(u"retryButton"_qs);
+    QTRY_VERIFY(retry->isVisible());
+    QCOMPARE(player.findChild<QLabel *>(u"playerFailure"_qs)->text(), u"视频播放失败（播放组件加载失败），请重试。"_qs);
+    QCOMPARE(player.findChild<QLabel *>(u"playerState"_qs)->text(), u"播放失败"_qs);
+    // Retrying fails the same way, and nothing in the view breaks.
+    QTest::mouseClick(player.findChild<QAbstractButton *>(u"retryButton"_qs), Qt::LeftButton);
+    QTRY_VERIFY(retry->isVisible());
+    QTest::mouseClick(player.findChild<QAbstractButton *>(u"fullScreenButton"_qs), Qt::LeftButton);
+    QVERIFY(!player.surface()->isFullScreen());
 }
 
 MIRAVEL_TEST_MAIN(tst_NativePlayer, QApplication)

@@ -4,10 +4,10 @@
 
 #include "core/JSON.h"
 #include "ui/shell/captcha/CaptchaCoordinator.h"
+#include "ui/shell/captcha/CaptchaModule.h"
 #include "ui/shell/captcha/CaptchaPage.h"
 #include "ui/shell/captcha/CaptchaSheet.h"
-#include "ui/shell/captcha/CaptchaView.h"
-#include "ui/shell/captcha/CaptchaWebPage.h"
+#include "ui/shell/captcha/CaptchaViewOptions.h"
 #include "ui/shell/LoginView.h"
 #include "ui/kit/theme/Brand.h"
 #include "ui/kit/theme/ColorSchemeDetector.h"
@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWebEnginePage>
 #include <QWebEngineView>
 
 using Channel = CaptchaCoordinator::Channel;
@@ -201,7 +202,7 @@ private slots:
         StoreFixture fixture;
         fixture.service().on("POST", QStringLiteral("auth/send-phone-code"), FakeReply::envelope(JSON::object()));
         LoginView login(&fixture.store());
-        CaptchaView::Options options;
+        CaptchaViewOptions options;
         options.loaderURL = QUrl(QStringLiteral("http://127.0.0.1:%1/load.min.js").arg(port));
         login.setCaptchaViewFactory(CaptchaSheet::webView(options));
         login.resize(1100, 700);
@@ -210,7 +211,7 @@ private slots:
         QTest::mouseClick(login.sendCodeButton(), Qt::LeftButton);
         QPointer<CaptchaSheet> sheet = login.captchaSheet();
         QVERIFY(sheet);
-        QVERIFY(qobject_cast<CaptchaView *>(sheet->pageView()));
+        QVERIFY(sheet->pageView()->inherits("CaptchaView"));
 
         QVERIFY(StoreFixture::waitFor(
             [&] { return !fixture.service().requestsTo(QStringLiteral("/api/auth/send-phone-code")).isEmpty(); },
@@ -282,13 +283,43 @@ private slots:
         QStringList failed;
         CaptchaCoordinator coordinator([&](QString token) { verified << token; },
                                        [&](QString message) { failed << message; });
-        CaptchaView::Options options;
+        CaptchaViewOptions options;
         options.loaderURL = QUrl(QStringLiteral("http://127.0.0.1:%1/load.min.js").arg(port));
-        CaptchaView view(QStringLiteral("id"), &coordinator, options);
-        view.show();
+        const std::unique_ptr<QWidget> view(CaptchaModule::createView(QStringLiteral("id"), &coordinator, options, nullptr));
+        view->show();
         QVERIFY(StoreFixture::waitFor([&] { return !failed.isEmpty(); }, 30000));
         QCOMPARE(failed, QStringList{QStringLiteral("验证组件加载失败，请检查网络后重试")});
         QVERIFY(verified.isEmpty());
+    }
+
+    // Without its module the captcha cannot show: the sheet closes and the alert says the
+    // components could not be loaded; nothing is requested.
+    void missingModuleShowsTheFailureText_data()
+    {
+        QTest::addColumn<QString>("module");
+        QTest::newRow("unknown name") << QStringLiteral("miravel_no_such_module");
+        QTest::newRow("path to nothing") << QStringLiteral("/nonexistent/miravel_captcha.so");
+        QTest::newRow("not a module") << QStringLiteral(MIRAVEL_TEST_DATA "/clip.mp4");
+    }
+
+    void missingModuleShowsTheFailureText()
+    {
+        QFETCH(QString, module);
+        StoreFixture fixture;
+        LoginView login(&fixture.store());
+        login.setCaptchaViewFactory([module](const QString &id, CaptchaCoordinator *coordinator, QWidget *parent) {
+            return CaptchaModule::createView(id, coordinator, {}, parent, module);
+        });
+        login.resize(1100, 700);
+        login.show();
+        login.phoneField()->setText(QStringLiteral("13800000000"));
+        QTest::mouseClick(login.sendCodeButton(), Qt::LeftButton);
+        QPointer<CaptchaSheet> sheet = login.captchaSheet();
+        QVERIFY(sheet);
+        QVERIFY(StoreFixture::waitFor([&] { return fixture.store().error().has_value(); }));
+        QCOMPARE(fixture.store().error(), std::optional<QString>(QStringLiteral("验证组件加载失败，请检查网络后重试")));
+        QVERIFY(!sheet || !sheet->isVisible());
+        QVERIFY(fixture.service().requestsTo(QStringLiteral("/api/auth/send-phone-code")).isEmpty());
     }
 
     // A page that tries to leave, or to ask for the camera, stays where it is and gets nothing.
@@ -304,27 +335,29 @@ private slots:
         QVERIFY(port != 0);
         int delivered = 0;
         CaptchaCoordinator coordinator([&](QString) { ++delivered; }, [&](QString) { ++delivered; });
-        CaptchaView::Options options;
+        CaptchaViewOptions options;
         options.loaderURL = QUrl(QStringLiteral("http://127.0.0.1:%1/load.min.js").arg(port));
-        CaptchaView view(QStringLiteral("id"), &coordinator, options);
-        view.resize(600, 400);
-        view.show();
-        QSignalSpy loaded(view.page(), &QWebEnginePage::loadFinished);
+        const std::unique_ptr<QWidget> view(CaptchaModule::createView(QStringLiteral("id"), &coordinator, options, nullptr));
+        view->resize(600, 400);
+        view->show();
+        QWebEnginePage *page = view->findChild<QWebEnginePage *>();
+        QVERIFY(page);
+        QSignalSpy loaded(page, &QWebEnginePage::loadFinished);
         QVERIFY(loaded.wait(30000));
-        const QUrl start = view.page()->url();
+        const QUrl start = page->url();
 
-        view.page()->runJavaScript(QStringLiteral("location.href = 'https://elsewhere.example/';"));
-        QVERIFY(StoreFixture::waitFor([&] { return view.page()->refusedNavigations() > 0; }, 10000));
+        page->runJavaScript(QStringLiteral("location.href = 'https://elsewhere.example/';"));
+        QVERIFY(StoreFixture::waitFor([&] { return page->property("refusedNavigations").toInt() > 0; }, 10000));
         QTest::qWait(200);
-        QCOMPARE(view.page()->url(), start);
+        QCOMPARE(page->url(), start);
 
         // The channel's transport exists in the main frame only.
-        view.page()->runJavaScript(QStringLiteral(
+        page->runJavaScript(QStringLiteral(
             "var f = document.createElement('iframe'); f.srcdoc = '<p>x</p>'; document.body.appendChild(f);"));
         QTest::qWait(300);
         QVariant inFrame;
         bool answered = false;
-        view.page()->runJavaScript(
+        page->runJavaScript(
             QStringLiteral("typeof document.querySelector('iframe').contentWindow.qt"), [&](const QVariant &result) {
                 inFrame = result;
                 answered = true;
@@ -333,12 +366,12 @@ private slots:
         QCOMPARE(inFrame.toString(), QStringLiteral("undefined"));
 
         // Permission requests are answered, and answered no.
-        view.page()->runJavaScript(QStringLiteral(
+        page->runJavaScript(QStringLiteral(
             "window.permission = 'pending'; Notification.requestPermission().then(function (r) { window.permission = r; });"));
         QString permission;
         QVERIFY(StoreFixture::waitFor(
             [&] {
-                view.page()->runJavaScript(QStringLiteral("window.permission"),
+                page->runJavaScript(QStringLiteral("window.permission"),
                                            [&](const QVariant &result) { permission = result.toString(); });
                 QTest::qWait(20);
                 return permission == QStringLiteral("denied");
@@ -353,7 +386,8 @@ int main(int argc, char **argv)
     // The web engine's sandbox cannot run as root in containers, and there is no GPU.
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // No shared GL contexts set up front, as in the application: the web engine comes with its
+    // module after the application object exists and must work that way.
     TestEnvironment environment;
     QApplication app(argc, argv);
     app.setAttribute(Qt::AA_Use96Dpi, true);

@@ -21,12 +21,14 @@
 #include <QBuffer>
 #include <QMenu>
 #include <QApplication>
+#include <QLabel>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPointer>
 #include <QProgressBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QCoroTimer>
 
 namespace {
 
@@ -47,6 +49,28 @@ void answerSignedInLoads(StoreFixture &fixture)
                              {{"list", JSON::array({JSON::object({{"id", 7}, {"name", "第一工作室"}})})}})));
 }
 
+// A keychain that answers only when told to, as a locked keyring waiting for its password does.
+class HeldSecretStore final : public SecretStore {
+public:
+    QCoro::Task<std::optional<QByteArray>> read(QString, QString) override
+    {
+        while (!m_answer)
+            co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+        co_return m_fails ? std::nullopt : std::optional<QByteArray>(QByteArrayLiteral("tok"));
+    }
+    QCoro::Task<int> write(QString, QString, QByteArray) override { co_return 0; }
+    QCoro::Task<int> remove(QString, QString) override { co_return 0; }
+    void answer(bool fails)
+    {
+        m_fails = fails;
+        m_answer = true;
+    }
+
+private:
+    bool m_answer = false;
+    bool m_fails = false;
+};
+
 bool launched(MiravelApp &app)
 {
     QSignalSpy shown(&app, &MiravelApp::shown);
@@ -60,6 +84,48 @@ class TestMiravelApp final : public QObject {
     Q_OBJECT
 
 private slots:
+    // The window shows the brand and a running progress line while the keychain has not
+    // answered, then the screen the answer calls for; a failed read is a signed-out start.
+    void windowShowsBeforeTheKeychainAnswers_data()
+    {
+        QTest::addColumn<bool>("readFails");
+        QTest::newRow("token read") << false;
+        QTest::newRow("read failed") << true;
+    }
+
+    void windowShowsBeforeTheKeychainAnswers()
+    {
+        QFETCH(bool, readFails);
+        StoreFixture fixture;
+        answerSignedInLoads(fixture);
+        auto secrets = std::make_shared<HeldSecretStore>();
+        AppStore::Dependencies dependencies = fixture.dependencies();
+        dependencies.secrets = secrets;
+        MiravelApp app(dependencies, testOptions());
+        QSignalSpy shown(&app, &MiravelApp::shown);
+        app.start();
+        QMainWindow *window = app.mainWindow();
+        QVERIFY(window);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QTest::qWait(50);
+        QCOMPARE(shown.count(), 0);
+        QCOMPARE(window->windowTitle(), QStringLiteral("Miravel"));
+        QVERIFY(window->findChild<QLabel *>(QStringLiteral("startingBrand"))->isVisible());
+        QCOMPARE(window->findChild<QProgressBar *>(QStringLiteral("startingProgress"))->maximum(), 0);
+
+        secrets->answer(readFails);
+        QVERIFY(shown.count() == 1 || shown.wait(5000));
+        QCOMPARE(app.mainWindow(), window);
+        QVERIFY(!window->findChild<QWidget *>(QStringLiteral("startingScreen")) ||
+                !window->findChild<QWidget *>(QStringLiteral("startingScreen"))->isVisible());
+        QWidget *screen = app.rootView()->screen();
+        QVERIFY(screen->isVisible());
+        if (readFails)
+            QVERIFY(qobject_cast<LoginView *>(screen));
+        else
+            QVERIFY(qobject_cast<MainWindow *>(screen));
+    }
+
     void launchWithoutTokenShowsSignInAndSendsNothing()
     {
         StoreFixture fixture;

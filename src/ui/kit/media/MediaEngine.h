@@ -4,9 +4,10 @@
 #include <QSizeF>
 #include <QString>
 #include <QUrl>
+#include <QWidget>
 
 // The playback engine behind PlayerController: one player whose current item can be replaced.
-// QtMediaEngine drives QMediaPlayer; tests drive a scripted fake.
+// The player module drives QMediaPlayer; tests drive a scripted fake.
 class MediaEngine : public QObject {
     Q_OBJECT
 public:
@@ -22,6 +23,17 @@ public:
     virtual QUrl source() const = 0;
     // Where the picture is drawn (a QVideoWidget or a QVideoSink); may be null.
     virtual void setVideoOutput(QObject *output) = 0;
+    // A widget this engine can draw into, black until a picture comes. An engine with a video
+    // surface of its own returns it; it offers a slot setFullScreen(bool) when it can go full screen.
+    virtual QWidget *createSurface(QWidget *parent)
+    {
+        auto *surface = new QWidget(parent);
+        surface->setAutoFillBackground(true);
+        QPalette black = surface->palette();
+        black.setColor(QPalette::Window, Qt::black);
+        surface->setPalette(black);
+        return surface;
+    }
 
     // Starts playing at the default rate.
     virtual void play() = 0;

@@ -5,7 +5,7 @@
 #include "ui/kit/theme/Fonts.h"
 #include "ui/kit/theme/Icons.h"
 #include "ui/kit/media/PlayerController.h"
-#include "ui/kit/media/QtMediaEngine.h"
+#include "ui/kit/media/PlayerModule.h"
 #include "ui/kit/controls/SecondaryButton.h"
 #include "ui/kit/theme/Tone.h"
 
@@ -19,7 +19,6 @@
 #include <QSlider>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QVideoWidget>
 
 #include <algorithm>
 #include <cmath>
@@ -78,7 +77,7 @@ void setSymbol(QToolButton *button, const QString &symbol, const QString &name)
 } // namespace
 
 NativePlayer::NativePlayer(QString url, bool autoPlay, std::optional<int> maxHeight, QWidget *parent)
-    : NativePlayer(std::make_unique<QtMediaEngine>(), std::move(url), autoPlay, maxHeight, parent)
+    : NativePlayer(PlayerModule::createEngine(), std::move(url), autoPlay, maxHeight, parent)
 {
 }
 
@@ -87,13 +86,8 @@ NativePlayer::NativePlayer(std::unique_ptr<MediaEngine> engine, QString url, boo
     : QWidget(parent), m_maxHeight(maxHeight.value_or(defaultMaxHeight))
 {
     setObjectName(QStringLiteral("nativePlayer"));
-    m_surface = new QVideoWidget(this);
+    m_surface = engine->createSurface(this);
     m_surface->setObjectName(QStringLiteral("playerSurface"));
-    m_surface->setAspectRatioMode(Qt::KeepAspectRatio);
-    m_surface->setAutoFillBackground(true);
-    QPalette black = m_surface->palette();
-    black.setColor(QPalette::Window, Qt::black);
-    m_surface->setPalette(black);
     m_surface->installEventFilter(this);
     m_surface->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     m_surface->setMinimumHeight(120);
@@ -292,7 +286,9 @@ void NativePlayer::fitSurface()
 
 void NativePlayer::setFullScreen(bool fullScreen)
 {
-    m_surface->setFullScreen(fullScreen);
+    // The module's video surface knows how to leave the window and come back.
+    if (!QMetaObject::invokeMethod(m_surface, "setFullScreen", Q_ARG(bool, fullScreen)))
+        return;
     if (fullScreen)
         m_surface->setFocus();
 }

@@ -13,7 +13,6 @@ class QLabel;
 class QPushButton;
 class QSlider;
 class QToolButton;
-class QVideoWidget;
 
 // The one video view of the application: the picture with our own transport bar (play/pause,
 // seek, time, full screen), a status row, and mute, speed, loop and replay buttons; a retry row
@@ -33,7 +32,7 @@ public:
     ~NativePlayer() override;
 
     PlayerController *controller() const { return m_controller; }
-    QVideoWidget *surface() const { return m_surface; }
+    QWidget *surface() const { return m_surface; }
 
 protected:
     void hideEvent(QHideEvent *event) override;
@@ -58,7 +57,7 @@ private:
 
     int m_maxHeight;
     PlayerController *m_controller = nullptr; // child
-    QVideoWidget *m_surface = nullptr;
+    QWidget *m_surface = nullptr;
     QToolButton *m_play = nullptr;
     QSlider *m_seek = nullptr;
     QLabel *m_time = nullptr;

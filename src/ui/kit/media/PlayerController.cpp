@@ -1,6 +1,6 @@
 #include "PlayerController.h"
 
-#include "ui/kit/media/QtMediaEngine.h"
+#include "ui/kit/media/PlayerModule.h"
 
 #include <cmath>
 
@@ -31,7 +31,7 @@ float nextSpeed(float speed)
 } // namespace
 
 PlayerController::PlayerController(QUrl url, bool autoPlay, QObject *parent)
-    : PlayerController(std::make_unique<QtMediaEngine>(), std::move(url), autoPlay, parent)
+    : PlayerController(PlayerModule::createEngine(), std::move(url), autoPlay, parent)
 {
 }
 

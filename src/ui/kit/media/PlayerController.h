@@ -21,7 +21,7 @@ class PlayerController final : public QObject {
     Q_PROPERTY(bool loop READ loop WRITE setLoop NOTIFY loopChanged)
     Q_PROPERTY(float speed READ speed NOTIFY speedChanged)
 public:
-    // Plays through QMediaPlayer.
+    // Plays through the player module.
     PlayerController(QUrl url, bool autoPlay, QObject *parent = nullptr);
     // Plays through the given engine (tests pass a fake).
     PlayerController(std::unique_ptr<MediaEngine> engine, QUrl url, bool autoPlay, QObject *parent = nullptr);

@@ -3,12 +3,12 @@
 #include "ui/kit/media/NativePlayer.h"
 #include "ui/kit/media/PreviewHeader.h"
 #include "ui/kit/media/PreviewSizing.h"
-#include "ui/kit/media/QtMediaEngine.h"
+#include "ui/kit/media/PlayerModule.h"
 
 #include <QVBoxLayout>
 
 VideoPreviewSheet::VideoPreviewSheet(QString url, QString title, QWidget *parent)
-    : VideoPreviewSheet(std::make_unique<QtMediaEngine>(), std::move(url), std::move(title), parent)
+    : VideoPreviewSheet(PlayerModule::createEngine(), std::move(url), std::move(title), parent)
 {
 }
 

@@ -2,13 +2,14 @@
 
 #include "ui/kit/sheets/SheetHeader.h"
 #include "ui/shell/captcha/CaptchaCoordinator.h"
+#include "ui/shell/captcha/CaptchaModule.h"
 
 #include <QVBoxLayout>
 
-CaptchaSheet::ViewFactory CaptchaSheet::webView(CaptchaView::Options options)
+CaptchaSheet::ViewFactory CaptchaSheet::webView(CaptchaViewOptions options)
 {
     return [options](const QString &captchaID, CaptchaCoordinator *coordinator, QWidget *parent) -> QWidget * {
-        return new CaptchaView(captchaID, coordinator, options, parent);
+        return CaptchaModule::createView(captchaID, coordinator, options, parent);
     };
 }
 

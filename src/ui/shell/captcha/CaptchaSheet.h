@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ui/kit/sheets/SheetDialog.h"
-#include "ui/shell/captcha/CaptchaView.h"
+#include "ui/shell/captcha/CaptchaViewOptions.h"
 
 #include <functional>
 
@@ -19,7 +19,7 @@ public:
     // that do not run the web engine give a stand-in.
     using ViewFactory = std::function<QWidget *(const QString &captchaID, CaptchaCoordinator *coordinator,
                                                 QWidget *parent)>;
-    static ViewFactory webView(CaptchaView::Options options = {});
+    static ViewFactory webView(CaptchaViewOptions options = {});
 
     CaptchaSheet(const QString &captchaID, Callback onVerified, Callback onError, const ViewFactory &makeView,
                  QWidget *parent = nullptr);

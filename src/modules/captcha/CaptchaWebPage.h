@@ -8,6 +8,7 @@
 // frames) navigate freely, and no new windows are opened.
 class CaptchaWebPage final : public QWebEnginePage {
     Q_OBJECT
+    Q_PROPERTY(int refusedNavigations READ refusedNavigations)
 public:
     explicit CaptchaWebPage(QWebEngineProfile *profile, QObject *parent = nullptr);
 

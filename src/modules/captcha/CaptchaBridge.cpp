@@ -1,4 +1,4 @@
-#include "ui/shell/captcha/CaptchaBridge.h"
+#include "CaptchaBridge.h"
 
 #include "ui/shell/captcha/CaptchaCoordinator.h"
 

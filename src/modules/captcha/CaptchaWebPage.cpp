@@ -1,4 +1,4 @@
-#include "ui/shell/captcha/CaptchaWebPage.h"
+#include "CaptchaWebPage.h"
 
 #include <QWebEngineFileSystemAccessRequest>
 #include <QWebEngineRegisterProtocolHandlerRequest>

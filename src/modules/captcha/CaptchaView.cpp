@@ -1,9 +1,8 @@
-#include "ui/shell/captcha/CaptchaView.h"
+#include "CaptchaView.h"
 
-#include "ui/shell/captcha/CaptchaBridge.h"
+#include "CaptchaBridge.h"
 #include "ui/shell/captcha/CaptchaCoordinator.h"
-#include "ui/shell/captcha/CaptchaWebPage.h"
-#include "ui/kit/theme/Brand.h"
+#include "CaptchaWebPage.h"
 
 #include <QApplication>
 
@@ -68,7 +67,9 @@ CaptchaView::CaptchaView(const QString &captchaID, CaptchaCoordinator *coordinat
     layout->addWidget(m_view);
 
     // Built in the appearance of the window it opens in, which is the application's.
-    const bool dark = Brand::isDark(parent ? parent->palette() : QApplication::palette());
+    // The kit's rule for a dark palette; the module links no kit code.
+    const QPalette palette = parent ? parent->palette() : QApplication::palette();
+    const bool dark = palette.color(QPalette::Active, QPalette::Window).lightnessF() < 0.5;
     m_page->show(CaptchaPage::build(captchaID, options.loaderURL, dark), options.baseURL);
 }
 

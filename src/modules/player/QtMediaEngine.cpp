@@ -1,6 +1,7 @@
 #include "QtMediaEngine.h"
 
 #include <QMediaMetaData>
+#include <QVideoWidget>
 
 QtMediaEngine::QtMediaEngine(QObject *parent) : MediaEngine(parent)
 {
@@ -59,6 +60,17 @@ void QtMediaEngine::setVideoOutput(QObject *output)
             },
             Qt::QueuedConnection);
     }
+}
+
+QWidget *QtMediaEngine::createSurface(QWidget *parent)
+{
+    auto *surface = new QVideoWidget(parent);
+    surface->setAspectRatioMode(Qt::KeepAspectRatio);
+    surface->setAutoFillBackground(true);
+    QPalette black = surface->palette();
+    black.setColor(QPalette::Window, Qt::black);
+    surface->setPalette(black);
+    return surface;
 }
 
 void QtMediaEngine::play()

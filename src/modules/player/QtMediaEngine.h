@@ -19,6 +19,7 @@ public:
     void setSource(const QUrl &url) override;
     QUrl source() const override;
     void setVideoOutput(QObject *output) override;
+    QWidget *createSurface(QWidget *parent) override;
 
     void play() override;
     void pause() override;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/shell/captcha/CaptchaPage.h"
+#include "ui/shell/captcha/CaptchaViewOptions.h"
 
 #include <QPointer>
 #include <QUrl>
@@ -20,10 +20,7 @@ class QWebEngineView;
 class CaptchaView final : public QWidget {
     Q_OBJECT
 public:
-    struct Options {
-        QUrl baseURL = CaptchaPage::defaultBaseURL();
-        QUrl loaderURL = CaptchaPage::defaultLoaderURL();
-    };
+    using Options = CaptchaViewOptions;
 
     CaptchaView(const QString &captchaID, CaptchaCoordinator *coordinator, Options options,
                 QWidget *parent = nullptr);

@@ -4,6 +4,8 @@
 #include "ui/shell/captcha/CaptchaCoordinator.h"
 #include "CaptchaWebPage.h"
 
+#include "ui/kit/theme/Brand.h"
+
 #include <QApplication>
 
 #include <QFile>
@@ -67,9 +69,7 @@ CaptchaView::CaptchaView(const QString &captchaID, CaptchaCoordinator *coordinat
     layout->addWidget(m_view);
 
     // Built in the appearance of the window it opens in, which is the application's.
-    // The kit's rule for a dark palette; the module links no kit code.
-    const QPalette palette = parent ? parent->palette() : QApplication::palette();
-    const bool dark = palette.color(QPalette::Active, QPalette::Window).lightnessF() < 0.5;
+    const bool dark = Brand::isDark(parent ? parent->palette() : QApplication::palette());
     m_page->show(CaptchaPage::build(captchaID, options.loaderURL, dark), options.baseURL);
 }
 

@@ -243,16 +243,17 @@ private slots:
             host.resize(900, 700);
             host.show();
             CaptchaCoordinator coordinator([](QString) {}, [](QString) {});
-            CaptchaView::Options options;
+            CaptchaViewOptions options;
             options.loaderURL = QUrl(QStringLiteral("http://127.0.0.1:%1/load.min.js").arg(port));
             CaptchaSheet sheet(QStringLiteral("id"), {}, {}, CaptchaSheet::webView(options), &host);
             sheet.show();
-            auto *view = qobject_cast<CaptchaView *>(sheet.pageView());
-            QVERIFY(view);
+            QVERIFY(sheet.pageView() && sheet.pageView()->inherits("CaptchaView"));
+            QWebEnginePage *page = sheet.pageView()->findChild<QWebEnginePage *>();
+            QVERIFY(page);
             QString colour;
             QVERIFY(StoreFixture::waitFor(
                 [&] {
-                    view->page()->runJavaScript(
+                    page->runJavaScript(
                         QStringLiteral("(function () { var s = document.getElementById('status');"
                                        " return s && s.textContent === '请完成下方验证' ? getComputedStyle(s).color : ''; })()"),
                         [&](const QVariant &result) { colour = result.toString(); });

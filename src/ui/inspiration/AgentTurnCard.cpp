@@ -95,7 +95,7 @@ AgentTurnCard::AgentTurnCard(ImageLoader *images, QWidget *parent)
     m_stop->setCursor(Qt::PointingHandCursor);
     m_stop->setFont(Fonts::subheadline());
     Tones::apply(m_stop, Tone::danger);
-    m_stop->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; padding: 2px 0px; }"));
+    m_stop->setProperty("kitButton", QStringLiteral("link")); // a text action: the kit's link look
     content->addWidget(m_stop, 0, Qt::AlignLeft);
     connect(m_stop, &QPushButton::clicked, this, [this] { emit action(QStringLiteral("cancel")); });
 

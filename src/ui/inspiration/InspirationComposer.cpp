@@ -72,7 +72,7 @@ InspirationComposer::InspirationComposer(AppStore *store, ImageLoader *images, Q
     m_editor->setMaximumHeight(280);
     m_editor->setTabChangesFocus(true);
     m_editor->viewport()->setAutoFillBackground(false);
-    m_editor->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; }"));
+    m_editor->setProperty("kitField", QStringLiteral("bare"));
     column->addWidget(m_editor);
     connect(m_editor, &QPlainTextEdit::textChanged, this, &InspirationComposer::capText);
 
@@ -352,7 +352,7 @@ void InspirationComposer::renderReferences()
         remove->setFlat(true);
         remove->setFont(Fonts::caption());
         Tones::apply(remove, Tone::green);
-        remove->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; padding: 0px; }"));
+        remove->setProperty("kitButton", QStringLiteral("link")); // a text action: the kit's link look
         connect(remove, &QPushButton::clicked, this, [this, index] {
             if (index < m_refs.size()) {
                 m_refs.removeAt(index);

@@ -72,8 +72,7 @@ void InspirationHistorySheet::render()
         row->setFlat(true);
         row->setCursor(Qt::PointingHandCursor);
         row->setMinimumHeight(64);
-        row->setStyleSheet(QStringLiteral("QPushButton#conversationRow { background: %1; border-radius: 12px; }")
-                               .arg(Brand::panel.css(Brand::isDark(palette()))));
+        row->setProperty("kitButton", QStringLiteral("row")); // the kit's list-row look
         auto *layout = new QHBoxLayout(row);
         layout->setContentsMargins(16, 12, 16, 12);
         layout->setSpacing(12);

@@ -39,7 +39,7 @@ QPushButton *textButton(const QString &title, const QString &name, QWidget *pare
     button->setFlat(true);
     button->setCursor(Qt::PointingHandCursor);
     Tones::apply(button, Tone::green);
-    button->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; padding: 2px 0px; }"));
+    button->setProperty("kitButton", QStringLiteral("link")); // a text action: the kit's link look
     return button;
 }
 

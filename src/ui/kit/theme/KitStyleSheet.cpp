@@ -119,6 +119,8 @@ void fields(QStringList &rules, const Colours &c)
     rules << QStringLiteral("QPlainTextEdit[readOnly=\"false\"]:focus, QTextEdit[readOnly=\"false\"]:focus"
                             " { border-color: %1; }")
                  .arg(c(Brand::green, 0.7));
+    // An editor inside a panel of its own (the composer) takes the panel's look.
+    rules << QStringLiteral("QPlainTextEdit[kitField=\"bare\"] { background: transparent; border: none; padding: 0; }");
 }
 
 void menus(QStringList &rules, const Colours &c)

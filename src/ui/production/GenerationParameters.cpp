@@ -89,7 +89,7 @@ QWidget *GenerationParameters::makeRow(const JSON &field, Kind kind)
     edit->setPlaceholderText(label);
     edit->setAccessibleName(label);
     edit->setFrame(false);
-    edit->setStyleSheet(QStringLiteral("background: transparent;"));
+    edit->setProperty("kitField", QStringLiteral("clear"));
     column->addWidget(caption);
     column->addWidget(edit);
     // Stored when the editing ends, then shown as stored: a refused text goes back to the value.

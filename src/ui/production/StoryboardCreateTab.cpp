@@ -77,7 +77,7 @@ StoryboardCreateTab::StoryboardCreateTab(QWidget *parent)
     m_expand->setFlat(true);
     m_expand->setCursor(Qt::PointingHandCursor);
     Tones::apply(m_expand, Tone::green);
-    m_expand->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; padding: 2px 4px; }"));
+    m_expand->setProperty("kitButton", QStringLiteral("link"));
     connect(m_expand, &QPushButton::clicked, this, &StoryboardCreateTab::toggleExpanded);
     top->addWidget(headline);
     top->addStretch(1);

@@ -46,7 +46,7 @@ StoryboardVersionRow::StoryboardVersionRow(QWidget *parent)
     m_menuButton->setAutoRaise(true);
     m_menuButton->setPopupMode(QToolButton::InstantPopup);
     m_menuButton->setIconSize(QSize(22, 22));
-    m_menuButton->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
+    m_menuButton->setProperty("kitButton", QStringLiteral("menu"));
     auto *menu = new QMenu(m_menuButton);
     m_play = menu->addAction(QStringLiteral("播放此版本"));
     m_main = menu->addAction(QStringLiteral("设为主版本"));

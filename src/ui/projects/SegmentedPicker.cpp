@@ -10,15 +10,7 @@ SegmentedPicker::SegmentedPicker(QList<Item> items, QString selection, QWidget *
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
     // Palette roles, so the picker follows a switch of appearance by itself.
-    setStyleSheet(QStringLiteral(
-        "QPushButton[segment] { background: palette(alternate-base); color: palette(text);"
-        " border: 1px solid palette(mid); padding: 5px 16px; }"
-        "QPushButton[segment=\"first\"] { border-top-left-radius: 7px; border-bottom-left-radius: 7px; }"
-        "QPushButton[segment=\"last\"] { border-top-right-radius: 7px; border-bottom-right-radius: 7px; }"
-        "QPushButton[segment=\"middle\"], QPushButton[segment=\"last\"] { border-left: none; }"
-        "QPushButton[segment]:checked { background: palette(highlight); color: palette(highlighted-text); }"
-        "QPushButton[segment]:focus { border-color: palette(highlight); }"
-        "QPushButton[segment]:disabled { color: palette(mid); }"));
+    // The segments' look (a joined capsule) comes from the kit's style sheet.
     for (qsizetype i = 0; i < m_items.size(); ++i) {
         const QString key = m_items[i].first;
         auto *segment = new QPushButton(m_items[i].second, this);

@@ -53,7 +53,7 @@ SettingSection::SettingSection(AppStore *store, const QString &title, const QStr
     m_expand->setObjectName(QStringLiteral("expandSection"));
     m_expand->setFlat(true);
     // A text link, flush with the text above it.
-    m_expand->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 2px 0; background: transparent; }"));
+    m_expand->setProperty("kitButton", QStringLiteral("link"));
     m_expand->setFont(Fonts::footnote());
     m_expand->setCursor(Qt::PointingHandCursor);
     Tones::apply(m_expand, Tone::green);

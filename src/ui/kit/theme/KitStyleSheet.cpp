@@ -67,6 +67,9 @@ void buttons(QStringList &rules, const Colours &c)
     rules << QStringLiteral("QAbstractButton[kitButton=\"link\"]:hover:enabled { text-decoration: underline; }");
     rules << QStringLiteral("QAbstractButton[kitButton=\"link\"]:focus { text-decoration: underline; }");
 
+    // A button that opens a menu and already shows a symbol for it: no extra arrow.
+    rules << QStringLiteral("QToolButton[kitButton=\"menu\"]::menu-indicator { image: none; width: 0; }");
+
     // List rows that are buttons: the whole row takes clicks and fills under the pointer.
     rules << QStringLiteral("QAbstractButton[kitButton=\"row\"] { border: none; background: transparent;"
                             " border-radius: 8px; padding: 0; text-align: left; }");
@@ -119,6 +122,8 @@ void fields(QStringList &rules, const Colours &c)
     rules << QStringLiteral("QPlainTextEdit[readOnly=\"false\"]:focus, QTextEdit[readOnly=\"false\"]:focus"
                             " { border-color: %1; }")
                  .arg(c(Brand::green, 0.7));
+    // A field on a surface of its own keeps its frame and shows the surface through.
+    rules << QStringLiteral("QLineEdit[kitField=\"clear\"], QPlainTextEdit[kitField=\"clear\"] { background: transparent; }");
     // An editor inside a panel of its own (the composer) takes the panel's look.
     rules << QStringLiteral("QPlainTextEdit[kitField=\"bare\"] { background: transparent; border: none; padding: 0; }");
 }

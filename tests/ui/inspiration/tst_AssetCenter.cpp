@@ -28,7 +28,8 @@
 #include <QScrollBar>
 #include <QTest>
 
-#include <QCoro/QCoroSignal>
+#include <QCoro/QCoroTimer>
+#include <QTimer>
 
 using namespace std::chrono_literals;
 
@@ -161,7 +162,13 @@ private slots:
         auto save = [&started, &failWith, gate](QString, bool) -> QCoro::Task<QUrl> {
             return [](int *started, QString failure, std::shared_ptr<QObject> gate) -> QCoro::Task<QUrl> {
                 ++*started;
-                co_await qCoro(gate.get(), &QObject::objectNameChanged);
+                // Polls rather than awaiting objectNameChanged: a private signal's argument trips UBSan in QCoro.
+                const QString before = gate->objectName();
+                while (gate->objectName() == before) {
+                    QTimer tick;
+                    tick.start(5ms);
+                    co_await tick;
+                }
                 if (!failure.isEmpty())
                     throw InputError(failure);
                 co_return QUrl(QStringLiteral("file:///tmp/x"));

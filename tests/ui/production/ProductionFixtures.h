@@ -16,6 +16,8 @@
 #include <QPointer>
 
 #include <QCoro/QCoroSignal>
+#include <QCoro/QCoroTimer>
+#include <QTimer>
 
 namespace ProductionFixtures {
 
@@ -69,10 +71,14 @@ inline bool folderExists(const LocalFile &file)
 }
 
 // Holds the store busy with a write that ends when the gate's object name is set.
+// Polls rather than awaiting objectNameChanged: a private signal's argument trips UBSan in QCoro.
 inline QCoro::Task<void> waitForGate(QPointer<QObject> gate)
 {
-    if (gate)
-        co_await qCoro(gate.data(), &QObject::objectNameChanged);
+    while (gate && gate->objectName().isEmpty()) {
+        QTimer tick;
+        tick.start(std::chrono::milliseconds(5));
+        co_await tick;
+    }
 }
 
 inline void holdBusy(AppStore &store, QObject &gate)

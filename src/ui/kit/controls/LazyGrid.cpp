@@ -280,7 +280,8 @@ bool LazyGrid::event(QEvent *event)
 
 bool LazyGrid::eventFilter(QObject *watched, QEvent *event)
 {
-    if (m_scrollArea && watched == m_scrollArea->viewport() && event->type() == QEvent::Resize)
+    // The event type first: the area may be half destroyed when other events arrive.
+    if (event->type() == QEvent::Resize && m_scrollArea && watched == m_scrollArea->viewport())
         relayout();
     return QWidget::eventFilter(watched, event);
 }

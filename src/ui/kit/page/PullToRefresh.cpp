@@ -43,9 +43,11 @@ PullToRefresh::~PullToRefresh()
 
 bool PullToRefresh::eventFilter(QObject *watched, QEvent *event)
 {
-    if (m_area && watched == m_area->viewport() && event->type() == QEvent::Wheel)
+    // The event type first: the area may be half destroyed when other events arrive.
+    const QEvent::Type type = event->type();
+    if (type == QEvent::Wheel && m_area && watched == m_area->viewport())
         wheel(static_cast<QWheelEvent *>(event));
-    else if (watched == m_area && (event->type() == QEvent::Resize || event->type() == QEvent::PaletteChange))
+    else if ((type == QEvent::Resize || type == QEvent::PaletteChange) && watched == m_area)
         placeIndicator();
     return QObject::eventFilter(watched, event);
 }

@@ -26,8 +26,8 @@ LazyGrid::LazyGrid(int minimumColumnWidth, int gap, TileFactory factory, TileBin
 
 LazyGrid::~LazyGrid()
 {
-    if (m_scrollArea && m_scrollArea->viewport())
-        m_scrollArea->viewport()->removeEventFilter(this);
+    if (m_viewport)
+        m_viewport->removeEventFilter(this);
 }
 
 void LazyGrid::setRowGap(int gap)
@@ -260,15 +260,17 @@ void LazyGrid::followScrollArea()
     for (const QMetaObject::Connection &connection : std::as_const(m_scrollWatch))
         disconnect(connection);
     m_scrollWatch.clear();
-    if (m_scrollArea && m_scrollArea->viewport())
-        m_scrollArea->viewport()->removeEventFilter(this);
+    if (m_viewport)
+        m_viewport->removeEventFilter(this);
+    m_viewport = nullptr;
     m_scrollArea = found;
     if (!found)
         return;
     // Connected after the scroll area's own handling, so the content has moved when we look.
     m_scrollWatch << connect(found->verticalScrollBar(), &QScrollBar::valueChanged, this, &LazyGrid::relayout);
     m_scrollWatch << connect(found->horizontalScrollBar(), &QScrollBar::valueChanged, this, &LazyGrid::relayout);
-    found->viewport()->installEventFilter(this);
+    m_viewport = found->viewport();
+    m_viewport->installEventFilter(this);
 }
 
 bool LazyGrid::event(QEvent *event)
@@ -281,7 +283,7 @@ bool LazyGrid::event(QEvent *event)
 bool LazyGrid::eventFilter(QObject *watched, QEvent *event)
 {
     // The event type first: the area may be half destroyed when other events arrive.
-    if (event->type() == QEvent::Resize && m_scrollArea && watched == m_scrollArea->viewport())
+    if (event->type() == QEvent::Resize && m_viewport && watched == m_viewport)
         relayout();
     return QWidget::eventFilter(watched, event);
 }

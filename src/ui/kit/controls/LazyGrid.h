@@ -129,5 +129,7 @@ private:
     bool m_placing = false;
     QTimer *m_followUp; // builds the rows beyond the view that are still missing
     QPointer<QAbstractScrollArea> m_scrollArea;
+    // Kept apart from the area: the grid may outlive the area's own part while the area is destroyed.
+    QPointer<QWidget> m_viewport;
     QList<QMetaObject::Connection> m_scrollWatch;
 };

@@ -9,6 +9,7 @@
 #include <QtGui/QImageReader>
 #include <QtGui/QImageWriter>
 #include <QMimeDatabase>
+#include <QStandardPaths>
 #include <QUuid>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -141,12 +142,7 @@ QCoro::Task<LocalFile> LocalFile::copy(QString source, MediaKind kind)
 
 QString LocalFile::userTemporaryDirectory()
 {
-#ifdef Q_OS_UNIX
-    // The system's temporary folder is shared by every user here.
-    return QDir::tempPath() + QStringLiteral("/miravel-") + QString::number(::geteuid());
-#else
-    return QDir::tempPath();
-#endif
+    return QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/transfers");
 }
 
 QString LocalFile::uploadsDirectory()
@@ -156,6 +152,9 @@ QString LocalFile::uploadsDirectory()
 
 QString LocalFile::temporaryDirectory()
 {
+    // The cache folder itself may not exist yet on a new account.
+    if (!QDir().mkpath(QFileInfo(userTemporaryDirectory()).absolutePath()))
+        throw InputError(QStringLiteral("临时文件夹创建失败"));
     makePrivateFolder(userTemporaryDirectory());
     makePrivateFolder(uploadsDirectory());
     const QString folder =

@@ -27,8 +27,8 @@ public:
     // A failed copy leaves no folder behind.
     static QCoro::Task<LocalFile> copy(QString source, MediaKind kind);
 
-    // This user's private temporary folder: <temp>/miravel-<user id> where the system's
-    // temporary folder is shared (0700, owned by the user, not a link), else <temp>.
+    // This user's private folder for transfer copies, in the user's own cache folder (on disk,
+    // so a large video fits; 0700, owned by the user, not a link).
     static QString userTemporaryDirectory();
     // <user temp>/uploads
     static QString uploadsDirectory();

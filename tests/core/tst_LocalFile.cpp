@@ -275,7 +275,7 @@ void LocalFileTest::cleanupIgnoresALinkedFolder()
     QFile::remove(link);
 }
 
-// The system's temporary folder may be shared with other users: the copies live in a folder
+// Copies of picked files are the user's own: they live in a folder
 // only this user can enter.
 void LocalFileTest::uploadsFolderIsPrivate()
 {

@@ -51,6 +51,8 @@ public:
     static inline const QString referencesTab = QStringLiteral("references");
     // The reference sections, in order; other media types ("script") have none.
     static const QStringList sectionTypes;
+    // The word for a kind of reference in texts ("图片", "视频", "音频", "剧本").
+    static QString kindLabel(MediaKind kind);
 
     // `clock` defaults to the system clock.
     GenerationForm(AppStore *store, GenerationInputs inputs, Clock clock = {}, QObject *parent = nullptr);

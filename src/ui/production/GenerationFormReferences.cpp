@@ -10,21 +10,6 @@
 
 namespace {
 
-QString kindLabel(MediaKind kind)
-{
-    switch (kind) {
-    case MediaKind::image:
-        return QStringLiteral("图片");
-    case MediaKind::video:
-        return QStringLiteral("视频");
-    case MediaKind::audio:
-        return QStringLiteral("音频");
-    case MediaKind::script:
-        return QStringLiteral("剧本");
-    }
-    return {};
-}
-
 const QString imageType = QStringLiteral("image");
 
 } // namespace
@@ -188,4 +173,19 @@ void GenerationForm::associated(const JSON &result)
     }
     assignContent(prompt, merged);
     emit changed();
+}
+
+QString GenerationForm::kindLabel(MediaKind kind)
+{
+    switch (kind) {
+    case MediaKind::image:
+        return QStringLiteral("图片");
+    case MediaKind::video:
+        return QStringLiteral("视频");
+    case MediaKind::audio:
+        return QStringLiteral("音频");
+    case MediaKind::script:
+        return QStringLiteral("剧本");
+    }
+    return {};
 }

@@ -16,21 +16,6 @@
 
 namespace {
 
-QString kindLabel(MediaKind kind)
-{
-    switch (kind) {
-    case MediaKind::image:
-        return QStringLiteral("图片");
-    case MediaKind::video:
-        return QStringLiteral("视频");
-    case MediaKind::audio:
-        return QStringLiteral("音频");
-    case MediaKind::script:
-        return QStringLiteral("剧本");
-    }
-    return {};
-}
-
 QLabel *footnote(const QString &text, Tone tone, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
@@ -95,14 +80,14 @@ void GenerationReferences::addSection(MediaKind kind)
     auto *top = new QHBoxLayout;
     section.heading = new QLabel(section.card);
     Tones::apply(section.heading, Tone::text);
-    section.upload = new SecondaryButton(QStringLiteral("上传") + kindLabel(kind), false, section.card);
+    section.upload = new SecondaryButton(QStringLiteral("上传") + GenerationForm::kindLabel(kind), false, section.card);
     section.upload->setObjectName(QStringLiteral("upload-") + section.type);
     connect(section.upload, &QPushButton::clicked, this, [this, kind] { emit uploadRequested(kind); });
     top->addWidget(section.heading);
     top->addStretch(1);
     top->addWidget(section.upload);
     section.card->content()->addLayout(top);
-    section.unsupported = footnote(QStringLiteral("当前模型或生成模式不支持%1参考").arg(kindLabel(kind)), Tone::muted,
+    section.unsupported = footnote(QStringLiteral("当前模型或生成模式不支持%1参考").arg(GenerationForm::kindLabel(kind)), Tone::muted,
                                    section.card);
     section.card->content()->addWidget(section.unsupported);
     section.entries = new QVBoxLayout;
@@ -139,7 +124,7 @@ void GenerationReferences::rebuildEntries(Section &section)
             layout->addWidget(thumb);
         }
         const QString name = reference.text(u"name");
-        auto *label = new ElidedLabel(name.isEmpty() ? QStringLiteral("参考") + kindLabel(section.kind) : name, 2, row);
+        auto *label = new ElidedLabel(name.isEmpty() ? QStringLiteral("参考") + GenerationForm::kindLabel(section.kind) : name, 2, row);
         Tones::apply(label, Tone::text);
         layout->addWidget(label, 1);
         auto *remove = new SecondaryButton(QStringLiteral("移除"), false, row);
@@ -177,7 +162,7 @@ void GenerationReferences::refresh()
     for (Section &section : m_sections) {
         const qint64 maximum = m_form->maxFor(section.type);
         section.heading->setText(QStringLiteral("%1 · %2 / %3")
-                                     .arg(kindLabel(section.kind))
+                                     .arg(GenerationForm::kindLabel(section.kind))
                                      .arg(m_form->count(section.type))
                                      .arg(maximum));
         section.upload->setEnabled(m_form->uploadEnabled(section.type));

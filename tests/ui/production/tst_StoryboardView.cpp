@@ -79,7 +79,11 @@ private slots:
         // The full load: detail, the reference pages, the video models.
         QCOMPARE(service.requestsTo(detailPath).first().query, QStringLiteral("episodeId=e1&storyboardId=s1"));
         QVERIFY(!service.requestsTo(QStringLiteral("workspace/materials")).isEmpty());
-        QCOMPARE(service.requestsTo(QStringLiteral("models")).last().query, QStringLiteral("sceneKey=workspace&type=video"));
+        // Other areas warm their own model lists meanwhile, in no fixed order.
+        QStringList modelQueries;
+        for (const RecordedRequest &request : service.requestsTo(QStringLiteral("models")))
+            modelQueries << request.query;
+        QVERIFY2(modelQueries.contains(QStringLiteral("sceneKey=workspace&type=video")), qPrintable(modelQueries.join(u' ')));
         QCOMPARE(find<QLabel>(&view, "storyboardHeading")->text(), QStringLiteral("分镜 05"));
         auto *primary = find<QPushButton>(&view, "generateVideo");
         QCOMPARE(primary->text(), QStringLiteral("生成分镜视频"));

@@ -8,6 +8,7 @@
 #include <QScrollBar>
 #include <QSet>
 #include <QSignalSpy>
+#include <QThread>
 #include <QtTest>
 
 namespace {
@@ -81,6 +82,7 @@ private slots:
     void lastTileShownOncePerPage();
     void refreshKeepsTilesAndScroll();
     void repeatedKeyShowsOnce();
+    void slowTilesSpreadOverTurns();
 };
 
 void LazyGridTest::columnsAtBoundaryWidths_data()
@@ -171,8 +173,9 @@ void LazyGridTest::tilesOnlyForRowsInRange()
 
     // Scrolled to row 100: the tiles of the rows now in range, made from the ones that left.
     area->verticalScrollBar()->setValue(100 * pitch);
-    QVERIFY(grid->tileAt(300) && grid->tileAt(308)); // the rows in view at once
+    QVERIFY(grid->tileAt(300)); // the first row in view at once, the others within a few turns
     QTRY_COMPARE(grid->tileCount(), rowsInMiddle * 3);
+    QVERIFY(grid->tileAt(308));
     const int firstRow = overscan > 0 ? 99 : 100;
     QVERIFY(!grid->tileAt(firstRow * 3 - 1));
     QCOMPARE(labelText(grid->tileAt(firstRow * 3)), QStringLiteral("i%1").arg(firstRow * 3));
@@ -294,6 +297,41 @@ void LazyGridTest::repeatedKeyShowsOnce()
     QVERIFY(QTest::qWaitForWindowExposed(grid.get()));
     QCOMPARE(labelText(grid->tileAt(0)), QStringLiteral("a"));
     QCOMPARE(grid->tileCount(), 4);
+}
+
+// Tiles that take 4 ms each to build: a screen of them must not hold the window in one go.
+void LazyGridTest::slowTilesSpreadOverTurns()
+{
+    QScrollArea area;
+    area.setFrameShape(QFrame::NoFrame);
+    area.setWidgetResizable(true);
+    area.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *grid = new LazyGrid(
+        140, 12,
+        [](QWidget *parent) {
+            QThread::msleep(4);
+            return new QLabel(parent);
+        },
+        [](QWidget *tile, const JSON &item) {
+            auto *label = static_cast<QLabel *>(tile);
+            label->setText(item.id());
+            label->setFixedHeight(tileHeight);
+        });
+    grid->setOverscan(0);
+    area.setWidget(grid);
+    area.resize(444, 4 * pitch);
+    area.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&area));
+
+    grid->setItems(items(60));
+    QCOMPARE(grid->tileCount(), 3); // the first row at once
+    QTRY_COMPARE(grid->tileCount(), 4 * 3);
+    QCOMPARE(labelText(grid->tileAt(11)), QStringLiteral("i11"));
+
+    // Each step of a scroll builds the row it brings into view at once, however slow.
+    area.verticalScrollBar()->setValue(pitch);
+    QVERIFY(grid->tileAt(12));
 }
 
 MIRAVEL_TEST_MAIN(LazyGridTest, QApplication)

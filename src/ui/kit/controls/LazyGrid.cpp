@@ -9,6 +9,8 @@
 #include <QScrollBar>
 #include <QTimer>
 
+#include <utility>
+
 #include <algorithm>
 
 LazyGrid::LazyGrid(int minimumColumnWidth, int gap, TileFactory factory, TileBinder bind, QWidget *parent)
@@ -306,6 +308,14 @@ void LazyGrid::relayout()
     if (m_placing)
         return;
     m_placing = true;
+    if (!m_followUp->isActive()) {
+        // A new turn: the follow-up has fired, or nothing was left waiting.
+        m_turn.start();
+        m_built = 0;
+        m_builtBeyond = false;
+    }
+    m_building = -1;
+    m_builtInView = false;
     // Measuring a row can move the rows after it; a few passes settle it.
     for (int pass = 0; pass < 3 && place(); ++pass) {
     }
@@ -356,49 +366,11 @@ bool LazyGrid::place()
     }
 
     bool moved = false;
-    int builtBeyond = -1; // the one row beyond the view built in this pass
-    for (int i = first; i <= last; ++i) {
-        QWidget *tile = m_live.value(i);
-        const bool fresh = !tile;
-        const int row = i / m_columns;
-        if (fresh && (row < viewFirstRow || row > viewLastRow)) {
-            // Rows beyond the view come one per turn of the event loop, so that a jump or the
-            // first showing never builds them all in one go.
-            if (builtBeyond >= 0 && builtBeyond != row) {
-                m_followUp->start();
-                continue;
-            }
-            builtBeyond = row;
-        }
-        if (fresh) {
-            tile = takeTile(i);
-            m_live.insert(i, tile);
-        }
-        const QRect cell = itemRect(i);
-        if (!fresh && m_heights.contains(m_keys.at(i))) {
-            tile->setGeometry(cell);
-        } else {
-            // Laid out before binding, and tall enough for its own layout, so what the tile loads
-            // can follow the size it is shown at.
-            tile->setGeometry(QRect(cell.topLeft(), QSize(cell.width(), qMax(cell.height(), tileHeight(tile)))));
-            if (!tile->isVisible())
-                tile->show();
-            if (QLayout *layout = tile->layout())
-                layout->activate();
-            bind(tile, i);
-            const int height = tileHeight(tile);
-            if (!m_estimateMeasured) {
-                // The first real tile stands for the rows not built yet.
-                m_estimateMeasured = true;
-                moved = moved || m_estimate != height;
-                m_estimate = height;
-            }
-            if (m_heights.value(m_keys.at(i), -1) != height) {
-                m_heights.insert(m_keys.at(i), height);
-                moved = moved || height != cell.height();
-            }
-            tile->setGeometry(QRect(cell.topLeft(), QSize(cell.width(), height)));
-        }
+    // The rows in view first, then the ones below, then the ones above.
+    QList<std::pair<int, int>> spans{{viewFirstRow, viewLastRow}, {viewLastRow + 1, lastRow}, {firstRow, viewFirstRow - 1}};
+    for (const auto &[fromRow, toRow] : spans) {
+        for (int row = qMax(fromRow, firstRow); row <= qMin(toRow, lastRow); ++row)
+            moved = placeRow(row, first, last, row >= viewFirstRow && row <= viewLastRow) || moved;
     }
     if (moved) {
         m_dirty = true;
@@ -406,6 +378,68 @@ bool LazyGrid::place()
         for (auto it = m_live.cbegin(); it != m_live.cend(); ++it)
             it.value()->setGeometry(itemRect(it.key()));
         updateGeometry();
+    }
+    return moved;
+}
+
+bool LazyGrid::mayBuild(int row, bool inView)
+{
+    if (row == m_building)
+        return true;
+    // Building tiles is the costly part: past the turn's budget the rest waits for the next turn,
+    // so a first showing or a jump never holds the window for long. Each placing builds at least
+    // the first row it needs in view, so scrolling never shows a gap; rows beyond the view come
+    // one per turn.
+    const bool firstInView = inView && !m_builtInView;
+    const bool spent = m_built > 0 && m_turn.elapsed() >= buildBudgetMs;
+    if (!firstInView && (spent || (!inView && m_builtBeyond))) {
+        m_followUp->start();
+        return false;
+    }
+    m_building = row;
+    ++m_built;
+    m_builtInView = m_builtInView || inView;
+    m_builtBeyond = m_builtBeyond || !inView;
+    return true;
+}
+
+bool LazyGrid::placeRow(int row, int first, int last, bool inView)
+{
+    bool moved = false;
+    for (int i = qMax(first, row * m_columns); i <= qMin(last, (row + 1) * m_columns - 1); ++i) {
+        QWidget *tile = m_live.value(i);
+        const bool fresh = !tile;
+        if (fresh && !mayBuild(row, inView))
+            return moved;
+        if (fresh) {
+            tile = takeTile(i);
+            m_live.insert(i, tile);
+        }
+        const QRect cell = itemRect(i);
+        if (!fresh && m_heights.contains(m_keys.at(i))) {
+            tile->setGeometry(cell);
+            continue;
+        }
+        // Laid out before binding, and tall enough for its own layout, so what the tile loads can
+        // follow the size it is shown at.
+        tile->setGeometry(QRect(cell.topLeft(), QSize(cell.width(), qMax(cell.height(), tileHeight(tile)))));
+        if (!tile->isVisible())
+            tile->show();
+        if (QLayout *layout = tile->layout())
+            layout->activate();
+        bind(tile, i);
+        const int height = tileHeight(tile);
+        if (!m_estimateMeasured) {
+            // The first real tile stands for the rows not built yet.
+            m_estimateMeasured = true;
+            moved = moved || m_estimate != height;
+            m_estimate = height;
+        }
+        if (m_heights.value(m_keys.at(i), -1) != height) {
+            m_heights.insert(m_keys.at(i), height);
+            moved = moved || height != cell.height();
+        }
+        tile->setGeometry(QRect(cell.topLeft(), QSize(cell.width(), height)));
     }
     return moved;
 }

@@ -2,6 +2,7 @@
 
 #include "core/JSON.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QList>
 #include <QMetaObject>
@@ -92,6 +93,8 @@ private:
     void followScrollArea();
     void relayout();
     bool place();
+    bool placeRow(int row, int first, int last, bool inView);
+    bool mayBuild(int row, bool inView);
     int rowAt(int y) const; // the row whose span, gap below included, holds y
     QWidget *takeTile(int index);
     void bind(QWidget *tile, int index);
@@ -127,7 +130,13 @@ private:
 
     QString m_announced;
     bool m_placing = false;
-    QTimer *m_followUp; // builds the rows beyond the view that are still missing
+    static constexpr int buildBudgetMs = 6;
+    QTimer *m_followUp; // builds the rows that are still missing
+    QElapsedTimer m_turn; // since this turn's first placing
+    int m_built = 0;      // rows built in this turn
+    bool m_builtBeyond = false;
+    int m_building = -1; // the row being built by this placing
+    bool m_builtInView = false; // by this placing
     QPointer<QAbstractScrollArea> m_scrollArea;
     // Kept apart from the area: the grid may outlive the area's own part while the area is destroyed.
     QPointer<QWidget> m_viewport;

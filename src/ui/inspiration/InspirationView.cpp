@@ -15,6 +15,7 @@
 #include "ui/kit/media/MediaPreview.h"
 #include "ui/kit/page/AppActivity.h"
 #include "ui/kit/page/PageContext.h"
+#include "ui/kit/page/PullToRefresh.h"
 #include "ui/kit/sheets/SheetPresenter.h"
 #include "ui/kit/theme/Brand.h"
 #include "ui/kit/theme/Fonts.h"
@@ -22,6 +23,7 @@
 #include "ui/kit/theme/Tone.h"
 
 #include <QBoxLayout>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -29,6 +31,8 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <QToolButton>
+
+#include <algorithm>
 
 namespace {
 
@@ -43,11 +47,19 @@ QPushButton *textButton(const QString &title, const QString &name, QWidget *pare
     return button;
 }
 
+QCoro::Task<void> refreshNow(QPointer<InspirationStore> state)
+{
+    if (state)
+        state->refresh();
+    co_return;
+}
+
 } // namespace
 
 InspirationView::InspirationView(PageContext &context, QWidget *parent, std::chrono::milliseconds interval)
     : QWidget(parent), m_context(context), m_store(context.store()), m_state(context.store()->inspiration()),
-      m_interval(interval), m_timer(new QTimer(this)), m_presenter(new SheetPresenter(this))
+      m_interval(interval), m_timer(new QTimer(this)), m_buildCards(new QTimer(this)),
+      m_presenter(new SheetPresenter(this))
 {
     setObjectName(QStringLiteral("inspirationView"));
     m_lastTeam = teamID();
@@ -71,18 +83,20 @@ InspirationView::InspirationView(PageContext &context, QWidget *parent, std::chr
 
     m_timer->setSingleShot(true);
     connect(m_timer, &QTimer::timeout, this, &InspirationView::tick);
+    m_buildCards->setSingleShot(true);
+    m_buildCards->setInterval(0);
+    connect(m_buildCards, &QTimer::timeout, this, &InspirationView::buildCardsNearView);
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, m_buildCards, qOverload<>(&QTimer::start));
+    m_scroll->viewport()->installEventFilter(this);
+    // The list's pull-to-refresh asks the store and returns at once: the store runs the load.
+    new PullToRefresh(m_scroll, [state = QPointer(m_state)] { return refreshNow(state); }, this);
 
     for (auto signal : {&InspirationStore::errorChanged, &InspirationStore::setupErrorsChanged,
                         &InspirationStore::uncertainChanged, &InspirationStore::nextCursorChanged,
                         &InspirationStore::busyChanged, &InspirationStore::loadingChanged,
                         &InspirationStore::conversationsChanged, &InspirationStore::conversationIDChanged})
         connect(m_state, signal, this, &InspirationView::render);
-    connect(m_state, &InspirationStore::turnsChanged, this, [this] {
-        const qsizetype before = m_order.size();
-        render();
-        if (m_order.size() != before)
-            QTimer::singleShot(0, this, [this] { m_scroll->ensureWidgetVisible(m_composer, 0, 0); });
-    });
+    connect(m_state, &InspirationStore::turnsChanged, this, &InspirationView::render);
     connect(m_state, &InspirationStore::conversationIDChanged, this, &InspirationView::restartPolling);
     connect(m_store, &AppStore::busyChanged, this, &InspirationView::render);
     connect(m_store, &AppStore::teamChanged, this, &InspirationView::workspaceChanged);
@@ -275,60 +289,149 @@ void InspirationView::render()
 
 void InspirationView::renderTurns()
 {
-    // Cards are kept by turn id so their own state and the scroll position survive each poll.
+    // Slots are kept by turn id so the cards' own state and the scroll position survive each poll.
     const bool isLocked = locked();
-    QHash<QString, QWidget *> previous = m_cards;
-    QHash<QString, QWidget *> next;
+    QHash<QString, TurnSlot> previous = m_slots;
+    QHash<QString, TurnSlot> next;
     QList<QString> order;
     for (const JSON &turn : m_state->turns()) {
         const QString id = turn.id();
         if (next.contains(id))
             continue;
+        TurnSlot slot = previous.take(id);
+        if (!slot.holder) {
+            slot.holder = new QWidget(m_composer->parentWidget());
+            slot.holder->setObjectName(QStringLiteral("turnSlot"));
+            auto *layout = new QVBoxLayout(slot.holder);
+            layout->setContentsMargins(0, 0, 0, 0);
+            slot.holder->setMinimumHeight(guessedCardHeight);
+        }
         const bool agent = turn.text(u"kind") == u"agent";
-        QWidget *card = previous.take(id);
-        if (card && agent != bool(qobject_cast<AgentTurnCard *>(card))) {
-            previous.insert(id + QStringLiteral("\n"), card);
-            card = nullptr;
-        }
-        if (agent) {
-            auto *agentCard = qobject_cast<AgentTurnCard *>(card);
-            if (!agentCard) {
-                agentCard = new AgentTurnCard(m_context.images(), m_composer->parentWidget());
-                connect(agentCard, &AgentTurnCard::action, this, [this, agentCard](const QString &word) {
-                    m_state->agentAction(agentCard->run(), word, QString(), this, [] {});
-                });
-                connect(agentCard, &AgentTurnCard::preview, this, &InspirationView::preview);
-                connect(agentCard, &AgentTurnCard::reuse, m_composer, &InspirationComposer::addReference);
-            }
-            agentCard->setRun(turn.obj(u"run"), isLocked);
-            card = agentCard;
-        } else {
-            auto *recordCard = qobject_cast<InspirationRecordCard *>(card);
-            if (!recordCard) {
-                recordCard = new InspirationRecordCard(m_context.images(), m_composer->parentWidget());
-                connect(recordCard, &InspirationRecordCard::preview, this, &InspirationView::preview);
-                connect(recordCard, &InspirationRecordCard::reuse, m_composer, &InspirationComposer::addReference);
-            }
-            recordCard->setRecord(turn.obj(u"record"));
-            card = recordCard;
-        }
-        next.insert(id, card);
+        slot.turn = turn;
+        if (slot.card && agent != bool(qobject_cast<AgentTurnCard *>(slot.card)))
+            dropCard(slot);
+        if (slot.card)
+            bindCard(slot, isLocked);
+        next.insert(id, slot);
         order.append(id);
     }
-    // Store signals may arrive inside a card's own button press: the card goes later.
-    for (QWidget *gone : std::as_const(previous)) {
-        gone->hide();
-        gone->deleteLater();
+    // Store signals may arrive inside a card's own button press: the slot goes later.
+    for (const TurnSlot &gone : std::as_const(previous)) {
+        gone.holder->hide();
+        gone.holder->deleteLater();
     }
     if (order != m_order) {
         for (int index = 0; index < order.size(); ++index) {
-            QWidget *card = next.value(order[index]);
-            m_turns->removeWidget(card);
-            m_turns->insertWidget(index, card);
+            QWidget *holder = next.value(order[index]).holder;
+            m_turns->removeWidget(holder);
+            m_turns->insertWidget(index, holder);
         }
     }
-    m_cards = next;
+    // Once the cards are built and laid out, the composer sits at the bottom of the view whenever
+    // the number of turns changed.
+    m_followComposer = m_followComposer || order.size() != m_order.size();
+    m_slots = next;
     m_order = order;
+    m_buildCards->start();
+}
+
+void InspirationView::bindCard(TurnSlot &slot, bool busy)
+{
+    if (auto *agentCard = qobject_cast<AgentTurnCard *>(slot.card))
+        agentCard->setRun(slot.turn.obj(u"run"), busy);
+    else if (auto *recordCard = qobject_cast<InspirationRecordCard *>(slot.card))
+        recordCard->setRecord(slot.turn.obj(u"record"));
+}
+
+void InspirationView::dropCard(TurnSlot &slot)
+{
+    slot.card->hide();
+    slot.card->deleteLater();
+    slot.card = nullptr;
+    slot.holder->setMinimumHeight(guessedCardHeight);
+}
+
+int InspirationView::builtCards() const
+{
+    return int(std::count_if(m_slots.cbegin(), m_slots.cend(), [](const TurnSlot &slot) { return slot.card; }));
+}
+
+void InspirationView::buildCardsNearView()
+{
+    if (!isVisible())
+        return;
+    // Places are read from a laid-out column.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    if (m_followComposer)
+        m_scroll->ensureWidgetVisible(m_composer, 0, 0);
+    QWidget *viewport = m_scroll->viewport();
+    const QRect view = viewport->rect();
+    const QRect nearView = view.adjusted(0, -view.height() / 2, 0, view.height() / 2);
+    auto placeOf = [viewport](QWidget *holder) { return QRect(holder->mapTo(viewport, QPoint(0, 0)), holder->size()); };
+    // The first slot reaching into the view holds still while cards above it grow or shrink.
+    QWidget *anchor = nullptr;
+    int anchorTop = 0;
+    QList<QString> due;
+    for (const QString &id : std::as_const(m_order)) {
+        const TurnSlot &slot = m_slots[id];
+        const QRect place = placeOf(slot.holder);
+        if (!anchor && place.bottom() >= view.top()) {
+            anchor = slot.holder;
+            anchorTop = place.top();
+        }
+        if (!slot.card && place.intersects(nearView))
+            due << id;
+    }
+    if (due.isEmpty()) {
+        m_followComposer = false;
+        return;
+    }
+    const bool isLocked = locked();
+    for (const QString &id : std::as_const(due)) {
+        TurnSlot &slot = m_slots[id];
+        if (slot.turn.text(u"kind") == u"agent") {
+            auto *agentCard = new AgentTurnCard(m_context.images(), slot.holder);
+            connect(agentCard, &AgentTurnCard::action, this, [this, agentCard](const QString &word) {
+                m_state->agentAction(agentCard->run(), word, QString(), this, [] {});
+            });
+            connect(agentCard, &AgentTurnCard::preview, this, &InspirationView::preview);
+            connect(agentCard, &AgentTurnCard::reuse, m_composer, &InspirationComposer::addReference);
+            slot.card = agentCard;
+        } else {
+            auto *recordCard = new InspirationRecordCard(m_context.images(), slot.holder);
+            connect(recordCard, &InspirationRecordCard::preview, this, &InspirationView::preview);
+            connect(recordCard, &InspirationRecordCard::reuse, m_composer, &InspirationComposer::addReference);
+            slot.card = recordCard;
+        }
+        bindCard(slot, isLocked);
+        slot.holder->setMinimumHeight(0);
+        slot.holder->layout()->addWidget(slot.card);
+        slot.card->show();
+    }
+    // Lay the column out now, so the view can be put back where the reader was.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    if (m_followComposer) {
+        m_scroll->ensureWidgetVisible(m_composer, 0, 0);
+    } else if (anchor) {
+        const int moved = placeOf(anchor).top() - anchorTop;
+        if (moved != 0)
+            m_scroll->verticalScrollBar()->setValue(m_scroll->verticalScrollBar()->value() + moved);
+    }
+    // Cards smaller than guessed can bring further slots near the view.
+    m_buildCards->start();
+}
+
+bool InspirationView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Resize && watched == m_scroll->viewport())
+        m_buildCards->start();
+    return QWidget::eventFilter(watched, event);
+}
+
+void InspirationView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    m_buildCards->start();
 }
 
 void InspirationView::workspaceChanged()

@@ -60,7 +60,9 @@ public:
     QToolButton *refreshButton() const { return m_refresh; }
     QToolButton *historyButton() const { return m_historyButton; }
     QToolButton *newButton() const { return m_new; }
-    QWidget *turnCard(const QString &turnID) const { return m_cards.value(turnID); }
+    // The card of a turn, once it has scrolled near the view; null before.
+    QWidget *turnCard(const QString &turnID) const { return m_slots.value(turnID).card; }
+    int builtCards() const;
     InspirationHistorySheet *historySheet() const { return m_history; }
     SheetPresenter *presenter() const { return m_presenter; }
     // The key the polling loop runs for: workspace|conversation|active.
@@ -69,7 +71,20 @@ public:
     void openHistory();
     void preview(const PreviewMedia &media);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
 private:
+    // A turn's place in the column: an empty space of a guessed height until it nears the view,
+    // then its card.
+    struct TurnSlot {
+        QWidget *holder = nullptr;
+        QWidget *card = nullptr;
+        JSON turn;
+    };
+    static constexpr int guessedCardHeight = 180;
+
     QWidget *buildHeader();
     QWidget *buildBlocks();
     QWidget *buildWelcome();
@@ -78,6 +93,9 @@ private:
     bool locked() const;
     void render();
     void renderTurns();
+    void bindCard(TurnSlot &slot, bool busy);
+    void dropCard(TurnSlot &slot);
+    void buildCardsNearView();
     void workspaceChanged();
     void restartPolling();
     void tick();
@@ -109,7 +127,9 @@ private:
     QPushButton *m_acknowledge;
     QPushButton *m_older;
     QVBoxLayout *m_turns;
-    QHash<QString, QWidget *> m_cards;
+    QHash<QString, TurnSlot> m_slots;
+    QTimer *m_buildCards; // builds the cards near the view once the column is laid out
+    bool m_followComposer = false; // the turns changed in number: keep the composer in view
     QList<QString> m_order;
     QWidget *m_welcome;
     InspirationComposer *m_composer;

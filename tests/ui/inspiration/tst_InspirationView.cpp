@@ -10,7 +10,9 @@
 #include "ui/inspiration/AgentTurnCard.h"
 #include "ui/inspiration/InspirationComposer.h"
 #include "ui/inspiration/InspirationRecordCard.h"
+#include "ui/inspiration/InspirationHistorySheet.h"
 #include "ui/inspiration/InspirationView.h"
+#include "ui/kit/page/PullToRefresh.h"
 #include "ui/kit/media/MediaPicker.h"
 #include "ui/kit/theme/ColorSchemeDetector.h"
 #include "ui/kit/theme/Theme.h"
@@ -24,6 +26,8 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 
@@ -365,6 +369,7 @@ private slots:
     {
         CreationScreen screen;
         screen.open({recordTurn("1", "processing")});
+        QTRY_VERIFY(screen.view->turnCard(QStringLiteral("1")));
         auto *card = qobject_cast<InspirationRecordCard *>(screen.view->turnCard(QStringLiteral("1")));
         QVERIFY(card);
         card->setExpanded(true);
@@ -375,6 +380,123 @@ private slots:
         QCOMPARE(card->previewButtons().size(), 1);
         card->reuseButtons()[0]->click();
         QCOMPARE(screen.composer().references().size(), 1);
+    }
+
+    void cardsBuiltNearTheView()
+    {
+        CreationScreen screen;
+        QList<JSON> turns;
+        for (int i = 10; i < 40; ++i)
+            turns << recordTurn(QString::number(i), "completed");
+        screen.open(turns);
+        // The newest turns sit by the composer, in view; the oldest wait until they are near it.
+        QTRY_VERIFY(screen.view->turnCard(QStringLiteral("39")));
+        QTest::qWait(50);
+        QVERIFY(!screen.view->turnCard(QStringLiteral("10")));
+        QVERIFY(screen.view->builtCards() < 15);
+
+        // Building the cards above the view keeps what the reader looks at where it was.
+        auto *scroll = screen.view->findChild<QScrollArea *>(QStringLiteral("inspirationScroll"));
+        QWidget *watched = screen.view->turnCard(QStringLiteral("39"));
+        const int before = watched->mapTo(scroll->viewport(), QPoint(0, 0)).y();
+        const int built = screen.view->builtCards();
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->value() - 300);
+        QTRY_VERIFY(screen.view->builtCards() > built);
+        QTest::qWait(50);
+        QCOMPARE(watched->mapTo(scroll->viewport(), QPoint(0, 0)).y(), before + 300);
+
+        scroll->verticalScrollBar()->setValue(0);
+        QTRY_VERIFY(screen.view->turnCard(QStringLiteral("10")));
+        QVERIFY(screen.view->turnCard(QStringLiteral("10"))->mapTo(scroll->viewport(), QPoint(0, 0)).y() >= 0);
+    }
+
+    void olderTurnsAndPullToRefresh()
+    {
+        CreationScreen screen;
+        screen.service().on("GET", turnsPath,
+                            FakeReply::envelope(JSON::object({{"list", JSON::list({recordTurn("20", "completed")})},
+                                                              {"nextCursor", "k1"}, {"hasMore", true}})));
+        screen.state().open(QStringLiteral("c1"));
+        QVERIFY(StoreFixture::waitFor([&] { return !screen.state().loading(); }));
+        QPushButton *older = screen.view->olderButton();
+        QVERIFY(older->isVisible() && older->isEnabled());
+
+        screen.service().on("GET", turnsPath,
+                            FakeReply::envelope(JSON::object({{"list", JSON::list({recordTurn("10", "completed")})},
+                                                              {"nextCursor", ""}, {"hasMore", false}})));
+        older->click();
+        QVERIFY(!older->isEnabled()); // locked while the page loads
+        QVERIFY(StoreFixture::waitFor([&] { return !screen.state().loading(); }));
+        QCOMPARE(screen.service().requestsTo(turnsPath).last().query, QStringLiteral("cursor=k1&pageSize=20"));
+        QCOMPARE(screen.state().turns().size(), 2);
+        QVERIFY(!older->isVisible()); // no further cursor
+
+        // The list's pull asks the store for a full reload and returns at once.
+        const qsizetype lists = screen.service().requestsTo(QStringLiteral("workspace/open-gen/conversations")).size();
+        auto *pull = screen.view->findChild<PullToRefresh *>();
+        QVERIFY(pull);
+        pull->trigger();
+        QVERIFY(StoreFixture::waitFor([&] {
+            return screen.service().requestsTo(QStringLiteral("workspace/open-gen/conversations")).size() > lists;
+        }));
+        QVERIFY(StoreFixture::waitFor([&] { return !screen.state().loading() && !pull->isRefreshing(); }));
+    }
+
+    void historySheet()
+    {
+        CreationScreen screen;
+        const QString listPath = QStringLiteral("workspace/open-gen/conversations");
+        screen.service().on("GET", listPath, [](const RecordedRequest &request) {
+            if (request.query.contains(QStringLiteral("lastId=c2")))
+                return FakeReply::envelope(JSON::object(
+                    {{"list", JSON::array({JSON::object({{"id", "c3"}, {"title", "旧的"}, {"updatedAt", "2024-01-01T08:00:00Z"}})})},
+                     {"hasMore", false}}));
+            return FakeReply::envelope(JSON::object(
+                {{"list", JSON::array({JSON::object({{"id", "c1"}, {"title", "雨夜"}, {"updatedAt", "2024-03-02T10:00:00Z"}}),
+                                       JSON::object({{"id", "c2"}, {"title", ""}, {"updatedAt", "2024-03"}})})},
+                 {"hasMore", true}}));
+        });
+        screen.state().refresh();
+        QVERIFY(StoreFixture::waitFor([&] { return !screen.state().loading(); }));
+        screen.view->historyButton()->click();
+        InspirationHistorySheet *sheet = screen.view->historySheet();
+        QVERIFY(sheet);
+        QVERIFY(QTest::qWaitForWindowExposed(sheet));
+        QCOMPARE(sheet->rows().size(), 2);
+        QCOMPARE(sheet->rows()[0]->accessibleName(), QStringLiteral("雨夜"));
+        QCOMPARE(sheet->rows()[1]->accessibleName(), QStringLiteral("未命名创作"));
+        const QList<QLabel *> dates = sheet->rows()[0]->findChildren<QLabel *>();
+        QVERIFY(std::any_of(dates.cbegin(), dates.cend(), [](QLabel *label) { return label->text() == u"2024-03-02"; }));
+
+        // "加载更多" asks for the page after the last listed conversation, locked while it loads.
+        QVERIFY(sheet->moreButton()->isVisible());
+        sheet->moreButton()->click();
+        QVERIFY(!sheet->moreButton()->isEnabled());
+        QVERIFY(std::none_of(sheet->rows().cbegin(), sheet->rows().cend(), [](QPushButton *row) { return row->isEnabled(); }));
+        QVERIFY(StoreFixture::waitFor([&] { return !screen.state().loading(); }));
+        QCOMPARE(screen.service().requestsTo(listPath).last().query, QStringLiteral("lastId=c2&pageSize=20"));
+        QCOMPARE(sheet->rows().size(), 3);
+        QVERIFY(!sheet->moreButton()->isVisible());
+
+        // A row opens its conversation and closes the sheet.
+        screen.service().on("GET", QStringLiteral("workspace/open-gen/conversations/c3/turns"), turnsPage({}));
+        sheet->rows()[2]->click();
+        QTRY_VERIFY(!screen.view->historySheet() || !screen.view->historySheet()->isVisible());
+        QCOMPARE(screen.state().conversationID(), QStringLiteral("c3"));
+        QVERIFY(StoreFixture::waitFor([&] { return !screen.state().loading(); }));
+        QCOMPARE(screen.view->titleText(), QStringLiteral("旧的"));
+    }
+
+    void historySheetEmpty()
+    {
+        CreationScreen screen;
+        screen.view->historyButton()->click();
+        InspirationHistorySheet *sheet = screen.view->historySheet();
+        QVERIFY(sheet);
+        QVERIFY(sheet->rows().isEmpty());
+        const QList<QLabel *> labels = sheet->findChildren<QLabel *>();
+        QVERIFY(std::any_of(labels.cbegin(), labels.cend(), [](QLabel *label) { return label->text() == u"还没有创作记录"; }));
+        QVERIFY(!sheet->moreButton()->isVisible());
     }
 
     void screenshots()

@@ -8,7 +8,10 @@ build=${MIRAVEL_BUILD_DIR:-$root/build/tests}
 "$root/scripts/ensure-test-locale.sh"
 
 rm -rf "$build"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo ${MIRAVEL_CMAKE_ARGS:-} >/dev/null
+# Optimised as shipped, without debug information: it would double the compile and link time, and a
+# failing test names its file and line itself.
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG" \
+  ${MIRAVEL_CMAKE_ARGS:-} >/dev/null
 cmake --build "$build" ${MIRAVEL_BUILD_TARGETS:+--target $MIRAVEL_BUILD_TARGETS}
 
 # Tests never see the real home, settings, keychain or display.

@@ -11,10 +11,13 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QGuiApplication>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <unistd.h>
+
+#include <vector>
 
 namespace {
 
@@ -144,15 +147,32 @@ void tst_MediaSaver::savesUnderUniqueNames()
     QCOMPARE(filesInProduct(), (QStringList{u"clip 2.mp4"_qs, u"clip 3.mp4"_qs, u"clip.mp4"_qs}));
 }
 
+// Saves of one name finishing together each keep their own file and their own content.
 void tst_MediaSaver::concurrentSavesNeverOverwrite()
 {
-    m_service->on("GET", u"/media/a.png"_qs, [](const RecordedRequest &) { return FakeReply::raw("one"); });
-    auto first = MediaSaver::save(m_service->url(u"/media/a.png"_qs), false, u"same"_qs, u"x"_qs);
-    auto second = MediaSaver::save(m_service->url(u"/media/a.png"_qs), false, u"same"_qs, u"x"_qs);
-    const QUrl a = runSync(std::move(first));
-    const QUrl b = runSync(std::move(second));
-    QVERIFY(a != b);
-    QCOMPARE(filesInProduct(), (QStringList{u"x/same 2.png"_qs, u"x/same.png"_qs}));
+    constexpr int saves = 8;
+    auto served = std::make_shared<int>(0);
+    m_service->on("GET", u"/media/a.png"_qs, [served](const RecordedRequest &) {
+        return FakeReply::raw(QByteArray::number(++*served));
+    });
+    std::vector<QCoro::Task<QUrl>> running;
+    for (int i = 0; i < saves; ++i)
+        running.push_back(MediaSaver::save(m_service->url(u"/media/a.png"_qs), false, u"same"_qs, u"x"_qs));
+    QSet<QString> paths;
+    QSet<QByteArray> contents;
+    for (QCoro::Task<QUrl> &task : running) {
+        const QString path = runSync(std::move(task)).toLocalFile();
+        paths.insert(path);
+        contents.insert(readAll(path));
+    }
+    QCOMPARE(paths.size(), saves);
+    QCOMPARE(filesInProduct().size(), saves);
+    QVERIFY(filesInProduct().contains(u"x/same.png"_qs));
+    QVERIFY(filesInProduct().contains(u"x/same 8.png"_qs));
+    QSet<QByteArray> expected;
+    for (int i = 1; i <= saves; ++i)
+        expected.insert(QByteArray::number(i));
+    QCOMPARE(contents, expected);
 }
 
 void tst_MediaSaver::namesFromServiceDataStayInside_data()

@@ -77,8 +77,9 @@ Placement makeFolder(const QString &path)
     return Placement{path, {}, false};
 }
 
-// Moves the downloaded file into the target folder under the first free name. A rename never
-// replaces an existing file, so a name taken meanwhile by another save moves on to the next one.
+// Moves the downloaded file into the target folder under the first free name. The name is taken
+// by creating it exclusively, which is atomic, so two saves running at once never pick the same
+// one; the download then replaces its own empty placeholder in one step.
 Placement placeFile(QString downloaded, QString product, QString folder, QString fileName)
 {
     const QString target = folder.isEmpty() ? product : product + u'/' + folder;
@@ -91,14 +92,20 @@ Placement placeFile(QString downloaded, QString product, QString folder, QString
         const QString candidate = target + u'/' + name;
         if (!MediaNaming::isInside(candidate, target))
             return Placement{{}, QStringLiteral("文件名称无效"), false};
-        if (QFileInfo::exists(candidate) || QFileInfo(candidate).isSymLink())
-            continue;
-        QFile file(downloaded);
-        if (file.rename(candidate))
+        QFile placeholder(candidate);
+        if (!placeholder.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            if (QFileInfo::exists(candidate) || QFileInfo(candidate).isSymLink())
+                continue; // taken, perhaps by a save running at the same time
+            return Placement{{}, placeholder.errorString(), lacksWritePermission(target)};
+        }
+        placeholder.close();
+        std::error_code error;
+        std::filesystem::rename(std::filesystem::path(downloaded.toStdU16String()),
+                                std::filesystem::path(candidate.toStdU16String()), error);
+        if (!error)
             return Placement{candidate, {}, false};
-        if (QFileInfo::exists(candidate))
-            continue; // taken by a save running at the same time
-        return Placement{{}, file.errorString(), lacksWritePermission(target)};
+        QFile::remove(candidate);
+        return Placement{{}, QString::fromLocal8Bit(error.message()), lacksWritePermission(target)};
     }
     return Placement{{}, QStringLiteral("同名文件过多"), false};
 }

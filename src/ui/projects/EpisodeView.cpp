@@ -3,7 +3,9 @@
 #include "core/InputError.h"
 #include "core/rules/Storyboards.h"
 #include "store/AppStore.h"
+#include "store/PageKeys.h"
 #include "ui/kit/controls/ActionButton.h"
+#include "ui/kit/controls/ElidedLabel.h"
 #include "ui/kit/controls/EmptyState.h"
 #include "ui/kit/controls/ErrorText.h"
 #include "ui/kit/controls/SecondaryButton.h"
@@ -74,10 +76,9 @@ EpisodeView::EpisodeView(PageContext &context, Route route, std::chrono::millise
     loaded->setSpacing(16);
     auto *header = new QVBoxLayout;
     header->setSpacing(8);
-    m_title = new QLabel(m_loadedContent);
+    m_title = new ElidedLabel(QString(), 2, m_loadedContent);
     m_title->setObjectName(QStringLiteral("episodeHeader"));
     m_title->setFont(Fonts::weighted(Fonts::title2(), QFont::DemiBold));
-    m_title->setWordWrap(true);
     Tones::apply(m_title, Tone::text);
     m_badge = new StatusBadge({}, m_loadedContent);
     header->addWidget(m_title);
@@ -245,10 +246,10 @@ QString EpisodeView::titleText(const JSON &episode)
 
 std::optional<QList<StoryboardDownload>> EpisodeView::downloads(const JSON &episode)
 {
-    if (!episode.text(u"storyboardsError").isEmpty())
+    if (!episode.text(PageKeys::storyboardsError).isEmpty())
         return std::nullopt;
     try {
-        return storyboardDownloads(episode.id(), episode.obj(u"storyboards").rows(u"list"));
+        return storyboardDownloads(episode.id(), episode.obj(PageKeys::storyboards).rows(u"list"));
     } catch (const InputError &) {
         return std::nullopt;
     }
@@ -285,8 +286,8 @@ void EpisodeView::refresh()
     const QString content = data.text(u"content");
     m_script->setText(content.isEmpty() ? QStringLiteral("暂无剧本内容，请点击编辑添加。") : content);
 
-    const QString error = data.text(u"storyboardsError");
-    const QList<JSON> boards = data.obj(u"storyboards").rows(u"list");
+    const QString error = data.text(PageKeys::storyboardsError);
+    const QList<JSON> boards = data.obj(PageKeys::storyboards).rows(u"list");
     m_boardCount->setText(QStringLiteral("分镜 %1 个").arg(boards.size()));
     m_boardsError->setVisible(!error.isEmpty());
     m_boardsErrorText->setText(error);
@@ -409,16 +410,23 @@ void EpisodeView::uploadVideo(LocalFile file)
         file.cleanup();
         return;
     }
+    // The upload and its registration are one piece of the user's work: the registration follows
+    // even when the page went away meanwhile, as long as the session and workspace are the same.
     QPointer<EpisodeView> self(this);
-    const QString episode = m_page->route().episode;
-    m_store->upload(file, QStringLiteral("episodes-video"), m_page->route().project, this,
-                    [self, episode](QString address) {
-                        if (!self)
+    QPointer<AppStore> store(m_store);
+    const Route route = m_page->route();
+    const Staleness asked = m_store->staleness();
+    m_store->upload(file, QStringLiteral("episodes-video"), route.project, m_store,
+                    [self, store, route, asked](QString address) {
+                        if (!store || asked.isStale(store->staleness()))
                             return;
-                        self->act(QStringLiteral("workspace/episodes/upload-video"),
-                                  JSON::object({{QStringLiteral("episodeId"), JSON(episode)},
-                                                {QStringLiteral("videoUrl"), JSON(address)}}),
-                                  JSON::object());
+                        const JSON body = JSON::object({{QStringLiteral("episodeId"), JSON(route.episode)},
+                                                        {QStringLiteral("videoUrl"), JSON(address)}});
+                        store->action(QStringLiteral("workspace/episodes/upload-video"), body, route, JSON::object(),
+                                      self.data(), [self](JSON) {
+                                          if (self)
+                                              self->reload();
+                                      });
                     });
 }
 

@@ -16,6 +16,7 @@
 class AppStore;
 class BatchDownloadCard;
 class ConfirmationAlert;
+class ElidedLabel;
 class EmptyState;
 class ErrorText;
 class KeyedRows;
@@ -100,7 +101,7 @@ private:
     ConfirmationAlert *m_confirmation;
     MediaPicker *m_picker;
     QWidget *m_loadedContent;
-    QLabel *m_title;
+    ElidedLabel *m_title;
     StatusBadge *m_badge;
     TaskBanner *m_banner;
     SegmentedPicker *m_tabs;

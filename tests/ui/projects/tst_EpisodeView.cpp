@@ -15,6 +15,7 @@
 #include "ui/projects/StoryboardSaver.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -95,6 +96,7 @@ private slots:
     void extractionsSendTheirBodies_data();
     void extractionsSendTheirBodies();
     void uploadRegistersTheVideo();
+    void uploadRegistersTheVideoAfterThePageWent();
     void storyboardsAndBatchCard();
     void storyboardFailureOffersRetry();
     void processingVideoIsPolled();
@@ -146,7 +148,12 @@ void EpisodeViewTest::headerAndTabs()
     QCOMPARE(page.view->boardCount()->text(), QStringLiteral("分镜 0 个"));
     QVERIFY(page.view->boardsEmpty()->isVisible());
     QVERIFY(!page.view->batchCard()->isVisible());
-    page.view->tabs()->segment(QStringLiteral("video"))->click();
+    // A screen reader's default action on a segment switches the tab as a click does.
+    QAccessibleInterface *video = QAccessible::queryAccessibleInterface(page.view->tabs()->segment(QStringLiteral("video")));
+    QVERIFY(video && video->actionInterface());
+    QCOMPARE(video->actionInterface()->actionNames(), QStringList{QAccessibleActionInterface::pressAction()});
+    video->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QVERIFY(video->state().selected);
     QVERIFY(page.view->videoEmpty()->isVisible());
     QVERIFY(!page.view->player());
     // The tab survives reloads.
@@ -233,6 +240,30 @@ void EpisodeViewTest::uploadRegistersTheVideo()
     QTRY_COMPARE(page.view->badge()->value(), QStringLiteral("completed"));
 }
 
+// The user's upload stands even when the page is left while it runs.
+void EpisodeViewTest::uploadRegistersTheVideoAfterThePageWent()
+{
+    EpisodePage page(episode({}));
+    FakeService &service = page.session.service();
+    service.on("GET", QStringLiteral("upload/public-token"),
+               FakeReply::envelope(JSON::object({{"signedUrl", service.url(QStringLiteral("/bucket/f.mp4?sig=1"))},
+                                                 {"host", "https://cdn.example.com/"},
+                                                 {"objectKey", "f.mp4"}})));
+    service.on("PUT", QStringLiteral("/bucket/f.mp4"), FakeReply::held());
+    service.on("POST", QStringLiteral("workspace/episodes/upload-video"), FakeReply::envelope(JSON::object()));
+    const QString path = QDir(LocalFile::temporaryDirectory()).filePath(QStringLiteral("成片.mp4"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write("mp4") == 3);
+    file.close();
+    page.view->uploadVideo(LocalFile(QUrl::fromLocalFile(path), QStringLiteral("成片.mp4"), QStringLiteral("video/mp4")));
+    QTRY_COMPARE(service.requestsTo(QStringLiteral("/bucket/f.mp4")).size(), 1);
+    page.view.reset();
+    service.release(FakeReply::raw(QByteArray(), 200));
+    const RecordedRequest registered = page.only(QStringLiteral("workspace/episodes/upload-video"));
+    QCOMPARE(registered.json(), JSON::object({{"episodeId", "e1"}, {"videoUrl", "https://cdn.example.com/f.mp4"}}));
+    QCOMPARE(registered.header("i-project-id"), QByteArray("p1"));
+}
+
 void EpisodeViewTest::storyboardsAndBatchCard()
 {
     EpisodePage page(episode({board("s2", 2, "completed", QStringLiteral("https://cdn.example/2.mp4")),
@@ -292,7 +323,8 @@ void EpisodeViewTest::saveAllIntoTheEpisodeFolder()
     EpisodePage page(episode({}));
     FakeService &service = page.session.service();
     service.on("GET", QStringLiteral("/v/1.mp4"), FakeReply::raw(QByteArray("one"), 200, "video/mp4"));
-    service.on("GET", QStringLiteral("/v/2.mp4"), FakeReply::raw(QByteArray("two"), 200, "video/mp4"));
+    // The second video fails the first time; the card offers the retry.
+    service.on("GET", QStringLiteral("/v/2.mp4"), FakeReply::raw(QByteArray(), 404));
     page.answer(episode({board("s2", 2, "completed", service.url(QStringLiteral("/v/2.mp4")), "v2"),
                          board("s1", 1, "completed", service.url(QStringLiteral("/v/1.mp4")), "v1")},
                         {{"title", ""}}));
@@ -301,8 +333,17 @@ void EpisodeViewTest::saveAllIntoTheEpisodeFolder()
     BatchDownloadCard *card = page.view->batchCard();
     QTRY_VERIFY(card->button()->isEnabled());
     QCOMPARE(card->button()->text(), QStringLiteral("下载全部分镜"));
+    QCOMPARE(card->footnote()->text(), QStringLiteral("按分镜编号依次保存到「下载/Miravel/剧集名」，已保存的视频不会重复下载。"));
+    QVERIFY(!card->failures()->isVisibleTo(card));
+    card->button()->click();
+    QTRY_COMPARE(card->button()->text(), QStringLiteral("重试未完成的保存"));
+    QVERIFY(card->button()->isEnabled());
+    QVERIFY(card->failures()->isVisibleTo(card));
+    QCOMPARE(card->failures()->text(), QStringLiteral("1 个保存失败，可重试。"));
+    service.on("GET", QStringLiteral("/v/2.mp4"), FakeReply::raw(QByteArray("two"), 200, "video/mp4"));
     card->button()->click();
     QTRY_COMPARE(card->button()->text(), QStringLiteral("全部分镜已保存"));
+    QVERIFY(!card->failures()->isVisibleTo(card));
     QVERIFY(!card->button()->isEnabled());
     const QString folder = QDir::homePath() + QStringLiteral("/Downloads/Miravel/剧集");
     QVERIFY(QFileInfo::exists(folder + QStringLiteral("/分镜_001.mp4")));

@@ -30,23 +30,16 @@ void answerCapability(StoreFixture &fixture, bool enabled)
     QCOMPARE(fixture.store().iap()->enabled(), enabled);
 }
 
-// Publishes unconfirmed purchases the way a purchase store does: a keyed map with a change signal.
-class PendingSource final : public QObject {
-    Q_OBJECT
-    Q_PROPERTY(QVariantMap pending READ pending NOTIFY pendingChanged)
-public:
-    QVariantMap pending() const { return m_pending; }
-    void setPending(QVariantMap pending)
-    {
-        m_pending = std::move(pending);
-        emit pendingChanged();
-    }
-signals:
-    void pendingChanged();
-
-private:
-    QVariantMap m_pending;
-};
+// A paid purchase of the platform store, ready for delivery.
+PlatformTransaction paid(quint64 id)
+{
+    PlatformTransaction transaction;
+    transaction.id = id;
+    transaction.productID = QStringLiteral("points.600");
+    transaction.signedTransaction = QStringLiteral("jws-") + QString::number(id);
+    transaction.verified = true;
+    return transaction;
+}
 
 } // namespace
 
@@ -121,43 +114,48 @@ private slots:
         QVERIFY(entry.membershipButton()->isHidden());
     }
 
-    void pending_data()
+    void pendingText_data()
     {
         QTest::addColumn<int>("count");
         QTest::addColumn<QString>("text");
         QTest::newRow("none") << 0 << QString();
+        QTest::newRow("negative") << -1 << QString();
         QTest::newRow("one") << 1 << QStringLiteral("有 1 笔已付款的购买正在确认到账");
         QTest::newRow("three") << 3 << QStringLiteral("有 3 笔已付款的购买正在确认到账");
     }
 
-    void pending()
+    void pendingText()
     {
         QFETCH(int, count);
         QFETCH(QString, text);
-        StoreFixture fixture(QStringLiteral("tok"));
-        PendingSource source;
-        PurchaseEntry entry(&fixture.store(), fixture.store().iap(), {});
-        entry.followPending(&source);
-        QVERIFY(entry.pendingLabel()->isHidden());
-        QVariantMap pending;
-        for (int i = 0; i < count; ++i)
-            pending.insert(QString::number(1000 + i), QVariant());
-        source.setPending(pending);
-        QCOMPARE(entry.pendingCount(), count);
-        QCOMPARE(entry.pendingLabel()->isHidden(), text.isEmpty());
-        if (!text.isEmpty())
-            QCOMPARE(entry.pendingLabel()->text(), text);
-        // Delivered purchases take the line away again.
-        source.setPending({});
-        QVERIFY(entry.pendingLabel()->isHidden());
+        QCOMPARE(PurchaseEntry::pendingText(count), text);
     }
 
-    void pendingWithoutSourceProperty()
+    // The line follows the purchase store's own list of purchases waiting for the service.
+    void pendingFollowsThePurchaseStore()
     {
         StoreFixture fixture(QStringLiteral("tok"));
-        PurchaseEntry entry(&fixture.store(), fixture.store().iap(), {});
-        QObject plain;
-        entry.followPending(&plain);
+        fixture.answerWorkspaceLoads();
+        fixture.store().selectTeam(JSON::object({{"id", "t1"}, {"name", "甲"}}));
+        IAPStore &iap = *fixture.store().iap();
+        const QString verify = QStringLiteral("order/iap/verify");
+        fixture.service().on("POST", verify, FakeReply::envelope(JSON::object({{"status", "pending"}})));
+        runSync(iap.deliver(paid(1), QStringLiteral("purchase")));
+        QCOMPARE(iap.pending().size(), 1);
+
+        // A page built while one waits shows it at once.
+        PurchaseEntry entry(&fixture.store(), &iap, {});
+        QCOMPARE(entry.pendingCount(), 1);
+        QCOMPARE(entry.pendingLabel()->text(), QStringLiteral("有 1 笔已付款的购买正在确认到账"));
+        QVERIFY(!entry.pendingLabel()->isHidden());
+
+        runSync(iap.deliver(paid(2), QStringLiteral("purchase")));
+        QCOMPARE(entry.pendingLabel()->text(), QStringLiteral("有 2 笔已付款的购买正在确认到账"));
+
+        // Credited purchases take the line away again.
+        fixture.service().on("POST", verify, FakeReply::envelope(JSON::object({{"status", "credited"}, {"points", 600}})));
+        runSync(iap.deliver(paid(1), QStringLiteral("unfinished")));
+        runSync(iap.deliver(paid(2), QStringLiteral("unfinished")));
         QCOMPARE(entry.pendingCount(), 0);
         QVERIFY(entry.pendingLabel()->isHidden());
     }

@@ -4,6 +4,7 @@
 #include "core/rules/Validation.h"
 #include "store/AppStore.h"
 #include "store/IAPStore.h"
+#include "store/PageKeys.h"
 #include "store/Staleness.h"
 #include "ui/kit/controls/ElidedLabel.h"
 #include "ui/kit/media/MediaPicker.h"
@@ -79,7 +80,6 @@ ProfileView::ProfileView(PageContext &context, QWidget *parent)
     column->addWidget(m_points);
     AppStore *store = context.store();
     m_purchase = new PurchaseEntry(store, store->iap(), [this](QUrl url) { m_context.openURL(url); }, content);
-    m_purchase->followPending(store->iap());
     column->addWidget(m_purchase);
     column->addWidget(buildSettings(content));
     m_signOut = new SignOutButton(content);
@@ -201,7 +201,7 @@ QString ProfileView::hostText(const QString &apiURL)
 
 std::optional<QString> ProfileView::pointsError(const JSON &data, bool loaded, const std::optional<QString> &loadError)
 {
-    const QString own = data.text(u"pointsError");
+    const QString own = data.text(PageKeys::pointsError);
     if (!own.isEmpty())
         return own;
     if (loaded)
@@ -247,7 +247,7 @@ void ProfileView::render()
     const JSON team = store->team().value_or(JSON::object());
     const QString space = team.text(u"name");
     const JSON &data = m_page->data();
-    m_points->setInputs({data.obj(u"points"), space, pointsError(data, m_page->loaded(), m_page->error()),
+    m_points->setInputs({data.obj(PageKeys::points), space, pointsError(data, m_page->loaded(), m_page->error()),
                          m_page->loading() || store->busy()});
 
     const bool busy = store->busy();

@@ -9,31 +9,11 @@
 #include "ui/kit/theme/Icons.h"
 #include "ui/kit/theme/Tone.h"
 
-#include <QAssociativeIterable>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMetaProperty>
 #include <QPushButton>
-#include <QSequentialIterable>
 #include <QVBoxLayout>
-
-namespace {
-
-int sizeOf(const QVariant &value)
-{
-    if (!value.isValid())
-        return 0;
-    if (value.canConvert<QVariantMap>() || value.canConvert<QAssociativeIterable>())
-        return int(value.value<QAssociativeIterable>().size());
-    if (value.canConvert<QSequentialIterable>() && value.metaType() != QMetaType::fromType<QString>())
-        return int(value.value<QSequentialIterable>().size());
-    bool ok = false;
-    const int number = value.toInt(&ok);
-    return ok ? qMax(0, number) : 0;
-}
-
-} // namespace
 
 PurchaseEntry::PurchaseEntry(AppStore *store, IAPStore *iap, std::function<void(QUrl)> openURL, QWidget *parent)
     : QWidget(parent), m_store(store), m_iap(iap), m_openURL(std::move(openURL)),
@@ -79,8 +59,11 @@ PurchaseEntry::PurchaseEntry(AppStore *store, IAPStore *iap, std::function<void(
     });
     if (store)
         connect(store, &AppStore::busyChanged, this, &PurchaseEntry::refresh);
-    if (iap)
+    if (iap) {
         connect(iap, &IAPStore::enabledChanged, this, &PurchaseEntry::refresh);
+        connect(iap, &IAPStore::pendingChanged, this, [this] { setPendingCount(int(m_iap->pending().size())); });
+        m_pending = int(iap->pending().size());
+    }
     tintIcons();
     refresh();
 }
@@ -95,27 +78,6 @@ QString PurchaseEntry::pendingText(int count)
     if (count <= 0)
         return {};
     return QStringLiteral("有 %1 笔已付款的购买正在确认到账").arg(count);
-}
-
-void PurchaseEntry::followPending(QObject *source)
-{
-    if (!source)
-        return;
-    const QMetaObject *meta = source->metaObject();
-    const int index = meta->indexOfProperty("pending");
-    if (index < 0)
-        return;
-    m_pendingSource = source;
-    const QMetaProperty property = meta->property(index);
-    if (property.hasNotifySignal())
-        connect(source, property.notifySignal(), this, metaObject()->method(metaObject()->indexOfMethod("readPending()")));
-    readPending();
-}
-
-void PurchaseEntry::readPending()
-{
-    if (m_pendingSource)
-        setPendingCount(sizeOf(m_pendingSource->property("pending")));
 }
 
 void PurchaseEntry::setPendingCount(int count)

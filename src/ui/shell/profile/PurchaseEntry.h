@@ -26,10 +26,8 @@ public:
     // The line for a number of unconfirmed purchases; empty for none.
     static QString pendingText(int count);
 
-    // Follows the count of unconfirmed purchases that `source` publishes as its "pending"
-    // property (a map or list, counted by its size), through the property's change signal.
-    // Nothing happens for an object without that property.
-    void followPending(QObject *source);
+    // Shows the line for a number of unconfirmed purchases; the entry sets it from the purchase
+    // store whenever that store's list changes.
     void setPendingCount(int count);
     int pendingCount() const { return m_pending; }
 
@@ -41,14 +39,12 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    Q_INVOKABLE void readPending();
     void refresh();
     void tintIcons();
 
     QPointer<AppStore> m_store;
     QPointer<IAPStore> m_iap;
     std::function<void(QUrl)> m_openURL;
-    QPointer<QObject> m_pendingSource;
     int m_pending = 0;
     QPushButton *m_membership;
     QPushButton *m_points;

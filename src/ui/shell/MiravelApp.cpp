@@ -3,6 +3,7 @@
 #include "ui/kit/media/MediaSaver.h"
 #include "ui/kit/page/AppActivity.h"
 #include "ui/kit/page/PageContext.h"
+#include "ui/kit/controls/PlainText.h"
 #include "ui/kit/theme/PortalColorSchemeDetector.h"
 #include "ui/kit/media/RemoteImageLoader.h"
 #include "ui/kit/theme/Theme.h"
@@ -96,6 +97,7 @@ MiravelApp::~MiravelApp()
 
 void MiravelApp::start()
 {
+    PlainText::applyToEveryLabel(this);
     // The window is on screen before the keychain answers: a locked keyring then prompts over
     // the application, and a slow one does not delay the first window.
     m_window = std::make_unique<QMainWindow>();

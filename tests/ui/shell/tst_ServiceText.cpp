@@ -3,6 +3,7 @@
 #include "support/TestEnvironment.h"
 
 #include "ui/kit/controls/EmptyState.h"
+#include "ui/kit/controls/PlainText.h"
 #include "ui/kit/controls/TaskBanner.h"
 #include "ui/kit/sheets/ChoiceSheet.h"
 #include "ui/kit/sheets/ConfirmationAlert.h"
@@ -152,6 +153,35 @@ private slots:
         QApplication::sendEvent(detail, &help);
         QVERIFY(QToolTip::isVisible());
         QCOMPARE(QTextDocumentFragment::fromHtml(QToolTip::text()).toPlainText(), hostile);
+        QToolTip::hideText();
+    }
+
+    // The application's rule reaches labels no page made plain itself, and leaves tooltips readable.
+    void everyLabelOnceTheRuleIsOn()
+    {
+        QObject owner;
+        PlainText::applyToEveryLabel(&owner);
+        QWidget window;
+        auto *automatic = new QLabel(hostile, &window);
+        auto *rich = new QLabel(QStringLiteral("<b>说明</b>"), &window);
+        rich->setTextFormat(Qt::RichText); // a format a page chose stays
+        auto *later = new QLabel(&window);
+        later->setToolTip(hostile);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        later->setText(hostile);
+        QCOMPARE(automatic->textFormat(), Qt::PlainText);
+        QCOMPARE(later->textFormat(), Qt::PlainText);
+        QCOMPARE(rich->textFormat(), Qt::RichText);
+
+        PlainText::setToolTip(later, hostile);
+        QHelpEvent help(QEvent::ToolTip, QPoint(2, 2), later->mapToGlobal(QPoint(2, 2)));
+        QApplication::sendEvent(later, &help);
+        QVERIFY(QToolTip::isVisible());
+        QCOMPARE(QTextDocumentFragment::fromHtml(QToolTip::text()).toPlainText(), hostile);
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (auto *tip = qobject_cast<QLabel *>(top); tip && tip->windowType() == Qt::ToolTip)
+                QVERIFY(tip->textFormat() != Qt::PlainText); // the escaped text is drawn, not shown as entities
         QToolTip::hideText();
     }
 };

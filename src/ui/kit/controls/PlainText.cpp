@@ -1,5 +1,6 @@
 #include "ui/kit/controls/PlainText.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QHelpEvent>
 #include <QLabel>
@@ -32,6 +33,24 @@ protected:
 
 constexpr const char *filterName = "plainToolTip";
 
+// Sees every widget of the application once, just before it is first shown or measured.
+class PlainLabelFilter final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Polish)
+            return false;
+        auto *label = qobject_cast<QLabel *>(watched);
+        // The tooltip's own label shows text that setToolTip has already escaped.
+        if (label && label->textFormat() == Qt::AutoText && label->windowType() != Qt::ToolTip)
+            label->setTextFormat(Qt::PlainText);
+        return false;
+    }
+};
+
 } // namespace
 
 namespace PlainText {
@@ -55,6 +74,11 @@ void apply(QMessageBox *box)
             label->setOpenExternalLinks(false);
         }
     }
+}
+
+void applyToEveryLabel(QObject *owner)
+{
+    QCoreApplication::instance()->installEventFilter(new PlainLabelFilter(owner));
 }
 
 } // namespace PlainText

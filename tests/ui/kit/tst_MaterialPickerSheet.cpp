@@ -6,6 +6,7 @@
 #include "ui/kit/sheets/MaterialPickerSheet.h"
 #include "ui/kit/theme/Theme.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -67,6 +68,7 @@ private slots:
     void filter();
     void selectionSurvivesFilters();
     void clearAndCount();
+    void cardsPressThroughAccessibility();
     void cancelSubmitsNothing();
     void emptyTexts();
     void cardTexts();
@@ -142,6 +144,23 @@ void MaterialPickerSheetTest::clearAndCount()
     QVERIFY(!sheet.card("r2")->chosen());
     sheet.findChild<QPushButton *>(QStringLiteral("materialConfirm"))->click();
     QCOMPARE(submitted, QStringList{}); // confirming with nothing chosen submits an empty list
+}
+
+// A screen reader's default action on a card chooses it as a click does, not only its mark.
+void MaterialPickerSheetTest::cardsPressThroughAccessibility()
+{
+    RecordingLoader loader;
+    MaterialPickerSheet sheet(QStringLiteral("选择素材"), library(), {}, [](QStringList) {}, &loader);
+    auto *count = sheet.findChild<QLabel *>(QStringLiteral("materialCount"));
+    QAccessibleInterface *card = QAccessible::queryAccessibleInterface(sheet.card("s1"));
+    QVERIFY(card && card->actionInterface());
+    QCOMPARE(card->role(), QAccessible::Button);
+    QCOMPARE(card->text(QAccessible::Name), QStringLiteral("雨夜便利店"));
+    QCOMPARE(card->actionInterface()->actionNames(), QStringList{QAccessibleActionInterface::pressAction()});
+    card->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QVERIFY(sheet.card("s1")->chosen());
+    QVERIFY(card->state().selected);
+    QCOMPARE(count->text(), QStringLiteral("已选 1 项"));
 }
 
 void MaterialPickerSheetTest::cancelSubmitsNothing()

@@ -2,6 +2,7 @@
 
 #include "core/rules/Labels.h"
 #include "core/rules/Tasks.h"
+#include "ui/kit/controls/AccessiblePress.h"
 #include "ui/kit/theme/Brand.h"
 #include "ui/kit/controls/ElidedLabel.h"
 #include "ui/kit/theme/Fonts.h"
@@ -22,6 +23,7 @@ MaterialCard::MaterialCard(const JSON &material, ImageLoader *loader, QWidget *p
     const QString name = material.text(u"name");
     setObjectName(QStringLiteral("material_") + m_id);
     setCheckable(true);
+    AccessiblePress::install(this);
     setCursor(Qt::PointingHandCursor);
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);

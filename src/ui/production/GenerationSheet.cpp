@@ -4,7 +4,7 @@
 #include "store/AppStore.h"
 #include "ui/kit/controls/ActionButton.h"
 #include "ui/kit/controls/ChipTabs.h"
-#include "ui/kit/controls/ErrorText.h"
+#include "ui/kit/controls/ElidedLabel.h"
 #include "ui/kit/media/MediaPicker.h"
 #include "ui/kit/sheets/ChoiceSheet.h"
 #include "ui/kit/sheets/MaterialPickerSheet.h"
@@ -143,9 +143,10 @@ QWidget *GenerationSheet::buildFooter()
     auto *column = new QVBoxLayout(footer);
     column->setContentsMargins(20, 12, 20, 12);
     column->setSpacing(8);
-    m_error = new ErrorText(QString(), footer);
+    // A long failure of the service is cut after three lines; the whole text is its tooltip.
+    m_error = new ElidedLabel(QString(), 3, footer);
     m_error->setObjectName(QStringLiteral("generationError"));
-    m_error->setWordWrap(true);
+    Tones::apply(m_error, Tone::danger);
     column->addWidget(m_error);
     auto *points = new QLabel(QStringLiteral("生成将消耗当前模型对应的积分"), footer);
     points->setFont(Fonts::footnote());

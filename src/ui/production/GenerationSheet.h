@@ -6,7 +6,7 @@
 #include <QPointer>
 
 class ChipTabs;
-class ErrorText;
+class ElidedLabel;
 class GenerationParameters;
 class GenerationReferences;
 class ImageLoader;
@@ -66,6 +66,6 @@ private:
     QLabel *m_promptCount;
     GenerationParameters *m_parameters;
     GenerationReferences *m_references;
-    ErrorText *m_error;
+    ElidedLabel *m_error;
     QPushButton *m_confirm;
 };

@@ -5,6 +5,7 @@
 
 #include "store/AppStore.h"
 #include "ui/kit/controls/ChipTabs.h"
+#include "ui/kit/controls/ElidedLabel.h"
 #include "ui/kit/media/MediaPicker.h"
 #include "ui/kit/media/RemoteImageLoader.h"
 #include "ui/kit/sheets/ChoiceSheet.h"
@@ -178,8 +179,17 @@ private slots:
         // An empty prompt fails and shows the prompt tab with the message.
         auto *confirm = find<QPushButton>(sheet, "generationConfirm");
         QTest::mouseClick(confirm, Qt::LeftButton);
-        QVERIFY(find<QLabel>(sheet, "generationError")->isVisible());
-        QCOMPARE(find<QLabel>(sheet, "generationError")->text(), QStringLiteral("请填写提示词"));
+        auto *error = find<ElidedLabel>(sheet, "generationError");
+        QVERIFY(error->isVisible());
+        QCOMPARE(error->text(), QStringLiteral("请填写提示词"));
+        // A long failure of the service takes the line's place, cut after three lines.
+        const QString longFailure = QStringLiteral("服务暂时无法处理这个请求，").repeated(40);
+        store.setError(longFailure);
+        QTRY_COMPARE(error->text(), longFailure);
+        QCOMPARE(error->lines(error->width()).size(), 3);
+        QVERIFY(error->isElided(error->width()));
+        store.setError(std::nullopt);
+        QTRY_COMPARE(error->text(), QStringLiteral("请填写提示词"));
 
         // Typing reaches the form and its count.
         auto *editor = find<QPlainTextEdit>(sheet, "promptEditor");

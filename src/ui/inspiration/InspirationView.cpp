@@ -432,6 +432,14 @@ void InspirationView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     m_buildCards->start();
+    restartPolling();
+}
+
+// Hidden behind another area, the screen stops polling; showing it again polls at once.
+void InspirationView::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    restartPolling();
 }
 
 void InspirationView::workspaceChanged()
@@ -467,7 +475,7 @@ void InspirationView::preview(const PreviewMedia &media)
 
 void InspirationView::restartPolling()
 {
-    const bool active = m_context.activity()->state() == AppActivity::State::active;
+    const bool active = m_context.activity()->state() == AppActivity::State::active && isVisible();
     const QString key = teamID() + QStringLiteral("|") + m_state->conversationID() + QStringLiteral("|")
                         + (active ? QStringLiteral("true") : QStringLiteral("false"));
     if (key == m_pollingKey)

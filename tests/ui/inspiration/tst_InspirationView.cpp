@@ -111,6 +111,15 @@ private slots:
         QVERIFY(StoreFixture::waitFor([&] { return screen.polls() >= 3; }));
         QVERIFY(screen.view->pollingKey().endsWith(u"|c1|true"));
 
+        // Hidden behind another area it stops; shown again, it polls at once.
+        screen.view->hide();
+        QTest::qWait(60);
+        const int whileHidden = screen.polls();
+        QTest::qWait(150);
+        QCOMPARE(screen.polls(), whileHidden);
+        screen.view->show();
+        QVERIFY(StoreFixture::waitFor([&] { return screen.polls() > whileHidden; }));
+
         screen.pages.activity().setOverride(AppActivity::State::inactive);
         QTest::qWait(60);
         const int whileInactive = screen.polls();
@@ -309,6 +318,56 @@ private slots:
         sheet->reject();
         QVERIFY(StoreFixture::waitFor([&] { return !sheet; }));
         QCOMPARE(screen.composer().prompt(), QStringLiteral("一只猫"));
+    }
+
+    // The form's confirmation sends the creation in the composer's mode; accepted, the form
+    // closes and the composer starts empty; refused, both keep what the user wrote.
+    void generationFormSubmits_data()
+    {
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("accepted") << true;
+        QTest::newRow("refused") << false;
+    }
+    void generationFormSubmits()
+    {
+        QFETCH(bool, accepted);
+        CreationScreen screen;
+        const JSON model = JSON::parse(R"({"id": "m1", "name": "即梦",
+            "generationConfig": {"constraints": {"references": {"image": {"max": 2}}}}})");
+        screen.service().on("GET", QStringLiteral("models"), FakeReply::envelope(JSON::object({{"list", JSON::array({model})}})));
+        screen.state().refresh();
+        QVERIFY(StoreFixture::waitFor([&] { return !screen.state().loading(); }));
+        const QString generate = QStringLiteral("workspace/open-gen/generate");
+        screen.service().on("POST", generate,
+                            accepted ? FakeReply::envelope(JSON::object({{"conversationId", "c9"}, {"id", "g1"}, {"status", "pending"}}))
+                                     : FakeReply::envelope(JSON(), 400, QStringLiteral("余额不足")));
+        screen.composer().setMode(QStringLiteral("video"));
+        screen.composer().addReference(JSON::object({{"url", "https://cdn.example.com/r.png"}, {"mediaType", "image"}, {"name", "r"}}));
+        screen.composer().editor()->setPlainText(QStringLiteral("雨夜的街"));
+        screen.composer().submitButton()->click();
+        QPointer<GenerationSheet> sheet = screen.composer().generationSheet();
+        QVERIFY(sheet);
+        QVERIFY(QTest::qWaitForWindowExposed(sheet));
+        sheet->findChild<QPushButton *>(QStringLiteral("generationConfirm"))->click();
+        QVERIFY(StoreFixture::waitFor([&] { return screen.service().requestsTo(generate).size() == 1; }));
+        const JSON body = screen.service().requestsTo(generate).first().json();
+        QCOMPARE(body.text(u"type"), QStringLiteral("video"));
+        QCOMPARE(body.text(u"prompt"), QStringLiteral("雨夜的街"));
+        QCOMPARE(body.text(u"modelId"), QStringLiteral("m1"));
+        QVERIFY(StoreFixture::waitFor([&] { return !screen.state().busy(); }));
+        if (accepted) {
+            QVERIFY(StoreFixture::waitFor([&] { return !sheet; }));
+            QCOMPARE(screen.composer().prompt(), QString());
+            QVERIFY(screen.composer().references().isEmpty());
+        } else {
+            QTest::qWait(20);
+            QVERIFY(sheet && sheet->isVisible());
+            QCOMPARE(sheet->form()->prompt(), QStringLiteral("雨夜的街"));
+            QCOMPARE(screen.composer().prompt(), QStringLiteral("雨夜的街"));
+            QCOMPARE(screen.composer().references().size(), 1);
+            sheet->reject();
+        }
+        QCOMPARE(screen.service().requestsTo(generate).size(), 1);
     }
 
     void uploadNamingAndWorkspaceSwitch()

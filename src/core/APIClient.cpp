@@ -227,6 +227,10 @@ APIClient::ReplyPtr APIClient::send(const Request &request)
     QNetworkRequest once = request.request;
     once.setHeader(QNetworkRequest::ContentLengthHeader, bytes.size());
     once.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+    // The one-shot body is what keeps HTTP/1.1 from resending; HTTP/2 streams are handled
+    // elsewhere in the network layer, so a submission stays on HTTP/1.1 where that holds.
+    if (request.body)
+        once.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
     auto *body = new OneShotBody(bytes, nullptr);
     ReplyPtr reply(m_manager->sendCustomRequest(once, request.method, body));
     body->setParent(reply.get());

@@ -130,7 +130,7 @@ private slots:
         bindLoaded(fixture, store);
         fixture.service().onAny(
             [](const RecordedRequest &) { return FakeReply::envelope(JSON::object({{"list", JSON::array()}})); });
-        // A dropped connection is dropped again when the network layer retries it.
+        // A drop stays the answer for every copy, so a resend by the network layer would show below.
         if (reply.mode == FakeReply::Mode::drop)
             fixture.service().on("POST", QStringLiteral("workspace/open-gen/generate"), reply);
         else

@@ -2,6 +2,7 @@
 
 #include "core/rules/Tasks.h"
 #include "store/AppStore.h"
+#include "store/PageKeys.h"
 #include "ui/kit/controls/ActionButton.h"
 #include "ui/kit/controls/ChipTabs.h"
 #include "ui/kit/controls/EmptyState.h"
@@ -243,7 +244,7 @@ void MaterialDetailView::render()
     renderVersions(data);
 
     const bool running = isRunning(task ? task->text(u"status") : QString()) || generationInProgress(data);
-    const bool models = !data.obj(u"models").rows(u"list").isEmpty();
+    const bool models = !data.obj(PageKeys::models).rows(u"list").isEmpty();
     m_primary->setText(running ? QStringLiteral("图片生成中") : QStringLiteral("生成图片"));
     m_primary->setEnabled(!running && !busy && models && loaded);
 }
@@ -300,7 +301,7 @@ void MaterialDetailView::openGeneration()
         return;
     const JSON data = m_model->data();
     GenerationInputs inputs;
-    inputs.models = data.obj(u"models").rows(u"list");
+    inputs.models = data.obj(PageKeys::models).rows(u"list");
     inputs.initialPrompt = data.text(u"prompt");
     inputs.closeOnSubmit = true;
     inputs.project = m_route.project;

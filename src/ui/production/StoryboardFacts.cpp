@@ -3,6 +3,7 @@
 #include "core/rules/Labels.h"
 #include "core/rules/MediaRules.h"
 #include "core/rules/Tasks.h"
+#include "store/PageKeys.h"
 
 #include <algorithm>
 
@@ -45,7 +46,7 @@ bool videoWorkPresent(const JSON &data, const std::optional<JSON> &task)
 
 bool modelsAvailable(const JSON &data)
 {
-    return !data.obj(u"models").rows(u"list").isEmpty();
+    return !data.obj(PageKeys::models).rows(u"list").isEmpty();
 }
 
 QString primaryTitle(const JSON &data, const std::optional<JSON> &task)

@@ -3,6 +3,7 @@
 #include "core/rules/References.h"
 #include "core/rules/Tasks.h"
 #include "store/AppStore.h"
+#include "store/PageKeys.h"
 #include "ui/kit/controls/ActionButton.h"
 #include "ui/kit/controls/ChipTabs.h"
 #include "ui/kit/controls/ErrorText.h"
@@ -185,7 +186,7 @@ void StoryboardView::reload()
 void StoryboardView::dataChanged()
 {
     // Re-seeding follows the materials on offer, not every poll.
-    const JSON materials = m_model->data().obj(u"availableMaterials");
+    const JSON materials = m_model->data().obj(PageKeys::availableMaterials);
     if (materials != m_seenMaterials) {
         m_seenMaterials = materials;
         resetDraftIfUntouched();
@@ -231,8 +232,8 @@ void StoryboardView::render()
         m_tabs->setItems(items);
     m_tabs->setSelection(m_tab);
 
-    const QString materialsError = data.text(u"availableMaterialsError");
-    const QString modelsError = data.text(u"modelsError");
+    const QString materialsError = data.text(PageKeys::availableMaterialsError);
+    const QString modelsError = data.text(PageKeys::modelsError);
     m_errorCard->setVisible(!materialsError.isEmpty() || !modelsError.isEmpty());
     m_materialsError->setText(QStringLiteral("参考素材加载失败：") + materialsError);
     m_materialsError->setVisible(!materialsError.isEmpty());
@@ -266,10 +267,10 @@ void StoryboardView::openGeneration()
         return;
     const JSON data = m_model->data();
     GenerationInputs inputs;
-    inputs.models = data.obj(u"models").rows(u"list");
+    inputs.models = data.obj(PageKeys::models).rows(u"list");
     inputs.initialPrompt = m_draft->prompt();
     inputs.initialReferences = m_draft->references();
-    inputs.availableMaterials = data.obj(u"availableMaterials").rows(u"list");
+    inputs.availableMaterials = data.obj(PageKeys::availableMaterials).rows(u"list");
     inputs.allowProjectMaterials = true;
     inputs.closeOnSubmit = true;
     inputs.project = m_route.project;
@@ -322,7 +323,7 @@ void StoryboardView::chooseReferences()
 {
     if (m_context.store()->busy())
         return;
-    const QList<JSON> materials = m_model->data().obj(u"availableMaterials").rows(u"list");
+    const QList<JSON> materials = m_model->data().obj(PageKeys::availableMaterials).rows(u"list");
     const QStringList selected = MaterialSelection::selectedIds(m_draft->references());
     const QPointer<StoryboardView> self(this);
     ImageLoader *images = m_context.images();
@@ -342,7 +343,7 @@ void StoryboardView::chooseReferences()
 void StoryboardView::materialsChosen(const QStringList &chosen)
 {
     m_draft->edited = true;
-    const QList<JSON> materials = m_model->data().obj(u"availableMaterials").rows(u"list");
+    const QList<JSON> materials = m_model->data().obj(PageKeys::availableMaterials).rows(u"list");
     m_draft->setReferences(MaterialSelection::rebuilt(m_draft->references(), materials, chosen));
 }
 

@@ -1,6 +1,7 @@
 #include "ui/projects/EpisodeListView.h"
 
 #include "store/AppStore.h"
+#include "store/PageKeys.h"
 #include "ui/kit/controls/ActionButton.h"
 #include "ui/kit/controls/SurfaceCard.h"
 #include "ui/kit/controls/TaskBanner.h"
@@ -113,7 +114,7 @@ void EpisodeListView::refresh()
     const JSON &data = m_page->data();
     setWindowTitle(data.text(u"name"));
     m_loadedContent->setVisible(m_page->loaded());
-    const QList<JSON> episodes = m_page->loaded() ? data.obj(u"episodeList").rows(u"list") : QList<JSON>();
+    const QList<JSON> episodes = m_page->loaded() ? data.obj(PageKeys::episodeList).rows(u"list") : QList<JSON>();
     m_header->setProject(data);
     m_start->setVisible(episodes.isEmpty());
     m_rows->apply(episodes);

@@ -1,5 +1,6 @@
 #include "ui/projects/ProjectHeader.h"
 
+#include "store/PageKeys.h"
 #include "ui/kit/controls/ElidedLabel.h"
 #include "ui/kit/theme/Fonts.h"
 #include "ui/kit/theme/Tone.h"
@@ -39,7 +40,7 @@ QString ProjectHeader::titleText(const JSON &project)
 
 QString ProjectHeader::lineText(const JSON &project)
 {
-    QString line = QString::number(project.obj(u"episodeList").rows(u"list").size()) + QStringLiteral(" 集");
+    QString line = QString::number(project.obj(PageKeys::episodeList).rows(u"list").size()) + QStringLiteral(" 集");
     const QString ratio = project.text(u"ratio");
     if (!ratio.isEmpty())
         line += QStringLiteral(" · ") + ratio;

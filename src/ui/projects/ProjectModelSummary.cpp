@@ -1,6 +1,7 @@
 #include "ui/projects/ProjectModelSummary.h"
 
 #include "store/AppStore.h"
+#include "store/PageKeys.h"
 #include "ui/kit/controls/ErrorText.h"
 #include "ui/kit/controls/SecondaryButton.h"
 #include "ui/kit/controls/SurfaceCard.h"
@@ -85,8 +86,8 @@ void ProjectModelSummary::showProject()
     const QList<ProjectModelType> &types = projectModelTypes();
     for (qsizetype i = 0; i < types.size(); ++i)
         m_values[i]->setText(presetModelText(m_project, types[i].type));
-    const QString error = m_project.text(u"projectModelsError");
-    const bool noModels = m_project.obj(u"projectModels").rows(u"list").isEmpty();
+    const QString error = m_project.text(PageKeys::projectModelsError);
+    const bool noModels = m_project.obj(PageKeys::projectModels).rows(u"list").isEmpty();
     m_error->setText(error);
     m_error->setVisible(!error.isEmpty());
     m_empty->setVisible(error.isEmpty() && noModels);
@@ -96,7 +97,7 @@ void ProjectModelSummary::showProject()
 void ProjectModelSummary::updateEnabled()
 {
     const bool busy = m_store && m_store->busy();
-    m_edit->setEnabled(!busy && !m_project.obj(u"projectModels").rows(u"list").isEmpty());
+    m_edit->setEnabled(!busy && !m_project.obj(PageKeys::projectModels).rows(u"list").isEmpty());
 }
 
 QString ProjectModelSummary::stateText() const

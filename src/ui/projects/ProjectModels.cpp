@@ -1,10 +1,12 @@
 #include "ui/projects/ProjectModels.h"
 
+#include "store/PageKeys.h"
+
 namespace {
 
 QList<JSON> modelRows(const JSON &project)
 {
-    return project.obj(u"projectModels").rows(u"list");
+    return project.obj(PageKeys::projectModels).rows(u"list");
 }
 
 bool listed(const QList<JSON> &rows, const QString &type, const QString &id)

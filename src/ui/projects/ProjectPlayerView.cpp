@@ -1,5 +1,6 @@
 #include "ui/projects/ProjectPlayerView.h"
 
+#include "store/PageKeys.h"
 #include "ui/kit/controls/EmptyState.h"
 #include "ui/kit/page/KeyedRows.h"
 #include "ui/kit/page/PageContext.h"
@@ -68,7 +69,7 @@ void ProjectPlayerView::refresh()
 {
     const JSON &data = m_page->data();
     m_loadedContent->setVisible(m_page->loaded());
-    const QList<JSON> episodes = m_page->loaded() ? data.obj(u"episodeList").rows(u"list") : QList<JSON>();
+    const QList<JSON> episodes = m_page->loaded() ? data.obj(PageKeys::episodeList).rows(u"list") : QList<JSON>();
     m_header->setProject(data);
     m_empty->setVisible(episodes.isEmpty());
     m_cards->apply(episodes);

@@ -1,6 +1,7 @@
 #include "ui/projects/ScriptAnalysis.h"
 
 #include "core/rules/Tasks.h"
+#include "store/PageKeys.h"
 #include "ui/projects/ProjectModels.h"
 
 ScriptAnalysis ScriptAnalysis::from(const JSON &project)
@@ -10,7 +11,7 @@ ScriptAnalysis ScriptAnalysis::from(const JSON &project)
     state.status = episodeAnalysisStatus(project);
     state.running = state.status == u"processing";
     state.finished = state.status == u"completed" || state.status == u"failed";
-    const QList<JSON> episodes = project.obj(u"episodeList").rows(u"list");
+    const QList<JSON> episodes = project.obj(PageKeys::episodeList).rows(u"list");
     state.total = int(episodes.size());
     for (const JSON &episode : episodes) {
         const QString status = episode.text(u"status");

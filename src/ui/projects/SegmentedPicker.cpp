@@ -1,5 +1,7 @@
 #include "ui/projects/SegmentedPicker.h"
 
+#include "ui/kit/controls/AccessiblePress.h"
+
 #include <QHBoxLayout>
 #include <QPushButton>
 
@@ -16,6 +18,7 @@ SegmentedPicker::SegmentedPicker(QList<Item> items, QString selection, QWidget *
         auto *segment = new QPushButton(m_items[i].second, this);
         segment->setObjectName(QStringLiteral("segment_") + key);
         segment->setCheckable(true);
+        AccessiblePress::install(segment);
         segment->setAutoDefault(false);
         segment->setCursor(Qt::PointingHandCursor);
         // Joined capsule: only the outer ends are rounded.

@@ -457,7 +457,7 @@ private slots:
             theme.apply(appearance);
             for (const QString tab : {"create", "versions"}) {
                 view.setTab(tab);
-                QApplication::processEvents();
+                QTest::qWait(50); // restyled rows settle their layout before the picture
                 const QString path =
                     TestEnvironment::outputDir() + QStringLiteral("/storyboard-%1-%2.png").arg(tab, mode);
                 QVERIFY(view.grab().save(path));

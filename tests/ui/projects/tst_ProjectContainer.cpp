@@ -14,6 +14,7 @@
 #include "ui/projects/SegmentedPicker.h"
 
 #include <QAbstractButton>
+#include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -87,6 +88,7 @@ private slots:
     void busyDisablesTheTabAndLinks();
     void analysisTaskShowsABanner();
     void playerTab();
+    void materialsTabEmbedsTheLibrary();
     void screenshots();
 };
 
@@ -307,6 +309,34 @@ void ProjectContainerTest::analysisTaskShowsABanner()
                                 Route(Screen::global, QStringLiteral("p1")), JSON::object(), nullptr, {});
     QTRY_VERIFY(list->banner()->isVisible());
     QCOMPARE(list->banner()->task().text(u"label"), QStringLiteral("剧本解析"));
+}
+
+// The 素材 tab shows the production area's library for the project when that area registered
+// one, and a titled placeholder when it did not.
+void ProjectContainerTest::materialsTabEmbedsTheLibrary()
+{
+    ProjectPage page(Screen::project, namedProject, {});
+    QList<Route> asked;
+    PageFactories factories;
+    factories.addEmbedded(Screen::materials, [&asked](PageContext &, const Route &route, QWidget *parent) -> QWidget * {
+        asked << route;
+        auto *library = new QLabel(QStringLiteral("素材库"), parent);
+        library->setObjectName(QStringLiteral("embeddedLibrary"));
+        return library;
+    });
+    TestPageContext withLibrary(&page.session.store(), std::move(factories));
+    ProjectContainer container(withLibrary.context(), Route(Screen::project, QStringLiteral("p1")));
+    container.show();
+    QTest::mouseClick(container.picker()->segment(QStringLiteral("materials")), Qt::LeftButton);
+    QCOMPARE(container.tab(), Screen::materials);
+    QCOMPARE(container.currentPage()->objectName(), QStringLiteral("embeddedLibrary"));
+    QCOMPARE(asked, QList<Route>{Route(Screen::materials, QStringLiteral("p1"))});
+
+    page.choose("materials");
+    QVERIFY(page.container->currentPage());
+    auto *title = page.container->currentPage()->findChild<QLabel *>(QStringLiteral("emptyTitle"));
+    QVERIFY(title);
+    QCOMPARE(title->text(), QStringLiteral("项目素材"));
 }
 
 void ProjectContainerTest::playerTab()

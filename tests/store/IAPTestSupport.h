@@ -12,7 +12,7 @@ namespace IAPTestSupport {
 inline PlatformProduct product(const char *id, bool renewing)
 {
     return PlatformProduct{QString::fromUtf8(id), QStringLiteral("名称"), QStringLiteral("说明"),
-                           QStringLiteral("¥30"), renewing};
+                           QStringLiteral("¥30"), renewing, std::nullopt};
 }
 
 inline JSON catalogueRow(const char *id, const char *kind)

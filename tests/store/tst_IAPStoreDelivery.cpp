@@ -4,6 +4,7 @@
 #include "support/StoreFixture.h"
 #include "support/TestEnvironment.h"
 
+#include "core/APIClient.h"
 #include "core/Errors.h"
 
 #include <QSignalSpy>
@@ -122,6 +123,31 @@ private slots:
         QCOMPARE(iap.notice().value_or(QString()), notice);
         QCOMPARE(iap.error().value_or(QString()), error);
         QCOMPARE(fixture.platform().finishedIDs().contains(paid.id), finished);
+    }
+
+    // A verification that times out is paid but not yet confirmed, like a failing service: the
+    // transaction stays unfinished and waits in the pending list.
+    void timedOutVerificationIsNotYetConfirmed()
+    {
+        StoreFixture fixture(QStringLiteral("T"));
+        AppStore::Dependencies dependencies = fixture.dependencies();
+        dependencies.makeClient = [](QUrl base, QString token) {
+            TimeoutProfiles timeouts;
+            timeouts.ordinary = {std::chrono::milliseconds(300), std::chrono::seconds(10)};
+            return APIClient::create(base, token, timeouts);
+        };
+        AppStore app(dependencies, QStringLiteral("T"));
+        fixture.answerWorkspaceLoads();
+        app.selectTeam(JSON::object({{"id", "t1"}, {"name", "甲"}}));
+        IAPStore &iap = *app.iap();
+        fixture.service().on("POST", verifyPath, FakeReply::held());
+        const PlatformTransaction paid = transaction(7, "plan.month");
+        runSync(iap.deliver(paid, QStringLiteral("purchase")));
+        QCOMPARE(fixture.service().requestsTo(verifyPath).size(), 1);
+        QCOMPARE(iap.pending().value(paid.id),
+                 (IAPStore::PendingDelivery{paid.id, QStringLiteral("plan.month"),
+                                            notYetConfirmed(QStringLiteral("请求超时，请检查网络后重试"))}));
+        QVERIFY(!fixture.platform().finishedIDs().contains(paid.id));
     }
 
     // One transaction is verified once at a time: a second delivery while the first is under

@@ -433,6 +433,47 @@ private slots:
         QVERIFY(StoreFixture::waitFor([&] { return view.avatar()->hasImage(); }));
     }
 
+    // A failed signing, transfer or update shows the alert, reloads nothing, keeps the shown
+    // avatar and removes the private copy.
+    void avatarFailures_data()
+    {
+        QTest::addColumn<QString>("failing");
+        QTest::addColumn<QString>("alert");
+        QTest::newRow("signing") << "upload/public-token" << "请求失败（HTTP 500）";
+        QTest::newRow("transfer") << "/bucket/a/b.png" << "上传失败：HTTP 500";
+        QTest::newRow("update") << "auth/profile/update" << "头像格式不支持";
+    }
+    void avatarFailures()
+    {
+        QFETCH(QString, failing);
+        QFETCH(QString, alert);
+        Account account;
+        FakeService &service = account.service();
+        service.on("GET", QStringLiteral("upload/public-token"),
+                   failing == u"upload/public-token"
+                       ? FakeReply::httpStatus(500)
+                       : FakeReply::envelope(JSON::object({{"signedUrl", service.url(QStringLiteral("/bucket/a/b.png?sig=1"))},
+                                                           {"host", service.url(QStringLiteral("/cdn/"))},
+                                                           {"objectKey", "a/b.png"}})));
+        service.on("PUT", QStringLiteral("/bucket/a/b.png"), FakeReply::raw(QByteArray(), failing == u"/bucket/a/b.png" ? 500 : 200));
+        if (failing == u"auth/profile/update")
+            service.enqueue("POST", failing, FakeReply::envelope(JSON::object(), 4002, QStringLiteral("头像格式不支持")));
+        ProfileView &view = account.show();
+        const int loads = account.profileLoads();
+        const QString shown = view.avatar()->url();
+
+        const LocalFile file = pickedImage();
+        emit view.picker()->picked(MediaKind::image, file);
+        QVERIFY(StoreFixture::waitFor([&] { return account.store().error().has_value(); }));
+        QCOMPARE(*account.store().error(), alert);
+        Account::settle();
+        QCOMPARE(account.profileLoads(), loads);
+        QCOMPARE(view.avatar()->url(), shown);
+        QVERIFY(!QFileInfo::exists(file.path()));
+        if (failing != u"auth/profile/update")
+            QCOMPARE(service.requestsTo(QStringLiteral("auth/profile/update")).size(), 0);
+    }
+
     void busyPage()
     {
         Account account;

@@ -87,6 +87,13 @@ InspirationView::InspirationView(PageContext &context, QWidget *parent, std::chr
     m_buildCards->setInterval(0);
     connect(m_buildCards, &QTimer::timeout, this, &InspirationView::buildCardsNearView);
     connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, m_buildCards, qOverload<>(&QTimer::start));
+    // The view keeps following the composer while cards settle their heights, until the reader
+    // scrolls away from it.
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+        if (!m_adjusting)
+            m_followComposer = composerInView();
+    });
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, &InspirationView::followComposer);
     m_scroll->viewport()->installEventFilter(this);
     // The list's pull-to-refresh asks the store and returns at once: the store runs the load.
     new PullToRefresh(m_scroll, [state = QPointer(m_state)] { return refreshNow(state); }, this);
@@ -362,8 +369,7 @@ void InspirationView::buildCardsNearView()
         return;
     // Places are read from a laid-out column.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    if (m_followComposer)
-        m_scroll->ensureWidgetVisible(m_composer, 0, 0);
+    followComposer();
     QWidget *viewport = m_scroll->viewport();
     const QRect view = viewport->rect();
     const QRect nearView = view.adjusted(0, -view.height() / 2, 0, view.height() / 2);
@@ -382,10 +388,8 @@ void InspirationView::buildCardsNearView()
         if (!slot.card && place.intersects(nearView))
             due << id;
     }
-    if (due.isEmpty()) {
-        m_followComposer = false;
+    if (due.isEmpty())
         return;
-    }
     const bool isLocked = locked();
     for (const QString &id : std::as_const(due)) {
         TurnSlot &slot = m_slots[id];
@@ -411,7 +415,7 @@ void InspirationView::buildCardsNearView()
     // Lay the column out now, so the view can be put back where the reader was.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     if (m_followComposer) {
-        m_scroll->ensureWidgetVisible(m_composer, 0, 0);
+        followComposer();
     } else if (anchor) {
         const int moved = placeOf(anchor).top() - anchorTop;
         if (moved != 0)
@@ -419,6 +423,21 @@ void InspirationView::buildCardsNearView()
     }
     // Cards smaller than guessed can bring further slots near the view.
     m_buildCards->start();
+}
+
+void InspirationView::followComposer()
+{
+    if (!m_followComposer)
+        return;
+    m_adjusting = true;
+    m_scroll->ensureWidgetVisible(m_composer, 0, 0);
+    m_adjusting = false;
+}
+
+bool InspirationView::composerInView() const
+{
+    const QRect place(m_composer->mapTo(m_scroll->viewport(), QPoint(0, 0)), m_composer->size());
+    return place.bottom() <= m_scroll->viewport()->rect().bottom();
 }
 
 bool InspirationView::eventFilter(QObject *watched, QEvent *event)

@@ -97,6 +97,8 @@ private:
     void bindCard(TurnSlot &slot, bool busy);
     void dropCard(TurnSlot &slot);
     void buildCardsNearView();
+    void followComposer();
+    bool composerInView() const;
     void workspaceChanged();
     void restartPolling();
     void tick();
@@ -130,7 +132,8 @@ private:
     QVBoxLayout *m_turns;
     QHash<QString, TurnSlot> m_slots;
     QTimer *m_buildCards; // builds the cards near the view once the column is laid out
-    bool m_followComposer = false; // the turns changed in number: keep the composer in view
+    bool m_followComposer = false; // the turns changed in number, or the reader is at the composer
+    bool m_adjusting = false;      // the view moves itself, not the reader
     QList<QString> m_order;
     QWidget *m_welcome;
     InspirationComposer *m_composer;

@@ -36,7 +36,8 @@ long long peakResidentKiB()
     return 0;
 }
 
-// Reports the first paint of a widget of the main window, then leaves at once: tearing down is
+// Reports once the first paint of a widget of the main window has been drawn (a label that
+// has not drawn its text yet has not loaded a font either), then leaves at once: tearing down is
 // not part of the start.
 class FirstPaint final : public QObject {
 public:
@@ -48,14 +49,18 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::Paint && watched->isWidgetType()
+        if (!m_painting && event->type() == QEvent::Paint && watched->isWidgetType()
             && static_cast<QWidget *>(watched)->window() == m_window) {
-            // Phases inside the process, from the start of main().
-            std::printf("shown application=%lld shown=%lld painted=%lld peakKiB=%lld\n",
-                        static_cast<long long>(m_appReady), static_cast<long long>(m_shown),
-                        static_cast<long long>(m_clock->elapsed()), peakResidentKiB());
-            std::fflush(stdout);
-            std::_Exit(0);
+            m_painting = true;
+            // Runs once the frame this paint belongs to has been drawn and flushed.
+            QTimer::singleShot(0, this, [this] {
+                // Phases inside the process, from the start of main().
+                std::printf("shown application=%lld shown=%lld painted=%lld peakKiB=%lld\n",
+                            static_cast<long long>(m_appReady), static_cast<long long>(m_shown),
+                            static_cast<long long>(m_clock->elapsed()), peakResidentKiB());
+                std::fflush(stdout);
+                std::_Exit(0);
+            });
         }
         return false;
     }
@@ -65,6 +70,7 @@ private:
     const QElapsedTimer *m_clock;
     qint64 m_appReady;
     qint64 m_shown;
+    bool m_painting = false;
 };
 
 // Notes when the window first paints, whatever it shows then.

@@ -2,6 +2,7 @@
 
 #include "ui/kit/theme/Brand.h"
 #include "ui/kit/theme/ColorSchemeDetector.h"
+#include "ui/kit/theme/KitStyle.h"
 #include "ui/kit/theme/KitStyleSheet.h"
 
 #include <QApplication>
@@ -64,8 +65,8 @@ void Theme::restyle(bool force)
     const bool dark = effectiveDark();
     if (!force && dark == m_dark)
         return;
-    if (!m_applied && QApplication::style()->name() != u"fusion")
-        QApplication::setStyle(QStringLiteral("Fusion"));
+    if (!m_applied && !qobject_cast<KitStyle *>(QApplication::style()))
+        QApplication::setStyle(new KitStyle);
     if (!m_applied)
         qApp->installEventFilter(this);
     m_applied = true;

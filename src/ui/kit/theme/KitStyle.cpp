@@ -1,0 +1,34 @@
+#include "ui/kit/theme/KitStyle.h"
+
+#include "ui/kit/theme/Icons.h"
+
+#include <QApplication>
+#include <QStyleFactory>
+#include <QWidget>
+
+namespace {
+
+QString symbolFor(QStyle::StandardPixmap icon)
+{
+    switch (icon) {
+    case QStyle::SP_ToolBarHorizontalExtensionButton:
+        return QStringLiteral("chevron.right");
+    case QStyle::SP_ToolBarVerticalExtensionButton:
+        return QStringLiteral("chevron.down");
+    default:
+        return {};
+    }
+}
+
+} // namespace
+
+KitStyle::KitStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+
+QIcon KitStyle::standardIcon(StandardPixmap icon, const QStyleOption *option, const QWidget *widget) const
+{
+    const QString symbol = symbolFor(icon);
+    if (symbol.isEmpty())
+        return QProxyStyle::standardIcon(icon, option, widget);
+    const QPalette palette = widget ? widget->palette() : QApplication::palette();
+    return Icons::symbol(symbol, palette.color(QPalette::ButtonText), 16);
+}

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QProxyStyle>
+
+// Fusion, with the kit's own symbols for the standard icons that widgets ask for as they are
+// made. Qt reads its own from picture files, and reading one loads every image format plugin:
+// the main window's menu bar alone would do that at every start.
+class KitStyle final : public QProxyStyle {
+    Q_OBJECT
+public:
+    KitStyle();
+
+    QIcon standardIcon(StandardPixmap icon, const QStyleOption *option = nullptr,
+                       const QWidget *widget = nullptr) const override;
+};

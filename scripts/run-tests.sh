@@ -8,9 +8,9 @@ build=${MIRAVEL_BUILD_DIR:-$root/build/tests}
 "$root/scripts/ensure-test-locale.sh"
 
 rm -rf "$build"
-# Optimised as shipped, without debug information: it would double the compile and link time, and a
-# failing test names its file and line itself.
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG" \
+# Optimised, without debug information: full optimisation and debug information would add much
+# compile and link time for nothing the tests need, and a failing test names its file and line.
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O1 -DNDEBUG" \
   ${MIRAVEL_CMAKE_ARGS:-} >/dev/null
 cmake --build "$build" ${MIRAVEL_BUILD_TARGETS:+--target $MIRAVEL_BUILD_TARGETS}
 

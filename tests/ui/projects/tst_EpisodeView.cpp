@@ -44,6 +44,16 @@ JSON episode(QList<JSON> boards, const QList<JSON::Member> &changes = {})
 }
 
 // The episode page over a signed-in store whose service answers episode "e1" of project "p1".
+// A finished video the user picked: its private copy.
+LocalFile pickedVideo()
+{
+    const QString path = QDir(LocalFile::temporaryDirectory()).filePath(QStringLiteral("成片.mp4"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write("mp4") != 3)
+        qFatal("cannot write %s", qPrintable(path));
+    return LocalFile(QUrl::fromLocalFile(path), QStringLiteral("成片.mp4"), QStringLiteral("video/mp4"));
+}
+
 struct EpisodePage {
     SignedIn session;
     std::unique_ptr<EpisodeView> view;
@@ -76,6 +86,18 @@ struct EpisodePage {
             if (button->text() == u"确认")
                 return button->click();
         QFAIL("no confirm button");
+    }
+    // Signs the finished video's upload, answers its transfer with `storage` and takes its
+    // registration.
+    void answerVideoUpload(const FakeReply &storage)
+    {
+        FakeService &service = session.service();
+        service.on("GET", QStringLiteral("upload/public-token"),
+                   FakeReply::envelope(JSON::object({{"signedUrl", service.url(QStringLiteral("/bucket/f.mp4?sig=1"))},
+                                                     {"host", "https://cdn.example.com/"},
+                                                     {"objectKey", "f.mp4"}})));
+        service.on("PUT", QStringLiteral("/bucket/f.mp4"), storage);
+        service.on("POST", QStringLiteral("workspace/episodes/upload-video"), FakeReply::envelope(JSON::object()));
     }
     RecordedRequest only(const QString &path)
     {
@@ -220,19 +242,9 @@ void EpisodeViewTest::extractionsSendTheirBodies()
 void EpisodeViewTest::uploadRegistersTheVideo()
 {
     EpisodePage page(episode({}));
-    FakeService &service = page.session.service();
-    service.on("GET", QStringLiteral("upload/public-token"),
-               FakeReply::envelope(JSON::object({{"signedUrl", service.url(QStringLiteral("/bucket/f.mp4?sig=1"))},
-                                                 {"host", "https://cdn.example.com/"},
-                                                 {"objectKey", "f.mp4"}})));
-    service.on("PUT", QStringLiteral("/bucket/f.mp4"), FakeReply::raw(QByteArray(), 200));
-    service.on("POST", QStringLiteral("workspace/episodes/upload-video"), FakeReply::envelope(JSON::object()));
+    page.answerVideoUpload(FakeReply::raw(QByteArray(), 200));
     page.answer(episode({}, {{"videoUrl", "https://cdn.example.com/f.mp4"}}));
-    const QString path = QDir(LocalFile::temporaryDirectory()).filePath(QStringLiteral("成片.mp4"));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly) && file.write("mp4") == 3);
-    file.close();
-    page.view->uploadVideo(LocalFile(QUrl::fromLocalFile(path), QStringLiteral("成片.mp4"), QStringLiteral("video/mp4")));
+    page.view->uploadVideo(pickedVideo());
     const RecordedRequest sign = page.only(QStringLiteral("upload/public-token"));
     QVERIFY(sign.query.contains(QStringLiteral("type=episodes-video")));
     const RecordedRequest registered = page.only(QStringLiteral("workspace/episodes/upload-video"));
@@ -245,17 +257,8 @@ void EpisodeViewTest::uploadRegistersTheVideoAfterThePageWent()
 {
     EpisodePage page(episode({}));
     FakeService &service = page.session.service();
-    service.on("GET", QStringLiteral("upload/public-token"),
-               FakeReply::envelope(JSON::object({{"signedUrl", service.url(QStringLiteral("/bucket/f.mp4?sig=1"))},
-                                                 {"host", "https://cdn.example.com/"},
-                                                 {"objectKey", "f.mp4"}})));
-    service.on("PUT", QStringLiteral("/bucket/f.mp4"), FakeReply::held());
-    service.on("POST", QStringLiteral("workspace/episodes/upload-video"), FakeReply::envelope(JSON::object()));
-    const QString path = QDir(LocalFile::temporaryDirectory()).filePath(QStringLiteral("成片.mp4"));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly) && file.write("mp4") == 3);
-    file.close();
-    page.view->uploadVideo(LocalFile(QUrl::fromLocalFile(path), QStringLiteral("成片.mp4"), QStringLiteral("video/mp4")));
+    page.answerVideoUpload(FakeReply::held());
+    page.view->uploadVideo(pickedVideo());
     QTRY_COMPARE(service.requestsTo(QStringLiteral("/bucket/f.mp4")).size(), 1);
     page.view.reset();
     service.release(FakeReply::raw(QByteArray(), 200));

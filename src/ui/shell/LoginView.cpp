@@ -89,12 +89,12 @@ QWidget *LoginView::buildArt(QWidget *parent)
     brandRow->addWidget(new BrandLogo(false, 32, brand));
     auto *name = new QLabel(QStringLiteral("Miravel"), brand);
     name->setFont(Fonts::system(qRound(32 * 0.6), QFont::Bold));
-    name->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
+    Tones::apply(name, Tone::overArt);
     brandRow->addWidget(name);
     captionLayout->addWidget(brand, 0, Qt::AlignLeft);
     auto *tagline = new QLabel(QStringLiteral("让短剧制作，从灵感进入流程"), caption);
     tagline->setFont(Fonts::callout());
-    tagline->setStyleSheet(QStringLiteral("color: rgba(255, 255, 255, 217); background: transparent;"));
+    Tones::apply(tagline, Tone::overArtSoft);
     captionLayout->addWidget(tagline, 0, Qt::AlignLeft);
 
     auto *layout = new QVBoxLayout(art);

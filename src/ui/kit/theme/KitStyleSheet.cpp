@@ -30,6 +30,8 @@ void tones(QStringList &rules, const Colours &c)
     };
     for (const auto &[name, color] : tones)
         rules << QStringLiteral("*[tone=\"%1\"] { color: %2; }").arg(QLatin1String(name), c(color));
+    rules << QStringLiteral("*[tone=\"overArt\"] { color: white; background: transparent; }")
+          << QStringLiteral("*[tone=\"overArtSoft\"] { color: rgba(255, 255, 255, 217); background: transparent; }");
 }
 
 void buttons(QStringList &rules, const Colours &c)

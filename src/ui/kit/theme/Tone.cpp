@@ -23,6 +23,10 @@ const char *name(Tone tone)
         return "danger";
     case Tone::onAccent:
         return "onAccent";
+    case Tone::overArt:
+        return "overArt";
+    case Tone::overArtSoft:
+        return "overArtSoft";
     }
     return "text";
 }

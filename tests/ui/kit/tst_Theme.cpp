@@ -8,6 +8,9 @@
 
 #include <QApplication>
 #include <QDBusVariant>
+#include <QFile>
+#include <QMainWindow>
+#include <QMenuBar>
 #include <QSignalSpy>
 #include <QStyle>
 #include <QtTest>
@@ -41,6 +44,7 @@ private slots:
     void systemFollowsTheDetector();
     void systemWithoutPreferenceFollowsThePlatformPalette();
     void widgetsRepaintWithoutRestart();
+    void menuBarLoadsNoImagePlugin();
     void portalValues_data();
     void portalValues();
 };
@@ -129,6 +133,23 @@ void ThemeTest::widgetsRepaintWithoutRestart()
     theme.apply(Appearance::dark);
     QCOMPARE(StatusBadge::family(badge.value()).resolve(&badge), Brand::danger.resolve(true));
     QCOMPARE(window.palette().color(QPalette::Window), Brand::canvas.resolve(true));
+}
+
+// The window's menu bar asks the style for its extension arrow as it is made; a picture file
+// there would load every image format plugin at start.
+void ThemeTest::menuBarLoadsNoImagePlugin()
+{
+    Theme theme(std::make_unique<FakeDetector>());
+    theme.apply(Appearance::light);
+    QMainWindow window;
+    window.menuBar()->addMenu(QStringLiteral("文件"));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(!QApplication::style()->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton).isNull());
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly))
+        QSKIP("no process map here");
+    QVERIFY2(!maps.readAll().contains("/imageformats/"), "an image format plugin was loaded");
 }
 
 void ThemeTest::portalValues_data()

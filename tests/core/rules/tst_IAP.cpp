@@ -2,7 +2,7 @@
 
 #include "support/TestEnvironment.h"
 
-#include <QtTest>
+#include <QTest>
 
 Q_DECLARE_METATYPE(IAP::Delivery)
 

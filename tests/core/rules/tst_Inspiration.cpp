@@ -3,7 +3,7 @@
 #include "core/Errors.h"
 #include "support/TestEnvironment.h"
 
-#include <QtTest>
+#include <QTest>
 
 class TestInspiration final : public QObject {
     Q_OBJECT

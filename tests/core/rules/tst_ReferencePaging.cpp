@@ -6,7 +6,7 @@
 #include "support/TestEnvironment.h"
 
 #include <QCoro/QCoroTimer>
-#include <QtTest>
+#include <QTest>
 
 #include <chrono>
 #include <memory>

@@ -4,7 +4,7 @@
 #include "support/TestEnvironment.h"
 
 #include <QSet>
-#include <QtTest>
+#include <QTest>
 
 using namespace Qt::StringLiterals;
 

@@ -2,7 +2,7 @@
 
 #include "support/TestEnvironment.h"
 
-#include <QtTest>
+#include <QTest>
 
 class TestValidation final : public QObject {
     Q_OBJECT

@@ -5,7 +5,7 @@
 
 #include <QApplication>
 #include <QPalette>
-#include <QtTest>
+#include <QTest>
 
 Q_DECLARE_METATYPE(BrandColor)
 

@@ -5,7 +5,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 namespace {
 

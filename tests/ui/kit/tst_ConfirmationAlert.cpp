@@ -6,7 +6,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QtTest>
+#include <QTest>
 
 #include <optional>
 

@@ -17,7 +17,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 Q_DECLARE_METATYPE(BrandColor)
 

@@ -26,7 +26,7 @@
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <QSet>
 #include <QSignalSpy>
 #include <QThread>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

@@ -5,7 +5,8 @@
 #include "ui/kit/page/PageModel.h"
 
 #include <QCoreApplication>
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 #include <memory>
 

@@ -6,7 +6,8 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QElapsedTimer>
-#include <QtTest>
+#include <QEventLoop>
+#include <QTest>
 
 namespace {
 

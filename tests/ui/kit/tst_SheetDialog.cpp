@@ -7,7 +7,8 @@
 
 #include <QApplication>
 #include <QPushButton>
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 #include <optional>
 

@@ -13,7 +13,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTextLayout>
-#include <QtTest>
+#include <QTest>
 
 #include <ctime>
 

@@ -13,7 +13,7 @@
 #include <QMenuBar>
 #include <QSignalSpy>
 #include <QStyle>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "ui/projects/ProjectModelsSheet.h"
 
 #include <QPushButton>
-#include <QtTest>
+#include <QTest>
 
 
 namespace {

@@ -14,7 +14,7 @@
 #include "ui/shell/RouteView.h"
 
 #include <QAbstractButton>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

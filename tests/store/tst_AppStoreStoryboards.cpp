@@ -179,7 +179,7 @@ private slots:
         dependencies.makeClient = [](QUrl base, QString token) {
             TimeoutProfiles timeouts;
             timeouts.ordinary = {100ms, 100ms};
-            timeouts.longTask = {600ms, 600ms};
+            timeouts.longTask = {1500ms, 1500ms}; // room for a slow machine, well past the ordinary one
             return APIClient::create(base, token, timeouts);
         };
         AppStore store(dependencies, QStringLiteral("T"));

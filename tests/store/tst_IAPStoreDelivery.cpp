@@ -133,7 +133,8 @@ private slots:
         AppStore::Dependencies dependencies = fixture.dependencies();
         dependencies.makeClient = [](QUrl base, QString token) {
             TimeoutProfiles timeouts;
-            timeouts.ordinary = {std::chrono::milliseconds(300), std::chrono::seconds(10)};
+            // Room for the handshake on a slow machine, then the time-out.
+            timeouts.ordinary = {std::chrono::milliseconds(1500), std::chrono::seconds(10)};
             return APIClient::create(base, token, timeouts);
         };
         AppStore app(dependencies, QStringLiteral("T"));

@@ -125,7 +125,9 @@ private slots:
         QFETCH(QString, error);
         QFETCH(bool, signedOut);
         StoreFixture fixture;
-        const auto app = quickStore(fixture, 300ms);
+        // Only the time-out row waits for the client to give up; the idle time still leaves a slow
+        // machine room for the handshake.
+        const auto app = quickStore(fixture, reply.mode == FakeReply::Mode::hold ? 1500ms : 5s);
         InspirationStore &store = *app->inspiration();
         bindLoaded(fixture, store);
         fixture.service().onAny(

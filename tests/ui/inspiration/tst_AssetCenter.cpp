@@ -81,6 +81,11 @@ struct AssetScreen {
     {
         return StoreFixture::waitFor([this] { return !state().loading(); });
     }
+    // Waits on the store rather than a fixed time: a loaded machine can stall past any debounce margin.
+    bool searched(const QString &keyword) const
+    {
+        return StoreFixture::waitFor([this, keyword] { return state().keyword() == keyword && !state().loading(); });
+    }
 };
 
 } // namespace
@@ -206,8 +211,7 @@ private slots:
         screen.fixture.service().on("GET", listPath, page(1, 1, 1));
         screen.view->searchField()->setText(QStringLiteral("a"));
         screen.view->searchField()->setText(QStringLiteral("ab"));
-        QTest::qWait(80);
-        QVERIFY(screen.settle());
+        QVERIFY(screen.searched(QStringLiteral("ab")));
         QCOMPARE(screen.lists().size(), 2);
         QVERIFY(screen.lists().last().query.contains(QStringLiteral("keyword=ab")));
 
@@ -216,8 +220,7 @@ private slots:
         QCOMPARE(screen.lists().size(), 2);
 
         screen.view->searchField()->clear();
-        QTest::qWait(80);
-        QVERIFY(screen.settle());
+        QVERIFY(screen.searched(QString()));
         QCOMPARE(screen.lists().size(), 3);
         QVERIFY(!screen.lists().last().query.contains(QStringLiteral("keyword")));
     }
@@ -270,8 +273,7 @@ private slots:
         screen.view->searchField()->setText(search);
         if (type == u"video")
             screen.view->typePicker()->chip(QStringLiteral("video"))->click();
-        QTest::qWait(60);
-        QVERIFY(screen.settle());
+        QVERIFY(screen.searched(search));
         QCOMPARE(screen.view->emptyState()->isVisible(), !title.isEmpty());
         if (!title.isEmpty())
             QCOMPARE(screen.view->emptyState()->title(), title);

@@ -461,8 +461,7 @@ private slots:
         const int built = screen.view->builtCards();
         scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->value() - 300);
         QTRY_VERIFY(screen.view->builtCards() > built);
-        QTest::qWait(50);
-        QCOMPARE(watched->mapTo(scroll->viewport(), QPoint(0, 0)).y(), before + 300);
+        QTRY_COMPARE(watched->mapTo(scroll->viewport(), QPoint(0, 0)).y(), before + 300);
 
         scroll->verticalScrollBar()->setValue(0);
         QTRY_VERIFY(screen.view->turnCard(QStringLiteral("10")));
@@ -593,8 +592,7 @@ private slots:
             auto *card = qobject_cast<InspirationRecordCard *>(screen.view->turnCard(QStringLiteral("1")));
             return card && !card->previewButtons().isEmpty();
         }));
-        QTest::qWait(300);
-        QCOMPARE(screen.view->titleText(), QStringLiteral("雨夜重逢"));
+        QTRY_COMPARE(screen.view->titleText(), QStringLiteral("雨夜重逢"));
         for (const auto &[appearance, name] : {std::pair{Appearance::light, "light"}, std::pair{Appearance::dark, "dark"}}) {
             theme.apply(appearance);
             QTest::qWait(80);

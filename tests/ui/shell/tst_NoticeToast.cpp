@@ -99,10 +99,9 @@ private slots:
         root.show();
         QVERIFY(QTest::qWaitForWindowExposed(&root));
         fixture.store().setNotice(QStringLiteral("工作空间已创建"));
-        QTest::qWait(400); // the slide-in
         NoticeToast *toast = root.toast();
         QVERIFY(toast->isVisible());
-        QCOMPARE(toast->geometry().bottom() + 1, root.height() - 24);
+        QTRY_COMPARE(toast->geometry().bottom() + 1, root.height() - 24); // once slid in
         QVERIFY(qAbs(toast->geometry().center().x() - root.width() / 2) <= 1);
         toast->grab().save(TestEnvironment::outputDir() + QStringLiteral("/notice-toast.png"));
 

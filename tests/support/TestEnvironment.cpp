@@ -41,3 +41,11 @@ QString TestEnvironment::outputDir()
     QDir().mkpath(dir);
     return dir;
 }
+
+void TestEnvironment::settleLayouts()
+{
+    for (int pass = 0; pass < 10; ++pass) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+}

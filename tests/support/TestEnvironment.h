@@ -16,6 +16,9 @@ public:
     QString downloads() const;
     // Where tests save screenshots for review (under the build folder).
     static QString outputDir();
+    // Runs event passes until chained layout requests (a shown page, its scroll area, its rows) have
+    // all been handled. Counts passes, not time: a fixed wait can end after one pass on a busy machine.
+    static void settleLayouts();
 
 private:
     QTemporaryDir m_dir;

@@ -332,6 +332,9 @@ void InspirationView::renderTurns()
             QWidget *holder = next.value(order[index]).holder;
             m_turns->removeWidget(holder);
             m_turns->insertWidget(index, holder);
+            // A layout shows a new child only by a queued call; the places read when building
+            // cards must already count it, however late that call would run on a busy machine.
+            holder->show();
         }
     }
     // Once the cards are built and laid out, the composer sits at the bottom of the view whenever

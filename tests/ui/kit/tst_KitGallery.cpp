@@ -175,7 +175,8 @@ void KitGalleryTest::screenshots()
     for (const auto &[appearance, name] : {std::pair{Appearance::light, "light"}, std::pair{Appearance::dark, "dark"}}) {
         theme.apply(appearance);
         retintIcons(page.get());
-        QTest::qWait(50); // restyled rows settle their layout before the picture
+        QTest::qWait(50);
+        TestEnvironment::settleLayouts(); // restyled rows settle their layout before the picture
         const QImage shot = page->grab().toImage();
         // The background follows the mode.
         QCOMPARE(shot.pixelColor(2, 2).rgb(), Brand::canvas.resolve(appearance == Appearance::dark).rgb());

@@ -10,6 +10,7 @@
 #include <QSignalSpy>
 #include <QThread>
 #include <QTest>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -64,6 +65,29 @@ std::unique_ptr<QScrollArea> scroller(Fixture &fixture, int width, int height)
     return area;
 }
 
+// A picture tile as tall as its width asks, or a short folder row; small while empty.
+class CoverTile final : public QWidget {
+public:
+    using QWidget::QWidget;
+    void bind(const JSON &item)
+    {
+        m_kind = item.id().startsWith(u'f') ? Kind::folder : Kind::picture;
+        m_shape = item.id().mid(1).toInt() % 4;
+        updateGeometry();
+    }
+    bool hasHeightForWidth() const override { return m_kind == Kind::picture; }
+    int heightForWidth(int width) const override { return width * (2 + m_shape) / 4 + 30; }
+    QSize sizeHint() const override
+    {
+        return {140, m_kind == Kind::picture ? heightForWidth(140) : m_kind == Kind::folder ? 74 : 20};
+    }
+
+private:
+    enum class Kind { empty, folder, picture };
+    Kind m_kind = Kind::empty;
+    int m_shape = 0;
+};
+
 QString labelText(QWidget *tile)
 {
     return tile ? static_cast<QLabel *>(tile)->text() : QString();
@@ -83,6 +107,7 @@ private slots:
     void refreshKeepsTilesAndScroll();
     void repeatedKeyShowsOnce();
     void slowTilesSpreadOverTurns();
+    void scrollBarSettlesAtEveryHeight();
 };
 
 void LazyGridTest::columnsAtBoundaryWidths_data()
@@ -336,3 +361,37 @@ void LazyGridTest::slowTilesSpreadOverTurns()
 
 MIRAVEL_TEST_MAIN(LazyGridTest, QApplication)
 #include "tst_LazyGrid.moc"
+
+// The grid's height decides the scroll bar, and the bar's width the grid's columns and tile heights.
+// Over a sweep of view sizes, answers measured at one width and estimated at another must neither
+// flip the bar for ever (a stack overflow) nor leave the grid shorter than its laid-out rows.
+void LazyGridTest::scrollBarSettlesAtEveryHeight()
+{
+    for (int height = 300; height <= 1300; height += 2) {
+        QScrollArea area;
+        area.setFrameShape(QFrame::NoFrame);
+        area.setWidgetResizable(true);
+        area.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        auto *content = new QWidget;
+        auto *column = new QVBoxLayout(content);
+        auto *grid = new LazyGrid(
+            212, 12, [](QWidget *parent) { return new CoverTile(parent); },
+            [](QWidget *tile, const JSON &item) { static_cast<CoverTile *>(tile)->bind(item); }, content);
+        column->addWidget(grid);
+        column->addStretch(1);
+        area.setWidget(content);
+        grid->setItems(items(2, QStringLiteral("f")) + items(12));
+        area.resize(900 + (height * 7) % 120, height);
+        area.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&area));
+        TestEnvironment::settleLayouts();
+        const bool needed = content->height() > area.viewport()->height();
+        QCOMPARE(area.verticalScrollBar()->isVisible(), needed);
+        // Every built tile sits inside the grid: nothing is cut off at the bottom.
+        for (int index = 0; index < 14; ++index) {
+            if (QWidget *tile = grid->tileAt(index))
+                QVERIFY2(tile->geometry().bottom() < grid->height(),
+                         qPrintable(QStringLiteral("tile %1 at view height %2").arg(index).arg(height)));
+        }
+    }
+}

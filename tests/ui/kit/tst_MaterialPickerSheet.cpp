@@ -241,7 +241,8 @@ void MaterialPickerSheetTest::screenshot()
     QVERIFY(QTest::qWaitForWindowExposed(&sheet));
     for (const auto &[appearance, name] : {std::pair{Appearance::light, "light"}, std::pair{Appearance::dark, "dark"}}) {
         theme.apply(appearance);
-        QTest::qWait(50); // restyled rows settle their layout before the picture
+        QTest::qWait(50);
+        TestEnvironment::settleLayouts(); // restyled rows settle their layout before the picture
         const QString path = TestEnvironment::outputDir() + QStringLiteral("/material-picker-%1.png").arg(QLatin1String(name));
         QVERIFY(sheet.grab().save(path));
     }

@@ -264,7 +264,8 @@ private slots:
             theme.apply(appearance);
             for (const QString tab : {"prompt", "parameters", "references"}) {
                 sheet.form()->setTab(tab);
-                QTest::qWait(50); // restyled rows settle their layout before the picture
+                QTest::qWait(50);
+                TestEnvironment::settleLayouts(); // restyled rows settle their layout before the picture
                 const QString path =
                     TestEnvironment::outputDir() + QStringLiteral("/generation-sheet-%1-%2.png").arg(tab, mode);
                 QVERIFY(sheet.grab().save(path));

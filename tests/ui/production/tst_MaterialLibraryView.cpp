@@ -286,7 +286,8 @@ private slots:
         MaterialLibraryView &view = setup.open();
         for (const auto &[appearance, mode] : {std::pair{Appearance::light, "light"}, std::pair{Appearance::dark, "dark"}}) {
             theme.apply(appearance);
-            QTest::qWait(50); // restyled rows settle their layout before the picture
+            QTest::qWait(50);
+            TestEnvironment::settleLayouts(); // restyled rows settle their layout before the picture
             const QString path = TestEnvironment::outputDir() + QStringLiteral("/material-library-%1.png").arg(mode);
             QVERIFY(view.grab().save(path));
             qInfo("saved %s", qPrintable(path));

@@ -457,7 +457,8 @@ private slots:
             theme.apply(appearance);
             for (const QString tab : {"create", "versions"}) {
                 view.setTab(tab);
-                QTest::qWait(50); // restyled rows settle their layout before the picture
+                QTest::qWait(50);
+                TestEnvironment::settleLayouts(); // restyled rows settle their layout before the picture
                 const QString path =
                     TestEnvironment::outputDir() + QStringLiteral("/storyboard-%1-%2.png").arg(tab, mode);
                 QVERIFY(view.grab().save(path));

@@ -68,7 +68,7 @@ struct EpisodePage {
         view->resize(900, 900);
         view->show();
         StoreFixture::waitFor([this] { return view->page()->loaded(); });
-        QTest::qWait(20);
+        TestEnvironment::settleLayouts();
     }
     void answer(const JSON &data)
     {

@@ -61,7 +61,7 @@ struct ProjectPage {
     bool waitLoaded(PageModel *page) const
     {
         const bool loaded = StoreFixture::waitFor([page] { return page->loaded(); });
-        QTest::qWait(20);
+        TestEnvironment::settleLayouts();
         return loaded;
     }
 };

@@ -78,7 +78,7 @@ struct SetupPage {
         view->resize(900, 900);
         view->show();
         StoreFixture::waitFor([this] { return view->page()->loaded(); });
-        QTest::qWait(20); // the layout settles, so clicks land on real sizes
+        TestEnvironment::settleLayouts(); // the layout settles, so clicks land on real sizes
     }
     void answer(const JSON &data)
     {

@@ -80,7 +80,7 @@ void ProjectsFlowTest::listToProjectToEpisodeAndBack()
     auto *list = qobject_cast<ProjectsView *>(w.stack()->rootPage());
     QVERIFY(list);
     QTRY_COMPARE(list->cards().size(), 1);
-    QTest::qWait(20);
+    TestEnvironment::settleLayouts();
 
     list->cards()[0]->click();
     QCOMPARE(w.store().projectPath(), QList<Route>{Route(Screen::project, QStringLiteral("7"))});

@@ -47,7 +47,7 @@ struct ListPage {
         view->show();
         if (withWorkspace)
             StoreFixture::waitFor([this] { return view->page()->loaded(); });
-        QTest::qWait(20); // the layout settles, so clicks land on real sizes
+        TestEnvironment::settleLayouts(); // the layout settles, so clicks land on real sizes
     }
     int listLoads() { return int(session.service().requestsTo(QStringLiteral("workspace/projects")).size()); }
     QStringList names() const

@@ -24,6 +24,10 @@ LazyGrid::LazyGrid(int minimumColumnWidth, int gap, TileFactory factory, TileBin
     m_followUp->setSingleShot(true);
     m_followUp->setInterval(0);
     connect(m_followUp, &QTimer::timeout, this, &LazyGrid::relayout);
+    m_floorTurn = new QTimer(this);
+    m_floorTurn->setSingleShot(true);
+    m_floorTurn->setInterval(0);
+    connect(m_floorTurn, &QTimer::timeout, this, [this] { m_heightFloor.clear(); });
 }
 
 LazyGrid::~LazyGrid()
@@ -130,6 +134,7 @@ void LazyGrid::rebindAll()
 void LazyGrid::invalidate()
 {
     m_dirty = true;
+    m_heightFloor.clear(); // other items: earlier answers say nothing about them
     updateGeometry();
     relayout();
 }
@@ -162,14 +167,14 @@ void LazyGrid::ensureLayout()
     m_columnWidth = qMax(1, (area.width() - m_gap * (m_columns - 1)) / m_columns);
     if (m_measuredWidth != m_columnWidth) {
         // Heights were measured for another column width.
+        // The last estimate stays until a tile is measured: an empty tile is a far worse guess.
         m_heights.clear();
-        m_estimate = -1;
         m_estimateMeasured = false;
         m_measuredWidth = m_columnWidth;
-        for (QWidget *tile : std::as_const(m_live))
-            m_heights.insert(m_bound.value(tile).key, tileHeight(tile));
-        if (!m_live.isEmpty()) {
-            m_estimate = m_heights.cbegin().value();
+        for (QWidget *tile : std::as_const(m_live)) {
+            const int height = tileHeight(tile);
+            m_heights.insert(m_bound.value(tile).key, height);
+            m_estimate = m_estimateMeasured ? qMax(m_estimate, height) : height;
             m_estimateMeasured = true;
         }
     }
@@ -210,7 +215,15 @@ int LazyGrid::contentHeight(int width) const
 
 int LazyGrid::heightForWidth(int width) const
 {
-    return contentHeight(width);
+    // A scroll area asks again whenever the grid's height shows or hides its bar, and the bar's
+    // width changes the grid's: heights measured at one width and estimated at the other could
+    // flip the bar for ever. Within one turn of the event loop an answer for a column count never
+    // shrinks, so the asking settles; the next turn answers afresh.
+    int &floor = m_heightFloor[columnsFor(width - contentsMargins().left() - contentsMargins().right())];
+    floor = qMax(floor, contentHeight(width));
+    if (!m_floorTurn->isActive())
+        m_floorTurn->start();
+    return floor;
 }
 
 QSize LazyGrid::sizeHint() const
@@ -320,10 +333,22 @@ void LazyGrid::relayout()
     for (int pass = 0; pass < 3 && place(); ++pass) {
     }
     m_placing = false;
+    askForLaidOutHeight();
     trimPool();
     if (!m_keys.isEmpty() && m_live.contains(int(m_keys.size()) - 1) && m_keys.last() != m_announced) {
         m_announced = m_keys.last();
         emit lastTileShown();
+    }
+}
+
+void LazyGrid::askForLaidOutHeight()
+{
+    // The parent sized the grid from an answer for another width, or from estimates; once the
+    // rows at this width are measured and need another height, it is asked again, once per height.
+    const int needed = contentHeight(width());
+    if (needed != height() && needed != m_askedHeight) {
+        m_askedHeight = needed;
+        updateGeometry();
     }
 }
 
@@ -429,8 +454,9 @@ bool LazyGrid::placeRow(int row, int first, int last, bool inView)
             layout->activate();
         bind(tile, i);
         const int height = tileHeight(tile);
-        if (!m_estimateMeasured) {
-            // The first real tile stands for the rows not built yet.
+        if (!m_estimateMeasured || height > m_estimate) {
+            // The tallest real tile stands for the rows not built yet: a row is as tall as its
+            // tallest tile, and a short first tile (a folder) would make every later row too short.
             m_estimateMeasured = true;
             moved = moved || m_estimate != height;
             m_estimate = height;

@@ -93,6 +93,7 @@ private:
     void followScrollArea();
     void relayout();
     bool place();
+    void askForLaidOutHeight();
     bool placeRow(int row, int first, int last, bool inView);
     bool mayBuild(int row, bool inView);
     int rowAt(int y) const; // the row whose span, gap below included, holds y
@@ -132,6 +133,9 @@ private:
     bool m_placing = false;
     static constexpr int buildBudgetMs = 6;
     QTimer *m_followUp; // builds the rows that are still missing
+    int m_askedHeight = -1;                // the laid-out height last asked of the parent
+    mutable QHash<int, int> m_heightFloor; // columns -> least height answered in this turn
+    QTimer *m_floorTurn;                   // ends the turn's floors
     QElapsedTimer m_turn; // since this turn's first placing
     int m_built = 0;      // rows built in this turn
     bool m_builtBeyond = false;

@@ -44,6 +44,7 @@ private slots:
     void requestWhileOpenIsIgnored();
     void cancellingPicksNothing();
     void failedPickShowsTheAlert();
+    void failureBeforeTheDialogClosesOutlivesIt();
     void screenGoneBeforeTheCopyEndsLeavesNoCopy();
 
 private:
@@ -207,6 +208,28 @@ void MediaPickerTest::cancellingPicksNothing()
     QVERIFY(m_picks.isEmpty());
     QVERIFY(!m_picker->alert());
     QCOMPARE(pickFolders(), before);
+}
+
+// A copy can fail before the dialog that picked it has closed (a quick failure on a busy machine):
+// the alert belongs to the window, not to the closing dialog that would take it along.
+void MediaPickerTest::failureBeforeTheDialogClosesOutlivesIt()
+{
+    const QString path = m_sources->filePath(QStringLiteral("broken.bmp"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("BM but no bitmap");
+    file.close();
+    QPointer<QFileDialog> dialog = openDialog(MediaKind::image);
+    QVERIFY(dialog);
+    emit dialog->fileSelected(path);
+    QTRY_VERIFY(m_picker->alert());
+    QPointer<QMessageBox> alert = m_picker->alert();
+    QCOMPARE(alert->parentWidget(), m_window.get());
+
+    dialog->reject();
+    QTRY_VERIFY(!dialog);
+    QVERIFY(alert);
+    QCOMPARE(m_picker->alert(), alert.data());
 }
 
 void MediaPickerTest::failedPickShowsTheAlert()

@@ -204,25 +204,27 @@ void PageLifecycleTest::backgroundStopsPollingUntilAFullIntervalAfterReturn()
     Fixture f;
     f.showLoaded(running(true));
     idle(interval / 2);
+    // None yet, unless the machine stalled past the interval; counted from here either way.
+    const qsizetype before = f.source.refreshes.size();
     f.activity.setOverride(AppActivity::State::background);
     QVERIFY(!f.lifecycle->isPolling());
     idle(3 * interval);
-    QVERIFY(f.source.refreshes.isEmpty());
+    QCOMPARE(f.source.refreshes.size(), before);
 
     // Inactive is not background.
     f.activity.setOverride(AppActivity::State::inactive);
     QElapsedTimer clock;
     clock.start();
     QVERIFY(f.lifecycle->isPolling());
-    QTRY_COMPARE(f.source.refreshes.size(), 1);
+    QTRY_COMPARE(f.source.refreshes.size(), before + 1);
     QVERIFY(clock.elapsed() >= interval.count() - 1);
 
     // Going to the background with a refresh in flight cancels it.
     f.activity.setOverride(AppActivity::State::background);
-    QTRY_VERIFY(f.source.refreshes[0].settled());
+    QTRY_VERIFY(f.source.refreshes[before].settled());
     QCOMPARE(f.model.refreshError(), std::nullopt);
     f.activity.setOverride(AppActivity::State::active);
-    QTRY_COMPARE(f.source.refreshes.size(), 2);
+    QTRY_COMPARE(f.source.refreshes.size(), before + 2);
     idle(2 * interval);
     QCOMPARE(f.source.refreshesInFlight(), 1);
 }

@@ -110,6 +110,10 @@ void MediaPicker::showFailure(const QString &text)
         return;
     }
     QWidget *parent = QApplication::activeModalWidget();
+    // The pick's own dialog may still be up when a copy fails at once; it closes right after and
+    // would take the alert with it.
+    if (parent && m_dialog && (parent == m_dialog || m_dialog->isAncestorOf(parent)))
+        parent = nullptr;
     if (!parent && m_host)
         parent = m_host->window();
     auto *alert = new QMessageBox(parent);

@@ -90,8 +90,11 @@ InspirationView::InspirationView(PageContext &context, QWidget *parent, std::chr
     // The view keeps following the composer while cards settle their heights, until the reader
     // scrolls away from it.
     connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+        // A range that shrank under the view also moves it, with places not yet laid out; at the
+        // end of the list the reader is by the composer whatever they say.
+        const QScrollBar *bar = m_scroll->verticalScrollBar();
         if (!m_adjusting)
-            m_followComposer = composerInView();
+            m_followComposer = bar->value() == bar->maximum() || composerInView();
     });
     connect(m_scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, &InspirationView::followComposer);
     m_scroll->viewport()->installEventFilter(this);
@@ -364,6 +367,11 @@ void InspirationView::dropCard(TurnSlot &slot)
 int InspirationView::builtCards() const
 {
     return int(std::count_if(m_slots.cbegin(), m_slots.cend(), [](const TurnSlot &slot) { return slot.card; }));
+}
+
+bool InspirationView::buildingCards() const
+{
+    return m_buildCards->isActive();
 }
 
 void InspirationView::buildCardsNearView()

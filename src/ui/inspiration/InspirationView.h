@@ -63,6 +63,7 @@ public:
     // The card of a turn, once it has scrolled near the view; null before.
     QWidget *turnCard(const QString &turnID) const { return m_slots.value(turnID).card; }
     int builtCards() const;
+    bool buildingCards() const;
     InspirationHistorySheet *historySheet() const { return m_history; }
     SheetPresenter *presenter() const { return m_presenter; }
     // The key the polling loop runs for: workspace|conversation|active.

@@ -450,7 +450,7 @@ private slots:
         screen.open(turns);
         // The newest turns sit by the composer, in view; the oldest wait until they are near it.
         QTRY_VERIFY(screen.view->turnCard(QStringLiteral("39")));
-        QTest::qWait(50);
+        QTRY_VERIFY(!screen.view->buildingCards());
         QVERIFY(!screen.view->turnCard(QStringLiteral("10")));
         QVERIFY(screen.view->builtCards() < 15);
 

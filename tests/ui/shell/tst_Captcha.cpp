@@ -25,6 +25,9 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
+#include <functional>
+#include <memory>
+
 using Channel = CaptchaCoordinator::Channel;
 
 namespace {
@@ -52,6 +55,37 @@ const QByteArray stubLoader = QByteArrayLiteral(
     "  ready();"
     "  setTimeout(function () { options.onVerify(null, { validate: 'tok' }); }, 50);"
     "};");
+
+
+// Asks the page one question at a time until an answer satisfies `done`, and returns the last
+// answer. The answer lives in shared state: a question still pending when the page goes is
+// answered (empty) by its teardown, after a caller's locals would be gone.
+QString askUntil(QWebEnginePage *page, const QString &script, const std::function<bool(const QString &)> &done,
+                 int timeoutMs)
+{
+    struct Asking {
+        QString answer;
+        bool answered = false;
+        bool pending = false;
+    };
+    const auto state = std::make_shared<Asking>();
+    StoreFixture::waitFor(
+        [&] {
+            if (state->pending)
+                return false;
+            if (state->answered && done(state->answer))
+                return true;
+            state->pending = true;
+            page->runJavaScript(script, [state](const QVariant &result) {
+                state->answer = result.toString();
+                state->answered = true;
+                state->pending = false;
+            });
+            return false;
+        },
+        timeoutMs);
+    return state->answer;
+}
 
 } // namespace
 
@@ -250,17 +284,11 @@ private slots:
             QVERIFY(sheet.pageView() && sheet.pageView()->inherits("CaptchaView"));
             QWebEnginePage *page = sheet.pageView()->findChild<QWebEnginePage *>();
             QVERIFY(page);
-            QString colour;
-            QVERIFY(StoreFixture::waitFor(
-                [&] {
-                    page->runJavaScript(
-                        QStringLiteral("(function () { var s = document.getElementById('status');"
-                                       " return s && s.textContent === '请完成下方验证' ? getComputedStyle(s).color : ''; })()"),
-                        [&](const QVariant &result) { colour = result.toString(); });
-                    QTest::qWait(50);
-                    return !colour.isEmpty();
-                },
-                30000));
+            const QString colour = askUntil(
+                page,
+                QStringLiteral("(function () { var s = document.getElementById('status');"
+                               " return s && s.textContent === '请完成下方验证' ? getComputedStyle(s).color : ''; })()"),
+                [](const QString &answer) { return !answer.isEmpty(); }, 30000);
             const QColor text = Brand::text.resolve(dark);
             QVERIFY2(colour.startsWith(QStringLiteral("rgba(%1, %2, %3").arg(text.red()).arg(text.green()).arg(text.blue())),
                      qPrintable(colour));
@@ -356,28 +384,17 @@ private slots:
         page->runJavaScript(QStringLiteral(
             "var f = document.createElement('iframe'); f.srcdoc = '<p>x</p>'; document.body.appendChild(f);"));
         QTest::qWait(300);
-        QVariant inFrame;
-        bool answered = false;
-        page->runJavaScript(
-            QStringLiteral("typeof document.querySelector('iframe').contentWindow.qt"), [&](const QVariant &result) {
-                inFrame = result;
-                answered = true;
-            });
-        QVERIFY(StoreFixture::waitFor([&] { return answered; }, 10000));
-        QCOMPARE(inFrame.toString(), QStringLiteral("undefined"));
+        const QString inFrame = askUntil(
+            page, QStringLiteral("typeof document.querySelector('iframe').contentWindow.qt"),
+            [](const QString &) { return true; }, 10000);
+        QCOMPARE(inFrame, QStringLiteral("undefined"));
 
         // Permission requests are answered, and answered no.
         page->runJavaScript(QStringLiteral(
             "window.permission = 'pending'; Notification.requestPermission().then(function (r) { window.permission = r; });"));
-        QString permission;
-        QVERIFY(StoreFixture::waitFor(
-            [&] {
-                page->runJavaScript(QStringLiteral("window.permission"),
-                                           [&](const QVariant &result) { permission = result.toString(); });
-                QTest::qWait(20);
-                return permission == QStringLiteral("denied");
-            },
-            10000));
+        QCOMPARE(askUntil(page, QStringLiteral("window.permission"),
+                          [](const QString &answer) { return answer == u"denied"; }, 10000),
+                 QStringLiteral("denied"));
         QCOMPARE(delivered, 0);
     }
 };

@@ -233,9 +233,14 @@ void LazyGridTest::lastTileShownOncePerPage()
     QTRY_VERIFY(area->verticalScrollBar()->maximum() > 0);
     QCOMPARE(shown.size(), 0);
 
+    // Rows beyond a turn's build budget come in later turns (a slow machine), and the range can
+    // grow as they are measured: the view goes on to the end until the last tile is there.
     QScrollBar *bar = area->verticalScrollBar();
-    bar->setValue(bar->maximum());
-    QCOMPARE(shown.size(), 1);
+    const auto toTheEnd = [&] {
+        bar->setValue(bar->maximum());
+        return shown.size();
+    };
+    QTRY_COMPARE(toTheEnd(), 1);
     bar->setValue(0);
     bar->setValue(bar->maximum());
     QCOMPARE(shown.size(), 1);
@@ -253,8 +258,7 @@ void LazyGridTest::lastTileShownOncePerPage()
     grid->appendItems(items(30, QStringLiteral("i"), 30));
     QTRY_VERIFY(bar->maximum() > bottom);
     QCOMPARE(shown.size(), 1);
-    bar->setValue(bar->maximum());
-    QCOMPARE(shown.size(), 2);
+    QTRY_COMPARE(toTheEnd(), 2);
 
     // A list that fits in the view announces its last tile as soon as it is shown.
     grid->setItems(items(3, QStringLiteral("short")));
@@ -272,6 +276,7 @@ void LazyGridTest::refreshKeepsTilesAndScroll()
     QVERIFY(QTest::qWaitForWindowExposed(area.get()));
     QTRY_VERIFY(area->verticalScrollBar()->maximum() > 0);
     area->verticalScrollBar()->setValue(10 * pitch);
+    QTRY_VERIFY(!grid->building()); // a slow machine builds the view over several turns
     QWidget *tile31 = grid->tileAt(31);
     QVERIFY(tile31);
     const int binds = fixture.binds;

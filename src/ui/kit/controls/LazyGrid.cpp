@@ -341,6 +341,11 @@ void LazyGrid::relayout()
     }
 }
 
+bool LazyGrid::building() const
+{
+    return m_followUp->isActive();
+}
+
 void LazyGrid::askForLaidOutHeight()
 {
     // The parent sized the grid from an answer for another width, or from estimates; once the

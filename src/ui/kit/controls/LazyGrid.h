@@ -57,6 +57,8 @@ public:
     int tileCount() const { return int(m_live.size()); }
     // Every tile the factory made, shown or waiting for reuse.
     int tilesMade() const { return m_made; }
+    // Rows in range wait for a later turn of the event loop (the turn's build budget ran out).
+    bool building() const;
     // Where the item sits in the grid's coordinates.
     QRect itemRect(int index);
 

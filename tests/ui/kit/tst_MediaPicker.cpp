@@ -50,6 +50,8 @@ private slots:
 private:
     QFileDialog *openDialog(MediaKind kind);
     void choose(QFileDialog *dialog, const QString &path);
+    // A file among the sources to pick from; empty when it cannot be written.
+    QString source(const QString &name, const QByteArray &bytes);
 
     std::unique_ptr<QWidget> m_window;
     MediaPicker *m_picker = nullptr;
@@ -95,6 +97,15 @@ void MediaPickerTest::choose(QFileDialog *dialog, const QString &path)
     QVERIFY(name);
     name->setText(path);
     static_cast<QDialog *>(dialog)->accept();
+}
+
+QString MediaPickerTest::source(const QString &name, const QByteArray &bytes)
+{
+    const QString path = m_sources->filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        return {};
+    return path;
 }
 
 void MediaPickerTest::rawValues()
@@ -168,11 +179,8 @@ void MediaPickerTest::pickHandsOverTheCopy()
 
 void MediaPickerTest::sameKindTwiceOpensTwice()
 {
-    const QString path = m_sources->filePath(QStringLiteral("clip.mp4"));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("mp4 bytes");
-    file.close();
+    const QString path = source(QStringLiteral("clip.mp4"), QByteArrayLiteral("mp4 bytes"));
+    QVERIFY(!path.isEmpty());
 
     choose(openDialog(MediaKind::video), path);
     QTRY_VERIFY(!m_picker->dialog());
@@ -214,11 +222,8 @@ void MediaPickerTest::cancellingPicksNothing()
 // the alert belongs to the window, not to the closing dialog that would take it along.
 void MediaPickerTest::failureBeforeTheDialogClosesOutlivesIt()
 {
-    const QString path = m_sources->filePath(QStringLiteral("broken.bmp"));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("BM but no bitmap");
-    file.close();
+    const QString path = source(QStringLiteral("broken.bmp"), QByteArrayLiteral("BM but no bitmap"));
+    QVERIFY(!path.isEmpty());
     QPointer<QFileDialog> dialog = openDialog(MediaKind::image);
     QVERIFY(dialog);
     emit dialog->fileSelected(path);
@@ -234,11 +239,8 @@ void MediaPickerTest::failureBeforeTheDialogClosesOutlivesIt()
 
 void MediaPickerTest::failedPickShowsTheAlert()
 {
-    const QString path = m_sources->filePath(QStringLiteral("broken.bmp"));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("BM but no bitmap");
-    file.close();
+    const QString path = source(QStringLiteral("broken.bmp"), QByteArrayLiteral("BM but no bitmap"));
+    QVERIFY(!path.isEmpty());
     const QStringList before = pickFolders();
 
     choose(openDialog(MediaKind::image), path);
@@ -266,11 +268,8 @@ void MediaPickerTest::failedPickShowsTheAlert()
 
 void MediaPickerTest::screenGoneBeforeTheCopyEndsLeavesNoCopy()
 {
-    const QString path = m_sources->filePath(QStringLiteral("track.mp3"));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(QByteArray(1 << 20, 'a'));
-    file.close();
+    const QString path = source(QStringLiteral("track.mp3"), QByteArray(1 << 20, 'a'));
+    QVERIFY(!path.isEmpty());
     const QStringList before = pickFolders();
 
     choose(openDialog(MediaKind::audio), path);

@@ -12,6 +12,7 @@
 #include "ui/inspiration/InspirationRecordCard.h"
 #include "ui/inspiration/InspirationHistorySheet.h"
 #include "ui/inspiration/InspirationView.h"
+#include "ui/kit/controls/Thumbnail.h"
 #include "ui/kit/page/PullToRefresh.h"
 #include "ui/kit/media/MediaPicker.h"
 #include "ui/kit/theme/ColorSchemeDetector.h"
@@ -593,6 +594,9 @@ private slots:
             return card && !card->previewButtons().isEmpty();
         }));
         QTRY_COMPARE(screen.view->titleText(), QStringLiteral("雨夜重逢"));
+        auto *shown = screen.view->turnCard(QStringLiteral("1"))->findChild<Thumbnail *>();
+        QVERIFY(shown);
+        QTRY_COMPARE_WITH_TIMEOUT(shown->state(), Thumbnail::State::loaded, 10000);
         for (const auto &[appearance, name] : {std::pair{Appearance::light, "light"}, std::pair{Appearance::dark, "dark"}}) {
             theme.apply(appearance);
             QTest::qWait(80);

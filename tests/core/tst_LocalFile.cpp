@@ -15,6 +15,10 @@
 #include <QTest>
 #include <QUuid>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 class LocalFileTest final : public QObject {
     Q_OBJECT
 
@@ -188,12 +192,22 @@ void LocalFileTest::everyPickGetsItsOwnFolder()
 
 void LocalFileTest::copyRunsOffTheCallingThread()
 {
-    writeBytes(QStringLiteral("clip.mp4"), QByteArray(4096, 'v'));
+    // A pipe as the source: its reader waits for a writer, so the copy cannot finish before this
+    // thread writes. Were the copy run on this thread, the call would never return.
+    const QString path = source(QStringLiteral("clip.mp4"));
+    QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
 
-    auto task = LocalFile::copy(source(QStringLiteral("clip.mp4")), MediaKind::video);
-
-    // The caller's turn ends before the copy is done: the work runs on a pool thread.
+    auto task = LocalFile::copy(path, MediaKind::video);
     QVERIFY(!task.isReady());
+
+    // Opening without blocking succeeds once the copy has the pipe open for reading.
+    int writer = -1;
+    QTRY_VERIFY_WITH_TIMEOUT((writer = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK)) >= 0,
+                             10000);
+    const QByteArray bytes(4096, 'v');
+    QCOMPARE(::write(writer, bytes.constData(), size_t(bytes.size())), ssize_t(bytes.size()));
+    ::close(writer);
+
     const LocalFile file = runSync(std::move(task));
     QVERIFY(QFile::exists(file.path()));
     file.cleanup();

@@ -45,6 +45,8 @@ AppStore::Dependencies AppStore::standardDependencies()
 
 QCoro::Task<std::unique_ptr<AppStore>> AppStore::open(Dependencies dependencies)
 {
+    if (!dependencies.settings->value(sessionSavedKey()).toBool())
+        co_return std::make_unique<AppStore>(std::move(dependencies), QString());
     const QString token = co_await SessionStore(dependencies.secrets).read();
     co_return std::make_unique<AppStore>(std::move(dependencies), token);
 }
@@ -211,6 +213,7 @@ void AppStore::handle(std::exception_ptr error, quint64 startedIn)
 
 void AppStore::reset()
 {
+    m_settings->remove(sessionSavedKey());
     forgetToken(SessionStore(m_secrets));
     ++m_session;
     m_api = m_makeClient(m_api->baseURL(), QString());

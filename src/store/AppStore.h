@@ -78,8 +78,13 @@ public:
     // platform store of this system.
     static Dependencies standardDependencies();
 
-    // Reads the session token from the secret store, then builds the store.
+    // Reads the session token from the secret store, then builds the store. The secret store is
+    // asked only when the preferences say a token was saved: a signed-out start then loads no
+    // secret-service client and cannot prompt for a locked keyring.
     static QCoro::Task<std::unique_ptr<AppStore>> open(Dependencies dependencies);
+    // The preference that says a session token was saved in the secret store; set after sign-in
+    // saved it, removed with the session.
+    static QString sessionSavedKey() { return QStringLiteral("sessionSaved"); }
 
     // `token` is the stored session token (empty: signed out). Sends no request.
     AppStore(Dependencies dependencies, QString token, QObject *parent = nullptr);

@@ -67,7 +67,9 @@ QCoro::Task<void> AppStore::loginTask(QString phone, QString code)
         co_return;
     const QString token = answer.text(u"token");
     require(!token.isEmpty(), QStringLiteral("登录响应缺少令牌"));
+    const std::shared_ptr<QSettings> settings = m_settings;
     co_await SessionStore(m_secrets).save(token);
+    settings->setValue(sessionSavedKey(), true); // even when the store has gone: the token is saved
     if (!self)
         co_return;
 

@@ -107,14 +107,31 @@ private slots:
         QCOMPARE(empty.store().token(), QString());
     }
 
-    void openReadsTheStoredToken()
+    void openReadsASavedToken_data()
     {
+        QTest::addColumn<bool>("saved");
+        QTest::addColumn<bool>("readFails");
+        QTest::addColumn<QString>("token");
+        QTest::addColumn<int>("reads");
+        QTest::newRow("saved") << true << false << "stored" << 1;
+        QTest::newRow("saved, unreadable") << true << true << "" << 1;
+        // A token the preferences do not know of (they were removed) is not looked for.
+        QTest::newRow("never saved") << false << false << "" << 0;
+    }
+    void openReadsASavedToken()
+    {
+        QFETCH(bool, saved);
+        QFETCH(bool, readFails);
+        QFETCH(QString, token);
+        QFETCH(int, reads);
         StoreFixture fixture;
         fixture.secrets().setItem(SessionStore::service(), SessionStore::account(), "stored");
+        if (saved)
+            fixture.settings().setValue(AppStore::sessionSavedKey(), true);
+        fixture.secrets().failReads(readFails);
         const std::unique_ptr<AppStore> store = runSync(AppStore::open(fixture.dependencies()));
-        QCOMPARE(store->token(), QStringLiteral("stored"));
-        fixture.secrets().failReads(true);
-        QCOMPARE(runSync(AppStore::open(fixture.dependencies()))->token(), QString());
+        QCOMPARE(store->token(), token);
+        QCOMPARE(fixture.secrets().readCount(), reads);
     }
 
     void handleTable_data()

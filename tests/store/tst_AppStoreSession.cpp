@@ -117,6 +117,7 @@ private slots:
                  JSON::object({{"phone", phone}, {"code", code}, {"deviceFingerprint", fingerprint}}));
 
         QCOMPARE(fixture.storedToken(), QStringLiteral("T1"));
+        QVERIFY(fixture.settings().value(AppStore::sessionSavedKey()).toBool());
         QCOMPARE(store.token(), QStringLiteral("T1"));
         QCOMPARE(clientTokenAtSignal, QByteArray("T1"));
         const auto profile = fixture.service().requestsTo(QStringLiteral("auth/profile"));
@@ -184,6 +185,7 @@ private slots:
             QCOMPARE(*store.error(), text);
         QCOMPARE(store.token(), QString());
         QCOMPARE(fixture.storedToken(), QString());
+        QVERIFY(!fixture.settings().contains(AppStore::sessionSavedKey()));
         QVERIFY(fixture.service().requestsTo(QStringLiteral("auth/profile")).isEmpty());
         QCOMPARE(fixture.service().requestsTo(QStringLiteral("auth/phone-login")).size(), answer == u"none" ? 0 : 1);
         QCOMPARE(fixture.settings().contains(QStringLiteral("deviceFingerprint")), answer != u"none");
@@ -274,6 +276,7 @@ private slots:
         QCOMPARE(requests.first().body, QByteArray("{}"));
         QCOMPARE(store.token().isEmpty(), signedOut);
         QCOMPARE(fixture.storedToken().isEmpty(), signedOut);
+        QCOMPARE(fixture.settings().contains(AppStore::sessionSavedKey()), !signedOut);
         QCOMPARE(store.team().has_value(), !signedOut);
         QCOMPARE(store.projectPath().isEmpty(), signedOut);
         if (answer == u"ok")

@@ -2,6 +2,7 @@
 
 QCoro::Task<std::optional<QByteArray>> MemorySecretStore::read(QString service, QString account)
 {
+    ++m_reads;
     if (m_readFails)
         co_return std::nullopt;
     co_return item(service, account);

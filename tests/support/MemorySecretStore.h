@@ -25,10 +25,12 @@ public:
     void setItem(const QString &service, const QString &account, const QByteArray &data);
     qsizetype itemCount() const { return m_items.size(); }
     int writeCount() const { return m_writes; }
+    int readCount() const { return m_reads; }
 
 private:
     QMap<std::pair<QString, QString>, QByteArray> m_items;
     int m_writeError = 0;
     bool m_readFails = false;
     int m_writes = 0;
+    int m_reads = 0;
 };

@@ -14,8 +14,10 @@ StoreFixture::StoreFixture(const QString &token, const std::function<void(QSetti
       m_clock(std::make_shared<qint64>(1'700'000'000'000))
 {
     m_settings->setValue(QStringLiteral("api"), m_service.baseUrl().toString());
-    if (!token.isEmpty())
+    if (!token.isEmpty()) {
         m_secrets->setItem(SessionStore::service(), SessionStore::account(), token.toUtf8());
+        m_settings->setValue(AppStore::sessionSavedKey(), true);
+    }
     if (prepare)
         prepare(*m_settings);
     restart();

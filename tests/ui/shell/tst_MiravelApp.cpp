@@ -97,6 +97,7 @@ private slots:
     {
         QFETCH(bool, readFails);
         StoreFixture fixture;
+        fixture.settings().setValue(AppStore::sessionSavedKey(), true);
         answerSignedInLoads(fixture);
         auto secrets = std::make_shared<HeldSecretStore>();
         AppStore::Dependencies dependencies = fixture.dependencies();
@@ -129,7 +130,10 @@ private slots:
     void launchWithoutTokenShowsSignInAndSendsNothing()
     {
         StoreFixture fixture;
-        MiravelApp app(fixture.dependencies(), testOptions());
+        // No session was saved, so the start does not wait on a keychain that never answers.
+        AppStore::Dependencies dependencies = fixture.dependencies();
+        dependencies.secrets = std::make_shared<HeldSecretStore>();
+        MiravelApp app(dependencies, testOptions());
         QVERIFY(launched(app));
         QMainWindow *window = app.mainWindow();
         QCOMPARE(window->windowTitle(), QStringLiteral("Miravel"));

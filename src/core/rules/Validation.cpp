@@ -1,15 +1,16 @@
 #include "Validation.h"
 
-#include <QRegularExpression>
+#include <algorithm>
 
 namespace {
 
-// The whole text must match: anchoredPattern also refuses a trailing line break, and the
-// explicit [0-9] classes refuse full-width and other non-ASCII digits.
-bool matchesWhole(const QString &pattern, const QString &text)
+// Exactly `length` ASCII digits: full-width and other scripts' digits, signs, spaces and line
+// breaks are refused. Plain code rather than a pattern, as the sign-in screen checks on every
+// keystroke and would otherwise load and compile a regular expression engine at start.
+bool asciiDigits(QStringView text, qsizetype length)
 {
-    const QRegularExpression expression(QRegularExpression::anchoredPattern(pattern));
-    return expression.match(text).hasMatch();
+    return text.size() == length
+           && std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
 }
 
 } // namespace
@@ -18,17 +19,17 @@ namespace Validation {
 
 bool isPhone(const QString &text)
 {
-    return matchesWhole(QStringLiteral("1[3-9][0-9]{9}"), text);
+    return asciiDigits(text, 11) && text.at(0) == u'1' && text.at(1) >= u'3';
 }
 
 bool isSMSCode(const QString &text)
 {
-    return matchesWhole(QStringLiteral("[0-9]{6}"), text);
+    return asciiDigits(text, 6);
 }
 
 QString maskedPhone(const QString &text)
 {
-    if (!matchesWhole(QStringLiteral("[0-9]{11}"), text))
+    if (!asciiDigits(text, 11))
         return text;
     return text.left(3) + QStringLiteral("****") + text.right(4);
 }

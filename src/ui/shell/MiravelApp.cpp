@@ -68,6 +68,10 @@ QWidget *startingScreen()
     progress->setRange(0, 0);
     progress->setTextVisible(false);
     progress->setFixedSize(240, 4);
+    // The kit's busy line in the platform palette, as no theme is applied yet; the platform
+    // style would draw stripes.
+    progress->setStyleSheet(QStringLiteral("QProgressBar { border: none; border-radius: 2px; background: palette(midlight); }"
+                                           "QProgressBar::chunk { border-radius: 2px; background: palette(highlight); }"));
     layout->addWidget(progress, 0, Qt::AlignHCenter);
     layout->addStretch(1);
     return screen;

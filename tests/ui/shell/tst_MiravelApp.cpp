@@ -113,6 +113,7 @@ private slots:
         QCOMPARE(window->windowTitle(), QStringLiteral("Miravel"));
         QVERIFY(window->findChild<QLabel *>(QStringLiteral("startingBrand"))->isVisible());
         QCOMPARE(window->findChild<QProgressBar *>(QStringLiteral("startingProgress"))->maximum(), 0);
+        window->grab().save(TestEnvironment::outputDir() + QStringLiteral("/starting.png"));
 
         secrets->answer(readFails);
         QVERIFY(shown.count() == 1 || shown.wait(5000));

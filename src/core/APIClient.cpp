@@ -190,14 +190,21 @@ std::shared_ptr<APIClient> APIClient::create(QUrl baseURL, QString token, Timeou
 }
 
 APIClient::APIClient(QUrl baseURL, QString token, TimeoutProfiles timeouts)
-    : m_baseURL(std::move(baseURL)), m_token(std::move(token)), m_timeouts(timeouts),
-      m_manager(new QNetworkAccessManager(this))
+    : m_baseURL(std::move(baseURL)), m_token(std::move(token)), m_timeouts(timeouts)
 {
-    m_manager->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
-    m_manager->setCookieJar(new NoCookieJar(m_manager));
 }
 
 APIClient::~APIClient() = default;
+
+QNetworkAccessManager *APIClient::manager()
+{
+    if (!m_manager) {
+        m_manager = new QNetworkAccessManager(this);
+        m_manager->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+        m_manager->setCookieJar(new NoCookieJar(m_manager));
+    }
+    return m_manager;
+}
 
 APIClient::Request APIClient::makeRequest(const QString &path, const QString &team, const QString &project,
                                           const std::optional<JSON> &body, const Query &query) const
@@ -232,7 +239,7 @@ APIClient::ReplyPtr APIClient::send(const Request &request)
     if (request.body)
         once.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
     auto *body = new OneShotBody(bytes, nullptr);
-    ReplyPtr reply(m_manager->sendCustomRequest(once, request.method, body));
+    ReplyPtr reply(manager()->sendCustomRequest(once, request.method, body));
     body->setParent(reply.get());
     return reply;
 }

@@ -92,5 +92,9 @@ private:
     QUrl m_baseURL;
     QString m_token;
     TimeoutProfiles m_timeouts;
-    QNetworkAccessManager *m_manager; // child
+    // The network manager, made with the first request: a client is rebuilt with every session
+    // change, and the sign-in screen sends nothing until the user asks.
+    QNetworkAccessManager *manager();
+
+    QNetworkAccessManager *m_manager = nullptr; // child
 };

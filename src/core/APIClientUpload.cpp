@@ -95,7 +95,7 @@ QCoro::Task<QString> APIClient::upload(QString filePath, QString fileName, QStri
     if (!file->open(QIODevice::ReadOnly))
         throw NetworkError(file->exists() ? -1102 : -1100); // no permission to read / file does not exist
     cancel.throwIfCancelled();
-    ReplyPtr reply(m_manager->put(transfer, file.get()));
+    ReplyPtr reply(manager()->put(transfer, file.get()));
     file.release()->setParent(reply.get());
     const Outcome outcome = co_await finish(std::move(reply), m_timeouts.upload, cancel, false);
 

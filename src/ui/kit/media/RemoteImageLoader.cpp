@@ -46,7 +46,7 @@ QImage decode(QByteArray bytes, QSize size, Qt::AspectRatioMode mode, std::share
 } // namespace
 
 RemoteImageLoader::RemoteImageLoader(qint64 budgetBytes, QObject *parent)
-    : QObject(parent), m_network(new QNetworkAccessManager(this)), m_cache(int(qMax<qint64>(1, budgetBytes / 1024)))
+    : QObject(parent), m_cache(int(qMax<qint64>(1, budgetBytes / 1024)))
 {
     // Decoding leaves cores to the interface and to the rest of the machine.
     m_decoders.setMaxThreadCount(qBound(1, QThread::idealThreadCount() / 2, 4));
@@ -159,6 +159,9 @@ void RemoteImageLoader::start(const QString &key)
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setTransferTimeout(30000);
+    // Made with the first download: the sign-in screen shows no remote image.
+    if (!m_network)
+        m_network = new QNetworkAccessManager(this);
     QNetworkReply *reply = m_network->get(request);
     job.reply = reply;
     connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64 total) {

@@ -80,7 +80,7 @@ private:
     void deliver(const QString &key, const QImage &image);
     void forget(QObject *receiver, const QString &key);
 
-    QNetworkAccessManager *m_network;
+    QNetworkAccessManager *m_network = nullptr;
     QThreadPool m_decoders;
     QHash<QString, QList<Waiter>> m_waiting;
     QHash<QString, Job> m_jobs;

@@ -1,9 +1,10 @@
 // Start-up of the application against a floor: from process start to the first paint of the main
 // window, and the peak resident memory by then. Run without arguments: starts several times under
-// the offscreen platform with fresh preferences, alternating the application (itself with --child:
-// the composition of the application's main(), every area's pages included, which reports "shown"
-// at the first paint and exits) with startup_floor, a program of one Qt Widgets window holding one
-// label that links Qt Widgets only, and prints both medians and their ratios.
+// the offscreen platform (or the one QT_QPA_PLATFORM names, as "xcb" under Xvfb) with fresh
+// preferences, alternating the application (itself with --child: the composition of the
+// application's main(), every area's pages included, which reports "shown" at the first paint and
+// exits) with startup_floor, a program of one Qt Widgets window holding one label that links Qt
+// Widgets only, and prints both medians and their ratios.
 #include "StartupProbe.h"
 
 #include "app/AreaPages.h"
@@ -112,7 +113,8 @@ int parent(int argc, char **argv)
     QCoreApplication app(argc, argv);
     QTemporaryDir home;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    if (!environment.contains(QStringLiteral("QT_QPA_PLATFORM")))
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     // Fresh preferences for every run, so nothing the user stored changes the start.
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
     environment.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));

@@ -5,7 +5,8 @@
 #include <memory>
 
 // The application's preference store. Its keys belong to their writers ("api", "captcha",
-// "team", "deviceFingerprint", "operations"); the session token is never kept here.
+// "team", "deviceFingerprint", "sessionSaved", "operations"); the session token is never kept
+// here, only whether one was saved.
 namespace Preferences {
 
 // The user's settings: organisation "Miravel", application "Miravel" (the names the application

@@ -43,9 +43,17 @@ AppStore::Dependencies AppStore::standardDependencies()
     return dependencies;
 }
 
+// Saved by sign-in and not removed since. An installation that signed in before the preference
+// existed has a device fingerprint and no preference, and may hold a token.
+bool AppStore::sessionMayBeSaved(const QSettings &settings)
+{
+    const QVariant saved = settings.value(sessionSavedKey());
+    return saved.isValid() ? saved.toBool() : settings.contains(QStringLiteral("deviceFingerprint"));
+}
+
 QCoro::Task<std::unique_ptr<AppStore>> AppStore::open(Dependencies dependencies)
 {
-    if (!dependencies.settings->value(sessionSavedKey()).toBool())
+    if (!sessionMayBeSaved(*dependencies.settings))
         co_return std::make_unique<AppStore>(std::move(dependencies), QString());
     const QString token = co_await SessionStore(dependencies.secrets).read();
     co_return std::make_unique<AppStore>(std::move(dependencies), token);
@@ -213,7 +221,7 @@ void AppStore::handle(std::exception_ptr error, quint64 startedIn)
 
 void AppStore::reset()
 {
-    m_settings->remove(sessionSavedKey());
+    m_settings->setValue(sessionSavedKey(), false);
     forgetToken(SessionStore(m_secrets));
     ++m_session;
     m_api = m_makeClient(m_api->baseURL(), QString());

@@ -82,9 +82,10 @@ public:
     // asked only when the preferences say a token was saved: a signed-out start then loads no
     // secret-service client and cannot prompt for a locked keyring.
     static QCoro::Task<std::unique_ptr<AppStore>> open(Dependencies dependencies);
-    // The preference that says a session token was saved in the secret store; set after sign-in
-    // saved it, removed with the session.
+    // The preference that says a session token was saved in the secret store: true once sign-in
+    // saved it, false from the installation's first sign-in attempt and after the session ends.
     static QString sessionSavedKey() { return QStringLiteral("sessionSaved"); }
+    static bool sessionMayBeSaved(const QSettings &settings);
 
     // `token` is the stored session token (empty: signed out). Sends no request.
     AppStore(Dependencies dependencies, QString token, QObject *parent = nullptr);

@@ -51,6 +51,9 @@ QString AppStore::deviceFingerprint()
     if (fingerprint.isEmpty()) {
         fingerprint = QUuid::createUuid().toString(QUuid::WithoutBraces).remove(u'-').toLower();
         m_settings->setValue(key, fingerprint);
+        // From here on the preference tells whether a token was saved (see sessionMayBeSaved).
+        if (!m_settings->contains(sessionSavedKey()))
+            m_settings->setValue(sessionSavedKey(), false);
     }
     return fingerprint;
 }

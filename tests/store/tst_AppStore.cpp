@@ -109,25 +109,32 @@ private slots:
 
     void openReadsASavedToken_data()
     {
-        QTest::addColumn<bool>("saved");
+        QTest::addColumn<QVariant>("saved");
+        QTest::addColumn<bool>("fingerprint");
         QTest::addColumn<bool>("readFails");
         QTest::addColumn<QString>("token");
         QTest::addColumn<int>("reads");
-        QTest::newRow("saved") << true << false << "stored" << 1;
-        QTest::newRow("saved, unreadable") << true << true << "" << 1;
+        QTest::newRow("saved") << QVariant(true) << true << false << "stored" << 1;
+        QTest::newRow("saved, unreadable") << QVariant(true) << true << true << "" << 1;
+        QTest::newRow("signed out") << QVariant(false) << true << false << "" << 0;
         // A token the preferences do not know of (they were removed) is not looked for.
-        QTest::newRow("never saved") << false << false << "" << 0;
+        QTest::newRow("fresh preferences") << QVariant() << false << false << "" << 0;
+        // Signed in by a build from before the preference: the token is still found.
+        QTest::newRow("signed in before the preference") << QVariant() << true << false << "stored" << 1;
     }
     void openReadsASavedToken()
     {
-        QFETCH(bool, saved);
+        QFETCH(QVariant, saved);
+        QFETCH(bool, fingerprint);
         QFETCH(bool, readFails);
         QFETCH(QString, token);
         QFETCH(int, reads);
         StoreFixture fixture;
         fixture.secrets().setItem(SessionStore::service(), SessionStore::account(), "stored");
-        if (saved)
-            fixture.settings().setValue(AppStore::sessionSavedKey(), true);
+        if (saved.isValid())
+            fixture.settings().setValue(AppStore::sessionSavedKey(), saved);
+        if (fingerprint)
+            fixture.settings().setValue(QStringLiteral("deviceFingerprint"), QStringLiteral("0123"));
         fixture.secrets().failReads(readFails);
         const std::unique_ptr<AppStore> store = runSync(AppStore::open(fixture.dependencies()));
         QCOMPARE(store->token(), token);

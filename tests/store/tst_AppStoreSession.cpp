@@ -185,7 +185,7 @@ private slots:
             QCOMPARE(*store.error(), text);
         QCOMPARE(store.token(), QString());
         QCOMPARE(fixture.storedToken(), QString());
-        QVERIFY(!fixture.settings().contains(AppStore::sessionSavedKey()));
+        QVERIFY(!AppStore::sessionMayBeSaved(fixture.settings()));
         QVERIFY(fixture.service().requestsTo(QStringLiteral("auth/profile")).isEmpty());
         QCOMPARE(fixture.service().requestsTo(QStringLiteral("auth/phone-login")).size(), answer == u"none" ? 0 : 1);
         QCOMPARE(fixture.settings().contains(QStringLiteral("deviceFingerprint")), answer != u"none");
@@ -276,7 +276,7 @@ private slots:
         QCOMPARE(requests.first().body, QByteArray("{}"));
         QCOMPARE(store.token().isEmpty(), signedOut);
         QCOMPARE(fixture.storedToken().isEmpty(), signedOut);
-        QCOMPARE(fixture.settings().contains(AppStore::sessionSavedKey()), !signedOut);
+        QCOMPARE(AppStore::sessionMayBeSaved(fixture.settings()), !signedOut);
         QCOMPARE(store.team().has_value(), !signedOut);
         QCOMPARE(store.projectPath().isEmpty(), signedOut);
         if (answer == u"ok")

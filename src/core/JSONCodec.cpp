@@ -1,6 +1,7 @@
 // Reading and writing JSON bytes. Our own codec: Qt's refuses top-level scalars and does not
 // escape "/", and the service's replies are large enough for speed to matter.
 #include "JSON.h"
+#include "NumberText.h"
 
 #include <QByteArray>
 #include <QString>
@@ -13,18 +14,11 @@
 #include <vector>
 #include <cmath>
 #include <cstring>
-#include <locale.h>
 
 namespace {
 
 // Deep enough for any service reply, shallow enough that hostile nesting cannot exhaust the stack.
 constexpr int maxDepth = 512;
-
-locale_t cLocale()
-{
-    static const locale_t locale = newlocale(LC_ALL_MASK, "C", nullptr);
-    return locale;
-}
 
 bool isBlank(char c)
 {
@@ -426,7 +420,7 @@ private:
             if (length < qsizetype(sizeof buffer)) {
                 std::memcpy(buffer, start, length);
                 buffer[length] = 0;
-                value = strtod_l(buffer, nullptr, cLocale());
+                value = NumberText::strtodC(buffer);
             }
             if (std::isinf(value))
                 fail("number out of range");

@@ -20,6 +20,11 @@ locale_t cLocale()
 
 namespace NumberText {
 
+double strtodC(const char *text, char **end)
+{
+    return strtod_l(text, end, cLocale());
+}
+
 std::optional<double> toDouble(QStringView text)
 {
     if (text.isEmpty())
@@ -38,7 +43,7 @@ std::optional<double> toDouble(QStringView text)
         return std::nullopt;
     char *end = nullptr;
     errno = 0;
-    const double value = strtod_l(bytes.constData(), &end, cLocale());
+    const double value = strtodC(bytes.constData(), &end);
     if (end != bytes.constData() + bytes.size() || end == bytes.constData())
         return std::nullopt;
     if (errno == ERANGE && (std::isinf(value) || value == 0))

@@ -14,6 +14,9 @@ namespace NumberText {
 // the number, overflow, and a non-zero text that underflows to zero.
 std::optional<double> toDouble(QStringView text);
 
+// strtod over a NUL-terminated text in the C locale, whatever the process locale.
+double strtodC(const char *text, char **end = nullptr);
+
 // Optional sign and one or more ASCII digits, within the signed 64-bit range.
 std::optional<qint64> toInt64(QStringView text);
 

@@ -2,6 +2,7 @@
 
 #include "core/Errors.h"
 #include "core/rules/Inspiration.h"
+#include "ui/inspiration/TextButton.h"
 #include "ui/kit/controls/ActionButton.h"
 #include "ui/kit/controls/ElidedLabel.h"
 #include "ui/kit/controls/ErrorText.h"
@@ -28,13 +29,8 @@ const int unlimitedLines = 100000;
 
 QPushButton *textButton(const QString &title, const QString &name, QWidget *parent)
 {
-    auto *button = new QPushButton(title, parent);
-    button->setObjectName(name);
-    button->setFlat(true);
-    button->setCursor(Qt::PointingHandCursor);
+    QPushButton *button = TextButton::make(title, name, parent);
     button->setFont(Fonts::subheadline());
-    Tones::apply(button, Tone::green);
-    button->setProperty("kitButton", QStringLiteral("link")); // a text action: the kit's link look
     return button;
 }
 

@@ -5,6 +5,7 @@
 #include "ui/inspiration/AgentTurnCard.h"
 #include "ui/inspiration/InspirationComposer.h"
 #include "ui/inspiration/InspirationHistorySheet.h"
+#include "ui/inspiration/TextButton.h"
 #include "ui/inspiration/InspirationRecordCard.h"
 #include "ui/kit/controls/ActionButton.h"
 #include "ui/kit/controls/BrandLogo.h"
@@ -35,17 +36,6 @@
 #include <algorithm>
 
 namespace {
-
-QPushButton *textButton(const QString &title, const QString &name, QWidget *parent)
-{
-    auto *button = new QPushButton(title, parent);
-    button->setObjectName(name);
-    button->setFlat(true);
-    button->setCursor(Qt::PointingHandCursor);
-    Tones::apply(button, Tone::green);
-    button->setProperty("kitButton", QStringLiteral("link")); // a text action: the kit's link look
-    return button;
-}
 
 QCoro::Task<void> refreshNow(QPointer<InspirationStore> state)
 {
@@ -192,7 +182,7 @@ QWidget *InspirationView::buildBlocks()
     auto *errorCard = new SurfaceCard(12, content);
     m_errorCard = errorCard;
     m_errorText = new ErrorText(QString(), errorCard);
-    m_errorRefresh = textButton(QStringLiteral("刷新记录"), QStringLiteral("refreshRecords"), errorCard);
+    m_errorRefresh = TextButton::make(QStringLiteral("刷新记录"), QStringLiteral("refreshRecords"), errorCard);
     connect(m_errorRefresh, &QPushButton::clicked, m_state, &InspirationStore::refresh);
     errorCard->content()->addWidget(m_errorText);
     errorCard->content()->addWidget(m_errorRefresh, 0, Qt::AlignLeft);
@@ -213,14 +203,14 @@ QWidget *InspirationView::buildBlocks()
     auto *uncertainText = new QLabel(QStringLiteral("请刷新并检查历史创作，确认是否已有任务，避免重复生成和扣费。"), uncertain);
     uncertainText->setWordWrap(true);
     Tones::apply(uncertainText, Tone::muted);
-    m_acknowledge = textButton(QStringLiteral("已核对记录，继续创作"), QStringLiteral("acknowledgeUncertain"), uncertain);
+    m_acknowledge = TextButton::make(QStringLiteral("已核对记录，继续创作"), QStringLiteral("acknowledgeUncertain"), uncertain);
     connect(m_acknowledge, &QPushButton::clicked, m_state, &InspirationStore::acknowledgeUncertain);
     uncertain->content()->addWidget(uncertainTitle);
     uncertain->content()->addWidget(uncertainText);
     uncertain->content()->addWidget(m_acknowledge, 0, Qt::AlignLeft);
     column->addWidget(m_uncertainCard);
 
-    m_older = textButton(QStringLiteral("加载更早记录"), QStringLiteral("olderTurns"), content);
+    m_older = TextButton::make(QStringLiteral("加载更早记录"), QStringLiteral("olderTurns"), content);
     connect(m_older, &QPushButton::clicked, this, [this] { m_state->more(true); });
     column->addWidget(m_older, 0, Qt::AlignHCenter);
 

@@ -15,8 +15,8 @@ namespace {
 
 constexpr int logoSize = 28;
 constexpr qreal logoRadius = 7;
-constexpr int spacing = 10;
-constexpr int chevronSize = 12;
+constexpr int menuSpacing = 10;
+constexpr int menuChevronSize = 12;
 constexpr int menuHeight = 40;
 
 QString teamName(const AppStore &store)
@@ -99,7 +99,7 @@ QSize WorkspaceMenu::sizeHint() const
 
 QSize WorkspaceMenu::minimumSizeHint() const
 {
-    return {logoSize + spacing * 2 + chevronSize, menuHeight};
+    return {logoSize + menuSpacing * 2 + menuChevronSize, menuHeight};
 }
 
 void WorkspaceMenu::paintEvent(QPaintEvent *)
@@ -123,13 +123,13 @@ void WorkspaceMenu::paintEvent(QPaintEvent *)
     Artwork::paint(painter, QStringLiteral("BrandLogo"), logo);
     painter.restore();
 
-    const int chevronLeft = width() - chevronSize;
+    const int chevronLeft = width() - menuChevronSize;
     const QPixmap chevron = Icons::pixmap(QStringLiteral("chevron.up.chevron.down"), Brand::muted.resolve(dark),
-                                          chevronSize, devicePixelRatioF());
-    painter.drawPixmap(QPointF(chevronLeft, (QWidget::height() - chevronSize) / 2.0), chevron);
+                                          menuChevronSize, devicePixelRatioF());
+    painter.drawPixmap(QPointF(chevronLeft, (QWidget::height() - menuChevronSize) / 2.0), chevron);
 
-    const int textLeft = logoSize + spacing;
-    const int textWidth = qMax(0, chevronLeft - spacing - textLeft);
+    const int textLeft = logoSize + menuSpacing;
+    const int textWidth = qMax(0, chevronLeft - menuSpacing - textLeft);
     const QFont headline = Fonts::headline();
     const QFont small = Fonts::caption();
     const QFontMetrics headMetrics(headline);

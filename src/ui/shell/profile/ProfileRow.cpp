@@ -11,10 +11,10 @@
 namespace {
 
 constexpr int inset = 16;
-constexpr int spacing = 12;
+constexpr int rowSpacing = 12;
 constexpr int symbolColumn = 24;
-constexpr int symbolSize = 17;
-constexpr int chevronSize = 11;
+constexpr int rowSymbolSize = 17;
+constexpr int rowChevronSize = 11;
 constexpr int rowHeight = 56;
 
 } // namespace
@@ -44,8 +44,8 @@ void ProfileRow::setValue(const QString &value)
 QSize ProfileRow::sizeHint() const
 {
     const QFontMetrics metrics(font());
-    const int width = inset + symbolColumn + spacing + metrics.horizontalAdvance(m_title) + spacing
-                      + metrics.horizontalAdvance(m_value) + spacing + chevronSize + inset;
+    const int width = inset + symbolColumn + rowSpacing + metrics.horizontalAdvance(m_title) + rowSpacing
+                      + metrics.horizontalAdvance(m_value) + rowSpacing + rowChevronSize + inset;
     return {width, qMax(rowHeight, metrics.height() + 16)};
 }
 
@@ -53,7 +53,7 @@ QSize ProfileRow::minimumSizeHint() const
 {
     const QFontMetrics metrics(font());
     // The value gives way first (it is cut short); the title always shows.
-    const int width = inset + symbolColumn + spacing + metrics.horizontalAdvance(m_title) + spacing + chevronSize + inset;
+    const int width = inset + symbolColumn + rowSpacing + metrics.horizontalAdvance(m_title) + rowSpacing + rowChevronSize + inset;
     return {width, sizeHint().height()};
 }
 
@@ -71,9 +71,9 @@ void ProfileRow::paintEvent(QPaintEvent *)
     const QColor muted = Brand::muted.resolve(dark);
     const int middle = height() / 2;
     int x = inset;
-    painter.drawPixmap(QPointF(x + (symbolColumn - symbolSize) / 2.0, middle - symbolSize / 2.0),
-                       Icons::pixmap(m_symbol, muted, symbolSize, ratio));
-    x += symbolColumn + spacing;
+    painter.drawPixmap(QPointF(x + (symbolColumn - rowSymbolSize) / 2.0, middle - rowSymbolSize / 2.0),
+                       Icons::pixmap(m_symbol, muted, rowSymbolSize, ratio));
+    x += symbolColumn + rowSpacing;
 
     const QFontMetrics metrics(font());
     const int titleWidth = metrics.horizontalAdvance(m_title);
@@ -81,11 +81,11 @@ void ProfileRow::paintEvent(QPaintEvent *)
     painter.setPen(Brand::text.resolve(dark));
     painter.drawText(QRect(x, 0, titleWidth, height()), Qt::AlignVCenter | Qt::AlignLeft, m_title);
 
-    const int chevronX = width() - inset - chevronSize;
-    painter.drawPixmap(QPointF(chevronX, middle - chevronSize / 2.0),
-                       Icons::pixmap(QStringLiteral("chevron.right"), muted, chevronSize, ratio));
-    const int valueLeft = x + titleWidth + spacing;
-    const int valueRight = chevronX - spacing;
+    const int chevronX = width() - inset - rowChevronSize;
+    painter.drawPixmap(QPointF(chevronX, middle - rowChevronSize / 2.0),
+                       Icons::pixmap(QStringLiteral("chevron.right"), muted, rowChevronSize, ratio));
+    const int valueLeft = x + titleWidth + rowSpacing;
+    const int valueRight = chevronX - rowSpacing;
     if (valueRight > valueLeft && !m_value.isEmpty()) {
         painter.setPen(muted);
         const QString shown = metrics.elidedText(m_value, Qt::ElideRight, valueRight - valueLeft);

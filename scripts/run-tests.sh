@@ -10,8 +10,10 @@ build=${MIRAVEL_BUILD_DIR:-$root/build/tests}
 rm -rf "$build"
 # Optimised, without debug information: full optimisation and debug information would add much
 # compile and link time for nothing the tests need, and a failing test names its file and line.
+# Files compile in batches; the incremental developer build compiles them one by one, which also
+# catches a file that leans on a header its batch neighbour included.
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O1 -DNDEBUG" \
-  ${MIRAVEL_CMAKE_ARGS:-} >/dev/null
+  -DCMAKE_UNITY_BUILD=ON ${MIRAVEL_CMAKE_ARGS:-} >/dev/null
 cmake --build "$build" ${MIRAVEL_BUILD_TARGETS:+--target $MIRAVEL_BUILD_TARGETS}
 
 # Tests never see the real home, settings, keychain or display.

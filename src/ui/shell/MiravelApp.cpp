@@ -48,7 +48,7 @@ private:
 };
 
 // What the window shows while the session is read: the brand and a running progress line,
-// nothing that depends on the session or the stored appearance.
+// nothing that depends on the session.
 QWidget *startingScreen()
 {
     auto *screen = new QWidget;
@@ -68,10 +68,7 @@ QWidget *startingScreen()
     progress->setRange(0, 0);
     progress->setTextVisible(false);
     progress->setFixedSize(240, 4);
-    // The kit's busy line in the platform palette, as no theme is applied yet; the platform
-    // style would draw stripes.
-    progress->setStyleSheet(QStringLiteral("QProgressBar { border: none; border-radius: 2px; background: palette(midlight); }"
-                                           "QProgressBar::chunk { border-radius: 2px; background: palette(highlight); }"));
+    progress->setProperty("kitBar", QStringLiteral("accent")); // drawn by the kit's style sheet
     layout->addWidget(progress, 0, Qt::AlignHCenter);
     layout->addStretch(1);
     return screen;
@@ -102,6 +99,7 @@ MiravelApp::~MiravelApp()
 void MiravelApp::start()
 {
     PlainText::applyToEveryLabel(this);
+    applyAppearance();
     // The window is on screen before the keychain answers: a locked keyring then prompts over
     // the application, and a slow one does not delay the first window.
     m_window = std::make_unique<QMainWindow>();
@@ -130,14 +128,18 @@ QCoro::Task<void> MiravelApp::launch()
     build();
 }
 
-void MiravelApp::build()
+// The appearance is a preference, not part of the session: the first frame already has it.
+void MiravelApp::applyAppearance()
 {
-    m_appearance = new AppearancePreference(&m_store->settings(), this);
+    m_appearance = new AppearancePreference(m_dependencies.settings.get(), this);
     new QtTranslation(this); // Qt's own texts (context menus, dialog buttons) in Chinese
     m_theme = new Theme(std::make_unique<PortalColorSchemeDetector>(), this);
     m_theme->apply(m_appearance->appearance());
     connect(m_appearance, &AppearancePreference::changed, m_theme, &Theme::apply);
+}
 
+void MiravelApp::build()
+{
     if (!m_window) {
         m_window = std::make_unique<QMainWindow>();
         m_window->setObjectName(QStringLiteral("main"));

@@ -64,6 +64,7 @@ signals:
 
 private:
     QCoro::Task<void> launch();
+    void applyAppearance();
     void build();
 
     AppStore::Dependencies m_dependencies;

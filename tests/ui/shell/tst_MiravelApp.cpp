@@ -1,6 +1,7 @@
 #include "support/StoreFixture.h"
 #include "support/TestEnvironment.h"
 
+#include "ui/kit/theme/Brand.h"
 #include "ui/kit/theme/Theme.h"
 #include "ui/shell/settings/AppearancePreference.h"
 #include "ui/shell/ErrorAlert.h"
@@ -84,20 +85,24 @@ class TestMiravelApp final : public QObject {
     Q_OBJECT
 
 private slots:
-    // The window shows the brand and a running progress line while the keychain has not
-    // answered, then the screen the answer calls for; a failed read is a signed-out start.
+    // The window shows the brand and a running progress line, in the stored appearance, while
+    // the keychain has not answered, then the screen the answer calls for; a failed read is a
+    // signed-out start.
     void windowShowsBeforeTheKeychainAnswers_data()
     {
         QTest::addColumn<bool>("readFails");
-        QTest::newRow("token read") << false;
-        QTest::newRow("read failed") << true;
+        QTest::addColumn<QString>("appearance");
+        QTest::newRow("token read") << false << "light";
+        QTest::newRow("read failed") << true << "dark";
     }
 
     void windowShowsBeforeTheKeychainAnswers()
     {
         QFETCH(bool, readFails);
+        QFETCH(QString, appearance);
         StoreFixture fixture;
         fixture.settings().setValue(AppStore::sessionSavedKey(), true);
+        fixture.settings().setValue(AppearancePreference::key(), appearance);
         answerSignedInLoads(fixture);
         auto secrets = std::make_shared<HeldSecretStore>();
         AppStore::Dependencies dependencies = fixture.dependencies();
@@ -113,7 +118,8 @@ private slots:
         QCOMPARE(window->windowTitle(), QStringLiteral("Miravel"));
         QVERIFY(window->findChild<QLabel *>(QStringLiteral("startingBrand"))->isVisible());
         QCOMPARE(window->findChild<QProgressBar *>(QStringLiteral("startingProgress"))->maximum(), 0);
-        window->grab().save(TestEnvironment::outputDir() + QStringLiteral("/starting.png"));
+        QCOMPARE(Brand::isDark(window->palette()), appearance == u"dark");
+        window->grab().save(TestEnvironment::outputDir() + QStringLiteral("/starting-%1.png").arg(appearance));
 
         secrets->answer(readFails);
         QVERIFY(shown.count() == 1 || shown.wait(5000));

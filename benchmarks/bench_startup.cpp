@@ -3,11 +3,12 @@
 // the offscreen platform (or the one QT_QPA_PLATFORM names, as "xcb" under Xvfb) with fresh
 // preferences, alternating the application (itself with --child: the composition of the
 // application's main(), every area's pages included, which reports "shown" at the first paint and
-// exits) with startup_floor, a program of one Qt Widgets window holding one label that links Qt
-// Widgets only, and prints both medians and their ratios.
+// exits) with startup_floor, a program of one Qt Widgets window holding the sign-in screen's texts
+// in labels that links Qt Widgets only, and prints both medians and their ratios.
 #include "StartupProbe.h"
 
 #include "app/AreaPages.h"
+#include "ui/shell/ApplicationSetup.h"
 #include "ui/shell/MiravelApp.h"
 
 #include <QApplication>
@@ -49,10 +50,9 @@ int child(int argc, char **argv)
 {
     QElapsedTimer clock;
     clock.start();
-    QApplication app(argc, argv);
+    const std::unique_ptr<QApplication> application = ApplicationSetup::create(argc, argv);
+    QApplication &app = *application;
     const qint64 appReady = clock.elapsed();
-    QApplication::setOrganizationName(QStringLiteral("Miravel"));
-    QApplication::setApplicationName(QStringLiteral("Miravel"));
     MiravelApp::Options options;
     options.pages = areaPages();
     MiravelApp miravel(AppStore::standardDependencies(), std::move(options));

@@ -1,4 +1,6 @@
 # Each library is the set of sources in its folder, so adding a file never means editing a build file.
+# Libraries are shared: the modules loaded at run time link the same ones as the binary, so every
+# class, its statics and its meta-object exist once in the process.
 function(miravel_library name)
   cmake_parse_arguments(ARG "" "" "DIRS;LIBS;RESOURCES" ${ARGN})
   set(sources "")
@@ -13,25 +15,27 @@ function(miravel_library name)
     file(WRITE "${placeholder}" "// nothing here yet\n")
     list(APPEND sources "${placeholder}")
   endif()
-  add_library(${name} STATIC ${sources} ${ARG_RESOURCES})
+  add_library(${name} SHARED ${sources} ${ARG_RESOURCES})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${ARG_LIBS})
+  set_target_properties(${name} PROPERTIES INSTALL_RPATH "$ORIGIN")
+  install(TARGETS ${name} LIBRARY DESTINATION ${MIRAVEL_LIBRARY_INSTALL_DIR})
 endfunction()
 
-# A module loaded at run time with QPluginLoader: the sources of its folder (plus the interface
-# headers it implements, so their meta-objects are built in), written to the module folder.
+# A module loaded at run time with QPluginLoader: the sources of its folder, linked to the
+# application's own libraries (which it finds loaded already) and the heavy ones it brings, written
+# to the module folder. The module folder sits at the same place relative to the binaries in the
+# build tree and once installed.
 function(miravel_module name)
-  cmake_parse_arguments(ARG "" "" "DIRS;HEADERS;LIBS;RESOURCES" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DIRS;LIBS;RESOURCES" ${ARGN})
   set(sources "")
   foreach(dir IN LISTS ARG_DIRS)
     file(GLOB_RECURSE found CONFIGURE_DEPENDS "${dir}/*.cpp" "${dir}/*.h")
     list(APPEND sources ${found})
   endforeach()
-  foreach(header IN LISTS ARG_HEADERS)
-    list(APPEND sources "${CMAKE_CURRENT_SOURCE_DIR}/${header}")
-  endforeach()
   add_library(${name} MODULE ${sources} ${ARG_RESOURCES})
-  set_target_properties(${name} PROPERTIES PREFIX "" LIBRARY_OUTPUT_DIRECTORY "${MIRAVEL_MODULE_BUILD_DIR}")
+  set_target_properties(${name} PROPERTIES PREFIX "" LIBRARY_OUTPUT_DIRECTORY "${MIRAVEL_MODULE_BUILD_DIR}"
+                        INSTALL_RPATH "$ORIGIN/..")
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS})
   install(TARGETS ${name} LIBRARY DESTINATION ${MIRAVEL_MODULE_INSTALL_DIR})
@@ -48,7 +52,6 @@ function(miravel_tests dir label)
     set(target "${prefix}_${base}")
     add_executable(${target} ${file})
     target_link_libraries(${target} PRIVATE miravel_test_support ${ARG_LIBS} Qt6::Test)
-    add_test(NAME ${target} COMMAND ${target})
     file(STRINGS "${file}" extra REGEX "^// labels:" LIMIT_COUNT 1)
     set(labels "${label}")
     if(extra)
@@ -56,7 +59,16 @@ function(miravel_tests dir label)
       string(REPLACE " " ";" extra "${extra}")
       list(APPEND labels ${extra})
     endif()
+    # "display" tests run on a real X server (a private Xvfb): GL, the web engine and window
+    # management take other paths there than offscreen.
+    if("display" IN_LIST labels)
+      add_test(NAME ${target} COMMAND ${PROJECT_SOURCE_DIR}/scripts/with-xvfb.sh $<TARGET_FILE:${target}>)
+      set(platform xcb)
+    else()
+      add_test(NAME ${target} COMMAND ${target})
+      set(platform offscreen)
+    endif()
     set_tests_properties(${target} PROPERTIES LABELS "${labels}" TIMEOUT 300
-      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;MIRAVEL_TEST_OUTPUT=${CMAKE_BINARY_DIR}/test-output")
+      ENVIRONMENT "QT_QPA_PLATFORM=${platform};MIRAVEL_TEST_OUTPUT=${CMAKE_BINARY_DIR}/test-output")
   endforeach()
 endfunction()

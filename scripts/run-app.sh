@@ -8,6 +8,6 @@ cmake -S "$root" -B "$root/build/app" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$root/build/app" --target miravel
 if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" ]]; then
   echo "No display found: starting under a virtual X server (xvfb-run)."
-  exec xvfb-run -a "$root/build/app/src/app/miravel" "$@"
+  exec xvfb-run -a "$root/build/app/bin/miravel" "$@"
 fi
-exec "$root/build/app/src/app/miravel" "$@"
+exec "$root/build/app/bin/miravel" "$@"

@@ -1,6 +1,7 @@
 #include "StoryboardFixture.h"
 
 #include "support/StoreFixture.h"
+#include "support/AppTestMain.h"
 #include "support/TestEnvironment.h"
 
 #include "store/AppStore.h"
@@ -141,5 +142,5 @@ private slots:
     }
 };
 
-MIRAVEL_TEST_MAIN(TestProductionFlow, QApplication)
+MIRAVEL_APP_TEST_MAIN(TestProductionFlow)
 #include "tst_ProductionFlow.moc"

@@ -1,4 +1,5 @@
 #include "support/StoreFixture.h"
+#include "support/AppTestMain.h"
 #include "support/TestEnvironment.h"
 
 #include "ui/kit/theme/Brand.h"
@@ -297,5 +298,5 @@ private slots:
     }
 };
 
-MIRAVEL_TEST_MAIN(TestMiravelApp, QApplication)
+MIRAVEL_APP_TEST_MAIN(TestMiravelApp)
 #include "tst_MiravelApp.moc"

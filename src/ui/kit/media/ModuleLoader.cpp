@@ -29,11 +29,7 @@ QStringList candidates(const QString &name)
 QStringList searchPaths()
 {
     const QString binary = QCoreApplication::applicationDirPath();
-    QStringList paths{QDir::cleanPath(binary + QStringLiteral("/../lib/miravel")), binary};
-#ifdef MIRAVEL_MODULE_BUILD_DIR
-    paths << QStringLiteral(MIRAVEL_MODULE_BUILD_DIR);
-#endif
-    return paths;
+    return {QDir::cleanPath(binary + QStringLiteral("/../lib/miravel")), binary};
 }
 
 QObject *instance(const QString &name, QString *error)

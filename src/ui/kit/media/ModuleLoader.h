@@ -5,8 +5,8 @@
 #include <QStringList>
 
 // Finds and loads the application's optional modules (the parts that bring heavy libraries with
-// them), so that they are mapped only when first needed. A module is looked for in the installed
-// plugin folder beside the binary's (../lib/miravel), next to the binary, and in the build tree.
+// them), so that they are mapped only when first needed. A module is looked for relative to the
+// binary only, in the build tree as once installed: in ../lib/miravel, then next to the binary.
 namespace ModuleLoader {
 
 // The folders searched, in order.

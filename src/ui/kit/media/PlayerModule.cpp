@@ -4,6 +4,8 @@
 
 #include <QTimer>
 
+PlayerBackend::~PlayerBackend() = default;
+
 namespace {
 
 // Stands in for the engine when the module is missing: every item fails with the reason.

@@ -10,7 +10,7 @@
 // What the player module offers: engines that play through the platform's media stack.
 class PlayerBackend {
 public:
-    virtual ~PlayerBackend() = default;
+    virtual ~PlayerBackend(); // defined once, so its type information lives in the kit alone
     virtual std::unique_ptr<MediaEngine> createEngine() = 0;
 };
 

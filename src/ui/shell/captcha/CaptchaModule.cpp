@@ -2,11 +2,14 @@
 
 #include "ui/kit/media/ModuleLoader.h"
 #include "ui/shell/captcha/CaptchaCoordinator.h"
+#include "ui/shell/captcha/GLShareContext.h"
 
 #include <QJsonValue>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
+
+CaptchaBackend::~CaptchaBackend() = default;
 
 namespace CaptchaModule {
 
@@ -23,6 +26,7 @@ QString loadFailureText()
 QWidget *createView(const QString &captchaID, CaptchaCoordinator *coordinator, const CaptchaViewOptions &options,
                     QWidget *parent, const QString &module)
 {
+    GLShareContext::ensure();
     QString error;
     if (auto *backend = qobject_cast<CaptchaBackend *>(ModuleLoader::instance(module, &error)))
         return backend->createView(captchaID, coordinator, options, parent);

@@ -14,7 +14,7 @@ class QWidget;
 // engine with it).
 class CaptchaBackend {
 public:
-    virtual ~CaptchaBackend() = default;
+    virtual ~CaptchaBackend(); // defined once, so its type information lives in the library alone
     virtual QWidget *createView(const QString &captchaID, CaptchaCoordinator *coordinator,
                                 const CaptchaViewOptions &options, QWidget *parent) = 0;
 };

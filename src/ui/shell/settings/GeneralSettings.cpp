@@ -18,13 +18,13 @@
 namespace {
 
 // Every row as high as its tallest control, so the three rows are evenly spaced.
-constexpr int rowHeight = 32;
+constexpr int settingRowHeight = 32;
 
 QLabel *mutedText(const QString &text, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
-    label->setMinimumHeight(rowHeight);
+    label->setMinimumHeight(settingRowHeight);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     Tones::apply(label, Tone::muted);
     return label;
@@ -99,7 +99,7 @@ QWidget *GeneralSettings::buildSegments()
             m_appearance->setRaw(Appearances::rawValue(appearance));
             showAppearance(); // also when the value did not change: a click never unchecks
         });
-        segment->setMinimumHeight(rowHeight);
+        segment->setMinimumHeight(settingRowHeight);
         row->addWidget(segment);
         m_segments.append(segment);
     }

@@ -14,6 +14,7 @@
 #include "ui/kit/controls/ErrorText.h"
 #include "ui/kit/controls/SurfaceCard.h"
 #include "ui/kit/page/AppActivity.h"
+#include "ui/kit/media/PlatformWords.h"
 #include "ui/kit/page/PageContext.h"
 #include "ui/kit/theme/Brand.h"
 #include "ui/kit/theme/Fonts.h"
@@ -194,17 +195,20 @@ QWidget *PurchaseView::buildPlanSection()
     termsColumn->setSpacing(6);
     termsColumn->addWidget(
         textLabel(QStringLiteral("订阅说明"), Fonts::weighted(Fonts::footnote(), QFont::DemiBold), Tone::text, terms));
-    auto *termsText = textLabel(PurchaseTexts::subscriptionTerms(), Fonts::caption(), Tone::muted, terms);
+    auto *termsText = textLabel(PlatformWords::subscriptionTerms(), Fonts::caption(), Tone::muted, terms);
     termsText->setObjectName(QStringLiteral("subscriptionTerms"));
     termsColumn->addWidget(termsText);
-    auto *manage = footerButton(QStringLiteral("管理订阅"), QStringLiteral("manageSubscriptions"), terms);
-    manage->setFont(Fonts::caption());
-    connect(manage, &QPushButton::clicked, this, [this] {
-        const QUrl address = Links::subscriptionManagement();
-        if (address.isValid())
-            m_context.openURL(address);
-    });
-    termsColumn->addWidget(manage, 0, Qt::AlignLeft);
+    // Without a store of the system there is no subscription page of a store account to open.
+    if (PlatformWords::hasPlatformStore()) {
+        auto *manage = footerButton(QStringLiteral("管理订阅"), QStringLiteral("manageSubscriptions"), terms);
+        manage->setFont(Fonts::caption());
+        connect(manage, &QPushButton::clicked, this, [this] {
+            const QUrl address = Links::subscriptionManagement();
+            if (address.isValid())
+                m_context.openURL(address);
+        });
+        termsColumn->addWidget(manage, 0, Qt::AlignLeft);
+    }
     column->addWidget(terms);
     return section;
 }

@@ -2,6 +2,7 @@
 
 #include "core/rules/Labels.h"
 #include "store/AppStore.h"
+#include "ui/kit/controls/AddButton.h"
 #include "ui/kit/controls/ChipTabs.h"
 #include "ui/kit/controls/EmptyState.h"
 #include "ui/kit/controls/LazyGrid.h"
@@ -15,7 +16,6 @@
 #include "ui/kit/sheets/SheetPresenter.h"
 #include "ui/kit/theme/Brand.h"
 #include "ui/kit/theme/Fonts.h"
-#include "ui/kit/theme/Icons.h"
 #include "ui/kit/theme/Tone.h"
 #include "ui/production/MaterialLibraryCard.h"
 #include "ui/production/PanelFrame.h"
@@ -24,37 +24,8 @@
 #include <QBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
-
-namespace {
-
-// The round "+" that creates a material.
-class AddButton final : public QPushButton {
-public:
-    explicit AddButton(QWidget *parent) : QPushButton(parent)
-    {
-        setFixedSize(40, 40);
-        setCursor(Qt::PointingHandCursor);
-        setToolTip(QStringLiteral("创建素材"));
-        setAccessibleName(QStringLiteral("创建素材"));
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(hasFocus() ? QPen(Brand::text.resolve(this), 2) : QPen(Qt::NoPen));
-        painter.setBrush(isEnabled() ? Brand::green.resolve(this) : Brand::chip.resolve(this));
-        painter.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
-        const QPixmap plus = Icons::pixmap(QStringLiteral("plus"), Brand::canvas.resolve(this), 18);
-        painter.drawPixmap(QPoint((width() - 18) / 2, (height() - 18) / 2), plus);
-    }
-};
-
-} // namespace
 
 MaterialLibraryView::MaterialLibraryView(PageContext &context, Route route, bool embedded, QWidget *parent,
                                          std::chrono::milliseconds pollInterval)
@@ -86,7 +57,7 @@ MaterialLibraryView::MaterialLibraryView(PageContext &context, Route route, bool
     titles->addWidget(subtitle);
     header->addLayout(titles);
     header->addStretch(1);
-    m_add = new AddButton(column);
+    m_add = new AddButton(QString(), QStringLiteral("创建素材"), column);
     m_add->setObjectName(QStringLiteral("createMaterial"));
     connect(m_add, &QPushButton::clicked, this, &MaterialLibraryView::create);
     header->addWidget(m_add);

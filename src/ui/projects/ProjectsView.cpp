@@ -1,6 +1,7 @@
 #include "ui/projects/ProjectsView.h"
 
 #include "store/AppStore.h"
+#include "ui/kit/controls/AddButton.h"
 #include "ui/kit/controls/ActionButton.h"
 #include "ui/kit/controls/AdaptiveGrid.h"
 #include "ui/kit/controls/EmptyState.h"
@@ -117,7 +118,7 @@ QWidget *ProjectsView::buildToolbar()
     m_search->addAction(Icons::symbol(QStringLiteral("magnifyingglass"), Brand::muted.resolve(this), 14),
                         QLineEdit::LeadingPosition);
     m_search->setMaximumWidth(320);
-    m_create = new ActionButton(QStringLiteral("新建"), QStringLiteral("plus"), false, bar);
+    m_create = new AddButton(QStringLiteral("新建"), QStringLiteral("新建"), bar);
     m_create->setObjectName(QStringLiteral("createProject"));
     m_create->setAccessibleName(QStringLiteral("新建"));
     connect(m_create, &QPushButton::clicked, this, &ProjectsView::createProject);

@@ -10,7 +10,7 @@
 #include "ui/kit/sheets/SheetPresenter.h"
 #include "ui/projects/BatchDownloadCard.h"
 #include "ui/projects/EpisodeView.h"
-#include "ui/projects/SegmentedPicker.h"
+#include "ui/kit/controls/SegmentedPicker.h"
 #include "ui/projects/StoryboardCard.h"
 #include "ui/projects/StoryboardSaver.h"
 

@@ -11,7 +11,7 @@
 #include "ui/projects/ProjectContainer.h"
 #include "ui/projects/ProjectHeader.h"
 #include "ui/projects/ProjectPlayerView.h"
-#include "ui/projects/SegmentedPicker.h"
+#include "ui/kit/controls/SegmentedPicker.h"
 
 #include <QAbstractButton>
 #include <QLabel>

@@ -11,6 +11,7 @@
 #include "ui/kit/controls/BrandLogo.h"
 #include "ui/kit/controls/EmptyState.h"
 #include "ui/kit/controls/ErrorText.h"
+#include "ui/kit/controls/PageScroll.h"
 #include "ui/kit/controls/ReadableWidth.h"
 #include "ui/kit/controls/SurfaceCard.h"
 #include "ui/kit/media/MediaPreview.h"
@@ -63,11 +64,8 @@ InspirationView::InspirationView(PageContext &context, QWidget *parent, std::chr
     m_progress->setFixedHeight(3);
     root->addWidget(m_progress);
 
-    m_scroll = new QScrollArea(this);
+    m_scroll = new PageScroll(this);
     m_scroll->setObjectName(QStringLiteral("inspirationScroll"));
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setProperty("kitTransparent", true);
     m_scroll->setWidget(new ReadableWidth(820, buildBlocks(), m_scroll));
     root->addWidget(m_scroll, 1);
 

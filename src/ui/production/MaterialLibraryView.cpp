@@ -6,6 +6,7 @@
 #include "ui/kit/controls/ChipTabs.h"
 #include "ui/kit/controls/EmptyState.h"
 #include "ui/kit/controls/LazyGrid.h"
+#include "ui/kit/controls/PageScroll.h"
 #include "ui/kit/controls/SecondaryButton.h"
 #include "ui/kit/page/PageContext.h"
 #include "ui/kit/page/PageLifecycle.h"
@@ -122,10 +123,7 @@ MaterialLibraryView::MaterialLibraryView(PageContext &context, Route route, bool
     layout->addWidget(m_loaded);
     layout->addStretch(1);
 
-    auto *scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setProperty("kitTransparent", true);
+    auto *scroll = new PageScroll(this);
     scroll->setWidget(column);
     m_lifecycle->enablePullToRefresh(scroll);
     auto *page = new QVBoxLayout(this);

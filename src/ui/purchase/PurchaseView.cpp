@@ -12,9 +12,10 @@
 #include "ui/kit/controls/ChipTabs.h"
 #include "ui/kit/controls/EmptyState.h"
 #include "ui/kit/controls/ErrorText.h"
+#include "ui/kit/controls/PageScroll.h"
 #include "ui/kit/controls/SurfaceCard.h"
-#include "ui/kit/page/AppActivity.h"
 #include "ui/kit/media/PlatformWords.h"
+#include "ui/kit/page/AppActivity.h"
 #include "ui/kit/page/PageContext.h"
 #include "ui/kit/theme/Brand.h"
 #include "ui/kit/theme/Fonts.h"
@@ -70,7 +71,7 @@ QPushButton *footerButton(const QString &title, const QString &name, QWidget *pa
 
 PurchaseView::PurchaseView(PageContext &context, QString initial, QWidget *parent)
     : QWidget(parent), m_context(context), m_iap(context.store()->iap()), m_initial(std::move(initial)),
-      m_scroll(new QScrollArea(this))
+      m_scroll(new PageScroll(this))
 {
     setObjectName(QStringLiteral("purchaseView"));
     setWindowTitle(QStringLiteral("会员与积分"));
@@ -78,8 +79,6 @@ PurchaseView::PurchaseView(PageContext &context, QString initial, QWidget *paren
 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
     outer->addWidget(m_scroll);
 
     auto *content = new QWidget(m_scroll);

@@ -1,5 +1,6 @@
 #include "ui/kit/sheets/FormSheet.h"
 
+#include "ui/kit/controls/PageScroll.h"
 #include "ui/kit/controls/ErrorText.h"
 #include "ui/kit/sheets/FormRules.h"
 #include "ui/kit/theme/Fonts.h"
@@ -24,10 +25,7 @@ FormSheet::FormSheet(NativeForm form, QWidget *parent)
     m_confirm = addConfirmButton(m_form.confirmLabel);
     connect(m_confirm, &QPushButton::clicked, this, &FormSheet::submit);
 
-    auto *scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setProperty("kitTransparent", true);
+    auto *scroll = new PageScroll(this);
     auto *content = new QWidget(scroll);
     auto *layout = new QVBoxLayout(content);
     layout->setContentsMargins(20, 8, 20, 20);

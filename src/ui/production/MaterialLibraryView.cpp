@@ -73,7 +73,7 @@ MaterialLibraryView::MaterialLibraryView(PageContext &context, Route route, bool
     m_search->setPlaceholderText(QStringLiteral("搜索已加载素材"));
     m_search->setAccessibleName(QStringLiteral("搜索已加载素材"));
     m_search->setFrame(false);
-    m_search->setProperty("kitField", QStringLiteral("clear"));
+    m_search->setProperty("kitField", QStringLiteral("bare"));
     connect(m_search, &QLineEdit::textChanged, this, &MaterialLibraryView::setQuery);
     searchLayout->addWidget(m_search, 1);
     layout->addWidget(searchRow);

@@ -91,6 +91,7 @@ QWidget *FormSheet::control(const FormField &field, QWidget *parent)
         editor->setObjectName(QStringLiteral("field_") + key);
         editor->setMinimumHeight(140);
         editor->setFrameShape(QFrame::NoFrame);
+        editor->setProperty("kitField", QStringLiteral("bare")); // the section card is its surface
         editor->setFont(Fonts::body());
         editor->setTabChangesFocus(true);
         connect(editor, &QPlainTextEdit::textChanged, this,
@@ -101,6 +102,7 @@ QWidget *FormSheet::control(const FormField &field, QWidget *parent)
     line->setObjectName(QStringLiteral("field_") + key);
     line->setPlaceholderText(field.label);
     line->setFrame(false);
+    line->setProperty("kitField", QStringLiteral("bare")); // the section card is its surface
     line->setFont(Fonts::body());
     line->setAccessibleName(field.label);
     connect(line, &QLineEdit::textEdited, this, [this, key](const QString &text) { setValue(key, text); });

@@ -138,10 +138,11 @@ QWidget *InspirationView::buildHeader()
 {
     auto *header = new QWidget(this);
     auto *row = new QHBoxLayout(header);
-    row->setContentsMargins(24, 12, 16, 8);
+    // The area's title sits and reads as the other areas' navigation titles do.
+    row->setContentsMargins(12, 8, 12, 8);
     m_title = new QLabel(header);
     m_title->setObjectName(QStringLiteral("inspirationTitle"));
-    m_title->setFont(Fonts::title3());
+    m_title->setFont(Fonts::headline());
     Tones::apply(m_title, Tone::text);
     row->addWidget(m_title, 1);
     m_refresh = toolButton(QStringLiteral("刷新"), QStringLiteral("arrow.clockwise"), QStringLiteral("refresh"));

@@ -196,6 +196,9 @@ void containers(QStringList &rules, const Colours &c)
     rules << QStringLiteral("QScrollArea[kitTransparent=\"true\"], QScrollArea[kitTransparent=\"true\"] > QWidget"
                             " > QWidget { background: transparent; }");
     rules << QStringLiteral("QMessageBox, QDialog { background: %1; }").arg(c(Brand::canvas));
+    // An alert is a surface of its own over whatever it covers, with the edge of a menu: a
+    // desktop may draw it no shadow, and the canvas alone hardly stands off a white card.
+    rules << QStringLiteral("QMessageBox { border: 1px solid %1; }").arg(c(Brand::muted, c.dark() ? 0.6 : 0.35));
     // Alerts are not squeezed around a short question.
     rules << QStringLiteral("QMessageBox QLabel#qt_msgbox_label { min-width: 260px; padding: 4px 2px; }");
     // Hairlines between regions.
@@ -229,10 +232,10 @@ QString generate(bool dark)
     tones(rules, c);
     buttons(rules, c);
     fields(rules, c);
+    choices(rules, c);
     menus(rules, c);
     scrollBars(rules, c);
     containers(rules, c);
-    choices(rules, c);
     return rules.join(u'\n');
 }
 

@@ -146,6 +146,8 @@ void ConfirmationAlertTest::alertHasAnEdgeOfItsOwn()
     QMessageBox *box = screen.alert.current();
     QVERIFY(QTest::qWaitForWindowExposed(box));
     const QImage shot = box->grab().toImage();
+    QVERIFY(shot.save(QStringLiteral("%1/confirmation-%2.png")
+                          .arg(TestEnvironment::outputDir(), dark ? QStringLiteral("dark") : QStringLiteral("light"))));
     const QColor inside = shot.pixelColor(shot.width() / 2, 4);
     QCOMPARE(inside.rgb(), Brand::canvas.resolve(dark).rgb());
     const QColor behind = Brand::panel.resolve(dark);

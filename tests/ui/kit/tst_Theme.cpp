@@ -177,6 +177,8 @@ void ThemeTest::menusAreRoundedPanels()
     QVERIFY(QTest::qWaitForWindowExposed(&menu));
     QVERIFY(menu.testAttribute(Qt::WA_TranslucentBackground));
     const QImage shot = menu.grab().toImage();
+    QVERIFY(shot.save(QStringLiteral("%1/menu-%2.png")
+                          .arg(TestEnvironment::outputDir(), dark ? QStringLiteral("dark") : QStringLiteral("light"))));
     QCOMPARE(shot.pixelColor(0, 0).alpha(), 0);
     QCOMPARE(shot.pixelColor(shot.width() - 1, shot.height() - 1).alpha(), 0);
     QCOMPARE(shot.pixelColor(shot.width() / 2, 3).rgb(), Brand::panel.resolve(dark).rgb());

@@ -9,6 +9,7 @@
 #include "ui/kit/controls/EmptyState.h"
 #include "ui/kit/controls/ErrorText.h"
 #include "ui/kit/controls/LazyGrid.h"
+#include "ui/kit/controls/PageScroll.h"
 #include "ui/kit/controls/SecondaryButton.h"
 #include "ui/kit/page/PageContext.h"
 #include "ui/kit/page/PullToRefresh.h"
@@ -51,7 +52,7 @@ QLabel *caption(const QString &text, QWidget *parent)
 
 AssetCenterView::AssetCenterView(PageContext &context, QWidget *parent, std::chrono::milliseconds debounce)
     : QWidget(parent), m_store(context.store()), m_context(context), m_state(context.store()->assets()),
-      m_scroll(new QScrollArea(this)), m_search(new QLineEdit(this)), m_refresh(new QToolButton(this))
+      m_scroll(new PageScroll(this)), m_search(new QLineEdit(this)), m_refresh(new QToolButton(this))
 {
     setObjectName(QStringLiteral("assetCenterView"));
     setWindowTitle(QStringLiteral("资产中心"));
@@ -114,9 +115,6 @@ AssetCenterView::AssetCenterView(PageContext &context, QWidget *parent, std::chr
     column->addStretch(1);
 
     m_scroll->setObjectName(QStringLiteral("assetScroll"));
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setWidget(content);
     new PullToRefresh(m_scroll, [state = m_state] { return refreshNow(state); }, this);
 

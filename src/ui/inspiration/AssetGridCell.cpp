@@ -144,7 +144,8 @@ void AssetGridCell::bind(const JSON &item)
 
 int AssetGridCell::heightForWidth(int width) const
 {
-    return isFolder(m_item) ? m_folder->sizeHint().height() : m_tile->heightForWidth(width);
+    // A folder is as tall as a work of the same width, so rows mixing both leave no hole.
+    return qMax(m_folder->sizeHint().height(), m_tile->heightForWidth(width));
 }
 
 QSize AssetGridCell::sizeHint() const

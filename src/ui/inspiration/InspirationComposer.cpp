@@ -8,6 +8,7 @@
 #include "ui/kit/controls/ChipTabs.h"
 #include "ui/kit/controls/Thumbnail.h"
 #include "ui/kit/media/MediaPicker.h"
+#include "ui/kit/media/PlatformWords.h"
 #include "ui/kit/theme/Brand.h"
 #include "ui/kit/theme/Fonts.h"
 #include "ui/kit/theme/Icons.h"
@@ -125,7 +126,7 @@ InspirationComposer::InspirationComposer(AppStore *store, ImageLoader *images, Q
     submitRow->addWidget(captionLabel(QStringLiteral("生成消耗空间积分"), this));
     submitRow->addStretch(1);
     m_submit->setObjectName(QStringLiteral("submitCreation"));
-    m_submit->setToolTip(QStringLiteral("Ctrl↩ 提交"));
+    m_submit->setToolTip(PlatformWords::submitShortcutHint());
     submitRow->addWidget(m_submit);
     column->addLayout(submitRow);
     connect(m_submit, &QPushButton::clicked, this, &InspirationComposer::submit);

@@ -11,6 +11,7 @@
 #include "ui/kit/controls/BrandLogo.h"
 #include "ui/kit/controls/EmptyState.h"
 #include "ui/kit/controls/ErrorText.h"
+#include "ui/kit/controls/PageScroll.h"
 #include "ui/kit/controls/ReadableWidth.h"
 #include "ui/kit/controls/SurfaceCard.h"
 #include "ui/kit/media/MediaPreview.h"
@@ -63,11 +64,8 @@ InspirationView::InspirationView(PageContext &context, QWidget *parent, std::chr
     m_progress->setFixedHeight(3);
     root->addWidget(m_progress);
 
-    m_scroll = new QScrollArea(this);
+    m_scroll = new PageScroll(this);
     m_scroll->setObjectName(QStringLiteral("inspirationScroll"));
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setProperty("kitTransparent", true);
     m_scroll->setWidget(new ReadableWidth(820, buildBlocks(), m_scroll));
     root->addWidget(m_scroll, 1);
 
@@ -140,10 +138,11 @@ QWidget *InspirationView::buildHeader()
 {
     auto *header = new QWidget(this);
     auto *row = new QHBoxLayout(header);
-    row->setContentsMargins(24, 12, 16, 8);
+    // The area's title sits and reads as the other areas' navigation titles do.
+    row->setContentsMargins(12, 8, 12, 8);
     m_title = new QLabel(header);
     m_title->setObjectName(QStringLiteral("inspirationTitle"));
-    m_title->setFont(Fonts::title3());
+    m_title->setFont(Fonts::headline());
     Tones::apply(m_title, Tone::text);
     row->addWidget(m_title, 1);
     m_refresh = toolButton(QStringLiteral("刷新"), QStringLiteral("arrow.clockwise"), QStringLiteral("refresh"));

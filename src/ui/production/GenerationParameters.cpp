@@ -89,7 +89,7 @@ QWidget *GenerationParameters::makeRow(const JSON &field, Kind kind)
     edit->setPlaceholderText(label);
     edit->setAccessibleName(label);
     edit->setFrame(false);
-    edit->setProperty("kitField", QStringLiteral("clear"));
+    edit->setProperty("kitField", QStringLiteral("bare"));
     column->addWidget(caption);
     column->addWidget(edit);
     // Stored when the editing ends, then shown as stored: a refused text goes back to the value.

@@ -123,7 +123,7 @@ QWidget *GenerationSheet::buildPromptTab()
     m_prompt->setObjectName(QStringLiteral("promptEditor"));
     m_prompt->setAccessibleName(QStringLiteral("提示词"));
     m_prompt->setFrameShape(QFrame::NoFrame);
-    m_prompt->setProperty("kitField", QStringLiteral("clear"));
+    m_prompt->setProperty("kitField", QStringLiteral("bare"));
     m_prompt->setMinimumHeight(200);
     m_prompt->setTabChangesFocus(true);
     inside->addWidget(m_prompt);

@@ -6,6 +6,7 @@
 #include "ui/kit/controls/ActionButton.h"
 #include "ui/kit/controls/ChipTabs.h"
 #include "ui/kit/controls/EmptyState.h"
+#include "ui/kit/controls/PageScroll.h"
 #include "ui/kit/controls/ReadableWidth.h"
 #include "ui/kit/controls/SecondaryButton.h"
 #include "ui/kit/controls/SurfaceCard.h"
@@ -161,10 +162,7 @@ MaterialDetailView::MaterialDetailView(PageContext &context, Route route, QWidge
     columnLayout->addWidget(m_loaded);
     columnLayout->addStretch(1);
 
-    auto *scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setProperty("kitTransparent", true);
+    auto *scroll = new PageScroll(this);
     scroll->setWidget(new ReadableWidth(960, column));
     m_lifecycle->enablePullToRefresh(scroll);
     page->addWidget(scroll, 1);

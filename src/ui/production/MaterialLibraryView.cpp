@@ -2,9 +2,11 @@
 
 #include "core/rules/Labels.h"
 #include "store/AppStore.h"
+#include "ui/kit/controls/AddButton.h"
 #include "ui/kit/controls/ChipTabs.h"
 #include "ui/kit/controls/EmptyState.h"
 #include "ui/kit/controls/LazyGrid.h"
+#include "ui/kit/controls/PageScroll.h"
 #include "ui/kit/controls/SecondaryButton.h"
 #include "ui/kit/page/PageContext.h"
 #include "ui/kit/page/PageLifecycle.h"
@@ -15,7 +17,6 @@
 #include "ui/kit/sheets/SheetPresenter.h"
 #include "ui/kit/theme/Brand.h"
 #include "ui/kit/theme/Fonts.h"
-#include "ui/kit/theme/Icons.h"
 #include "ui/kit/theme/Tone.h"
 #include "ui/production/MaterialLibraryCard.h"
 #include "ui/production/PanelFrame.h"
@@ -24,37 +25,8 @@
 #include <QBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
-
-namespace {
-
-// The round "+" that creates a material.
-class AddButton final : public QPushButton {
-public:
-    explicit AddButton(QWidget *parent) : QPushButton(parent)
-    {
-        setFixedSize(40, 40);
-        setCursor(Qt::PointingHandCursor);
-        setToolTip(QStringLiteral("创建素材"));
-        setAccessibleName(QStringLiteral("创建素材"));
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(hasFocus() ? QPen(Brand::text.resolve(this), 2) : QPen(Qt::NoPen));
-        painter.setBrush(isEnabled() ? Brand::green.resolve(this) : Brand::chip.resolve(this));
-        painter.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
-        const QPixmap plus = Icons::pixmap(QStringLiteral("plus"), Brand::canvas.resolve(this), 18);
-        painter.drawPixmap(QPoint((width() - 18) / 2, (height() - 18) / 2), plus);
-    }
-};
-
-} // namespace
 
 MaterialLibraryView::MaterialLibraryView(PageContext &context, Route route, bool embedded, QWidget *parent,
                                          std::chrono::milliseconds pollInterval)
@@ -86,7 +58,7 @@ MaterialLibraryView::MaterialLibraryView(PageContext &context, Route route, bool
     titles->addWidget(subtitle);
     header->addLayout(titles);
     header->addStretch(1);
-    m_add = new AddButton(column);
+    m_add = new AddButton(QString(), QStringLiteral("创建素材"), column);
     m_add->setObjectName(QStringLiteral("createMaterial"));
     connect(m_add, &QPushButton::clicked, this, &MaterialLibraryView::create);
     header->addWidget(m_add);
@@ -101,7 +73,7 @@ MaterialLibraryView::MaterialLibraryView(PageContext &context, Route route, bool
     m_search->setPlaceholderText(QStringLiteral("搜索已加载素材"));
     m_search->setAccessibleName(QStringLiteral("搜索已加载素材"));
     m_search->setFrame(false);
-    m_search->setProperty("kitField", QStringLiteral("clear"));
+    m_search->setProperty("kitField", QStringLiteral("bare"));
     connect(m_search, &QLineEdit::textChanged, this, &MaterialLibraryView::setQuery);
     searchLayout->addWidget(m_search, 1);
     layout->addWidget(searchRow);
@@ -151,10 +123,7 @@ MaterialLibraryView::MaterialLibraryView(PageContext &context, Route route, bool
     layout->addWidget(m_loaded);
     layout->addStretch(1);
 
-    auto *scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setProperty("kitTransparent", true);
+    auto *scroll = new PageScroll(this);
     scroll->setWidget(column);
     m_lifecycle->enablePullToRefresh(scroll);
     auto *page = new QVBoxLayout(this);

@@ -7,6 +7,7 @@
 #include "ui/kit/controls/ActionButton.h"
 #include "ui/kit/controls/ChipTabs.h"
 #include "ui/kit/controls/ErrorText.h"
+#include "ui/kit/controls/PageScroll.h"
 #include "ui/kit/controls/ReadableWidth.h"
 #include "ui/kit/controls/SecondaryButton.h"
 #include "ui/kit/controls/SurfaceCard.h"
@@ -117,11 +118,8 @@ StoryboardView::StoryboardView(PageContext &context, Route route, QWidget *paren
     columnLayout->addWidget(m_loaded);
     columnLayout->addStretch(1);
 
-    m_scroll = new QScrollArea(this);
+    m_scroll = new PageScroll(this);
     m_scroll->setObjectName(QStringLiteral("storyboardScroll"));
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setProperty("kitTransparent", true);
     m_scroll->setWidget(new ReadableWidth(960, column));
     m_lifecycle->enablePullToRefresh(m_scroll);
     page->addWidget(m_scroll, 1);

@@ -27,7 +27,7 @@
 #include "ui/kit/theme/Tone.h"
 #include "ui/projects/BatchDownloadCard.h"
 #include "ui/projects/ScrollColumn.h"
-#include "ui/projects/SegmentedPicker.h"
+#include "ui/kit/controls/SegmentedPicker.h"
 #include "ui/projects/StoryboardCard.h"
 #include "ui/projects/StoryboardSaver.h"
 

@@ -6,7 +6,7 @@
 #include "ui/projects/EpisodeListView.h"
 #include "ui/projects/ProjectPlayerView.h"
 #include "ui/projects/ProjectSetupView.h"
-#include "ui/projects/SegmentedPicker.h"
+#include "ui/kit/controls/SegmentedPicker.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

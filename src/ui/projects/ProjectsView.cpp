@@ -1,9 +1,11 @@
 #include "ui/projects/ProjectsView.h"
 
 #include "store/AppStore.h"
+#include "ui/kit/controls/AddButton.h"
 #include "ui/kit/controls/ActionButton.h"
 #include "ui/kit/controls/AdaptiveGrid.h"
 #include "ui/kit/controls/EmptyState.h"
+#include "ui/kit/controls/PageScroll.h"
 #include "ui/kit/page/PageContext.h"
 #include "ui/kit/page/PageLifecycle.h"
 #include "ui/kit/page/PageModel.h"
@@ -53,11 +55,8 @@ ProjectsView::ProjectsView(PageContext &context, QWidget *parent)
     setObjectName(QStringLiteral("projectsView"));
     setWindowTitle(QStringLiteral("短剧创作"));
 
-    m_scroll = new QScrollArea(this);
+    m_scroll = new PageScroll(this);
     m_scroll->setObjectName(QStringLiteral("projectsScroll"));
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setProperty("kitTransparent", true);
     auto *content = new QWidget(m_scroll);
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(24, 16, 24, 24);
@@ -117,9 +116,8 @@ QWidget *ProjectsView::buildToolbar()
     m_search->addAction(Icons::symbol(QStringLiteral("magnifyingglass"), Brand::muted.resolve(this), 14),
                         QLineEdit::LeadingPosition);
     m_search->setMaximumWidth(320);
-    m_create = new ActionButton(QStringLiteral("新建"), QStringLiteral("plus"), false, bar);
+    m_create = new AddButton(QStringLiteral("新建"), QStringLiteral("新建"), bar);
     m_create->setObjectName(QStringLiteral("createProject"));
-    m_create->setAccessibleName(QStringLiteral("新建"));
     connect(m_create, &QPushButton::clicked, this, &ProjectsView::createProject);
     row->addWidget(m_search, 1);
     row->addStretch(0);

@@ -1,16 +1,13 @@
 #include "ui/projects/ScrollColumn.h"
 
+#include "ui/kit/controls/PageScroll.h"
 #include "ui/kit/controls/ReadableWidth.h"
 
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 ScrollColumn ScrollColumn::make(QWidget *parent, int spacing)
 {
-    auto *scroll = new QScrollArea(parent);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setProperty("kitTransparent", true);
+    auto *scroll = new PageScroll(parent);
     auto *holder = new QWidget(scroll);
     auto *holderLayout = new QVBoxLayout(holder);
     holderLayout->setContentsMargins(24, 16, 24, 16);

@@ -4,6 +4,7 @@
 
 #include "ui/kit/controls/ButtonStyles.h"
 #include "ui/kit/controls/Pill.h"
+#include "ui/kit/media/PlatformWords.h"
 #include "ui/kit/theme/Brand.h"
 #include "ui/kit/theme/Fonts.h"
 #include "ui/kit/theme/Tone.h"
@@ -33,7 +34,7 @@ ProductRow::ProductRow(QWidget *parent)
       m_period(plainLabel(Fonts::caption(), Tone::muted, this)),
       m_detail(plainLabel(Fonts::footnote(), Tone::muted, this)),
       m_price(plainLabel(Fonts::weighted(Fonts::title3(), QFont::DemiBold), Tone::text, this)),
-      m_pill(new Pill(QStringLiteral("已订阅 · 可在系统设置中管理"), Brand::green, this)), m_buy(new QPushButton(this))
+      m_pill(new Pill(PlatformWords::subscribedNote(), Brand::green, this)), m_buy(new QPushButton(this))
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(18, 18, 18, 18);

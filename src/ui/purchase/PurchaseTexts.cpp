@@ -1,7 +1,5 @@
 #include "PurchaseTexts.h"
 
-#include "store/IAPStore.h"
-
 namespace PurchaseTexts {
 
 namespace {
@@ -34,21 +32,6 @@ QString periodLabel(const SubscriptionPeriod &period)
 QString initialTab(const QString &initial)
 {
     return initial == u"points" ? QStringLiteral("points") : QStringLiteral("plan");
-}
-
-QString subscriptionTerms()
-{
-    QString terms = QStringLiteral("· 会员为自动续期订阅，确认购买后通过 Apple 账户扣款。\n"
-                                   "· 订阅在当前周期结束前 24 小时内自动续费，除非提前至少 24 小时关闭自动续订。\n"
-                                   "· 可在「设置 → Apple 账户 → 订阅」中管理或取消订阅。\n"
-                                   "· 会员权益与赠送积分以Miravel服务端发放为准。");
-#ifndef Q_OS_MACOS
-    // The platform store is the system's own application store here.
-    const QString account = IAPStore::platformText(QStringLiteral("App Store")) + QStringLiteral("账户");
-    terms.replace(QStringLiteral("通过 Apple 账户"), QStringLiteral("通过") + account);
-    terms.replace(QStringLiteral("Apple 账户"), account);
-#endif
-    return terms;
 }
 
 } // namespace PurchaseTexts

@@ -11,7 +11,5 @@ namespace PurchaseTexts {
 QString periodLabel(const SubscriptionPeriod &period);
 // The tab a requested initial value opens: "points" or "plan".
 QString initialTab(const QString &initial);
-// The subscription terms, in this system's words.
-QString subscriptionTerms();
 
 } // namespace PurchaseTexts

@@ -12,7 +12,9 @@
 #include "ui/kit/controls/ChipTabs.h"
 #include "ui/kit/controls/EmptyState.h"
 #include "ui/kit/controls/ErrorText.h"
+#include "ui/kit/controls/PageScroll.h"
 #include "ui/kit/controls/SurfaceCard.h"
+#include "ui/kit/media/PlatformWords.h"
 #include "ui/kit/page/AppActivity.h"
 #include "ui/kit/page/PageContext.h"
 #include "ui/kit/theme/Brand.h"
@@ -69,7 +71,7 @@ QPushButton *footerButton(const QString &title, const QString &name, QWidget *pa
 
 PurchaseView::PurchaseView(PageContext &context, QString initial, QWidget *parent)
     : QWidget(parent), m_context(context), m_iap(context.store()->iap()), m_initial(std::move(initial)),
-      m_scroll(new QScrollArea(this))
+      m_scroll(new PageScroll(this))
 {
     setObjectName(QStringLiteral("purchaseView"));
     setWindowTitle(QStringLiteral("会员与积分"));
@@ -77,8 +79,6 @@ PurchaseView::PurchaseView(PageContext &context, QString initial, QWidget *paren
 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
     outer->addWidget(m_scroll);
 
     auto *content = new QWidget(m_scroll);
@@ -194,17 +194,20 @@ QWidget *PurchaseView::buildPlanSection()
     termsColumn->setSpacing(6);
     termsColumn->addWidget(
         textLabel(QStringLiteral("订阅说明"), Fonts::weighted(Fonts::footnote(), QFont::DemiBold), Tone::text, terms));
-    auto *termsText = textLabel(PurchaseTexts::subscriptionTerms(), Fonts::caption(), Tone::muted, terms);
+    auto *termsText = textLabel(PlatformWords::subscriptionTerms(), Fonts::caption(), Tone::muted, terms);
     termsText->setObjectName(QStringLiteral("subscriptionTerms"));
     termsColumn->addWidget(termsText);
-    auto *manage = footerButton(QStringLiteral("管理订阅"), QStringLiteral("manageSubscriptions"), terms);
-    manage->setFont(Fonts::caption());
-    connect(manage, &QPushButton::clicked, this, [this] {
-        const QUrl address = Links::subscriptionManagement();
-        if (address.isValid())
-            m_context.openURL(address);
-    });
-    termsColumn->addWidget(manage, 0, Qt::AlignLeft);
+    // Without a store of the system there is no subscription page of a store account to open.
+    if (PlatformWords::hasPlatformStore()) {
+        auto *manage = footerButton(QStringLiteral("管理订阅"), QStringLiteral("manageSubscriptions"), terms);
+        manage->setFont(Fonts::caption());
+        connect(manage, &QPushButton::clicked, this, [this] {
+            const QUrl address = Links::subscriptionManagement();
+            if (address.isValid())
+                m_context.openURL(address);
+        });
+        termsColumn->addWidget(manage, 0, Qt::AlignLeft);
+    }
     column->addWidget(terms);
     return section;
 }

@@ -4,6 +4,7 @@
 #include "store/AppStore.h"
 #include "ui/kit/theme/Brand.h"
 #include "ui/kit/controls/PlainText.h"
+#include "ui/kit/media/PlatformWords.h"
 #include "ui/kit/sheets/ConfirmRequest.h"
 #include "ui/kit/sheets/ConfirmationAlert.h"
 #include "ui/kit/theme/Fonts.h"
@@ -103,7 +104,7 @@ void AccountFooter::buildMenu()
     add(QStringLiteral("登录设备"), QStringLiteral("devicesAction"), [this] { openProfile({Route{Screen::devices}}); });
     m_menu->addSeparator();
     add(QStringLiteral("打开下载文件夹"), QStringLiteral("downloadsAction"), [this] { m_context.revealDownloads(); });
-    add(QStringLiteral("偏好设置…"), QStringLiteral("settingsAction"), [this] { m_context.openSettings(); });
+    add(PlatformWords::preferencesCommand(), QStringLiteral("settingsAction"), [this] { m_context.openSettings(); });
     m_menu->addSeparator();
     add(QStringLiteral("退出登录"), QStringLiteral("logoutAction"), [this] { askLogout(); });
 }

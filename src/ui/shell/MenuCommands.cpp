@@ -2,6 +2,7 @@
 
 #include "store/AppStore.h"
 #include "store/InspirationStore.h"
+#include "ui/kit/media/PlatformWords.h"
 
 #include <QAction>
 #include <QMenu>
@@ -18,7 +19,7 @@ MenuCommands::MenuCommands(AppStore *store, QMenuBar *bar, Hooks hooks)
     m_newCreation = add(m_file, QStringLiteral("newCreation"), QStringLiteral("新建创作"),
                         QKeySequence(Qt::CTRL | Qt::Key_N), [this] { newCreation(); });
     m_file->addSeparator();
-    QAction *settings = add(m_file, QStringLiteral("preferences"), QStringLiteral("偏好设置…"),
+    QAction *settings = add(m_file, QStringLiteral("preferences"), PlatformWords::preferencesCommand(),
                             QKeySequence(Qt::CTRL | Qt::Key_Comma), [this] {
                                 if (m_hooks.openSettings)
                                     m_hooks.openSettings();

@@ -296,6 +296,12 @@ private slots:
         auto *cell = qobject_cast<AssetGridCell *>(screen.view->grid()->tileAt(0));
         QVERIFY(cell);
         QVERIFY(AssetGridCell::isFolder(cell->item()));
+        // A folder beside works in one row is as tall as they are: no hole under it.
+        QTRY_VERIFY(screen.view->grid()->tileAt(1));
+        QWidget *work = screen.view->grid()->tileAt(1);
+        QCOMPARE(work->y(), cell->y());
+        QCOMPARE(cell->height(), work->height());
+        QCOMPARE(cell->folderButton()->height(), cell->height());
         cell->folderButton()->click();
         QVERIFY(screen.settle());
         QVERIFY(screen.lists().last().query.contains(QStringLiteral("folderId=f1")));

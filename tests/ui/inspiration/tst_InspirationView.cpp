@@ -19,6 +19,7 @@
 #include "ui/kit/theme/Theme.h"
 #include "ui/production/GenerationForm.h"
 #include "ui/production/GenerationSheet.h"
+#include "ui/shell/NavigationStackView.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -206,6 +207,30 @@ private slots:
         QFETCH(JSON, conversations);
         QFETCH(QString, id);
         QTEST(InspirationView::title(conversations.arrayValue(), id), "title");
+    }
+
+    // The area's title reads and sits as the other areas' titles do in their navigation header.
+    void titleMatchesTheOtherAreas()
+    {
+        CreationScreen screen;
+        auto *root = new QWidget;
+        root->setWindowTitle(QStringLiteral("短剧创作"));
+        NavigationStackView projects(root, [](const Route &, QWidget *parent) { return new QWidget(parent); });
+        projects.resize(900, 800);
+        projects.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&projects));
+        QVERIFY(QTest::qWaitForWindowExposed(screen.view.get()));
+        auto *theirs = projects.findChild<QLabel *>(QStringLiteral("navigationTitle"));
+        auto *ours = screen.view->findChild<QLabel *>(QStringLiteral("inspirationTitle"));
+        QVERIFY(theirs && ours);
+        QCOMPARE(ours->font().pixelSize(), theirs->font().pixelSize());
+        QCOMPARE(ours->font().pointSizeF(), theirs->font().pointSizeF());
+        QCOMPARE(ours->font().weight(), theirs->font().weight());
+        const QPoint their = theirs->mapTo(&projects, QPoint(0, 0));
+        const QPoint our = ours->mapTo(screen.view.get(), QPoint(0, 0));
+        QCOMPARE(our.x(), their.x());
+        QVERIFY2(qAbs(our.y() + ours->height() / 2 - (their.y() + theirs->height() / 2)) <= 6,
+                 qPrintable(QStringLiteral("%1 vs %2").arg(our.y()).arg(their.y())));
     }
 
     void canSubmit_data()

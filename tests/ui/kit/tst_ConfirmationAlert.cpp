@@ -2,8 +2,12 @@
 
 #include "ui/kit/sheets/ConfirmationAlert.h"
 #include "ui/kit/sheets/SheetDialog.h"
+#include "ui/kit/theme/Brand.h"
+#include "ui/kit/theme/ColorSchemeDetector.h"
+#include "ui/kit/theme/Theme.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -42,6 +46,8 @@ private slots:
     void cancelRunsNothing();
     void textsAndModality();
     void shownAboveAnOpenSheet();
+    void alertHasAnEdgeOfItsOwn_data();
+    void alertHasAnEdgeOfItsOwn();
 };
 
 void ConfirmationAlertTest::confirmRunsTheActionOnce_data()
@@ -117,6 +123,42 @@ void ConfirmationAlertTest::shownAboveAnOpenSheet()
     Screen screen(&window);
     screen.ask(true);
     QCOMPARE(screen.alert.current()->parentWidget(), &sheet);
+}
+
+// Over a white card a canvas-coloured alert needs a line of its own to read as a surface, in
+// either appearance; the desktop may draw no shadow.
+void ConfirmationAlertTest::alertHasAnEdgeOfItsOwn_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("light") << false;
+    QTest::newRow("dark") << true;
+}
+
+void ConfirmationAlertTest::alertHasAnEdgeOfItsOwn()
+{
+    QFETCH(bool, dark);
+    Theme theme(nullptr);
+    theme.apply(dark ? Appearance::dark : Appearance::light);
+    QWidget window;
+    window.show();
+    Screen screen(&window);
+    screen.ask(true);
+    QMessageBox *box = screen.alert.current();
+    QVERIFY(QTest::qWaitForWindowExposed(box));
+    const QImage shot = box->grab().toImage();
+    QVERIFY(shot.save(QStringLiteral("%1/confirmation-%2.png")
+                          .arg(TestEnvironment::outputDir(), dark ? QStringLiteral("dark") : QStringLiteral("light"))));
+    const QColor inside = shot.pixelColor(shot.width() / 2, 4);
+    QCOMPARE(inside.rgb(), Brand::canvas.resolve(dark).rgb());
+    const QColor behind = Brand::panel.resolve(dark);
+    for (const QPoint edge : {QPoint(shot.width() / 2, 0), QPoint(0, shot.height() / 2),
+                              QPoint(shot.width() - 1, shot.height() / 2), QPoint(shot.width() / 2, shot.height() - 1)}) {
+        const QColor line = shot.pixelColor(edge);
+        const int apart = qAbs(line.red() - behind.red()) + qAbs(line.green() - behind.green())
+                          + qAbs(line.blue() - behind.blue());
+        QVERIFY2(apart > 90, qPrintable(QStringLiteral("%1 at %2,%3").arg(line.name()).arg(edge.x()).arg(edge.y())));
+    }
+    theme.apply(Appearance::light);
 }
 
 MIRAVEL_TEST_MAIN(ConfirmationAlertTest, QApplication)

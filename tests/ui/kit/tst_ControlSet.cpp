@@ -1,6 +1,7 @@
 #include "support/TestEnvironment.h"
 
 #include "ui/kit/controls/ActionButton.h"
+#include "ui/kit/controls/AddButton.h"
 #include "ui/kit/controls/AdaptiveGrid.h"
 #include "ui/kit/controls/AspectBox.h"
 #include "ui/kit/theme/Brand.h"
@@ -11,10 +12,15 @@
 #include "ui/kit/controls/ErrorText.h"
 #include "ui/kit/theme/Icons.h"
 #include "ui/kit/controls/SecondaryButton.h"
+#include "ui/kit/controls/SegmentedPicker.h"
+#include "ui/kit/theme/Fonts.h"
+#include "ui/kit/theme/ColorSchemeDetector.h"
+#include "ui/kit/theme/Theme.h"
 #include "ui/kit/controls/StatusBadge.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QImage>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
@@ -29,6 +35,10 @@ private slots:
     void statusBadgeHiddenWhenEmpty();
     void chipSelection();
     void chipClickReportsAgain();
+    void addButtonShapes_data();
+    void addButtonShapes();
+    void segmentedPickerLooksTheSameInAnyHolder_data();
+    void segmentedPickerLooksTheSameInAnyHolder();
     void disabledButtonsEmitNothing_data();
     void disabledButtonsEmitNothing();
     void emptyStateDetail();
@@ -95,6 +105,88 @@ void ControlSetTest::chipSelection()
     // Exact comparison.
     tabs.setSelection(QStringLiteral("Roles"));
     QVERIFY(!tabs.chip(QStringLiteral("roles"))->isChecked());
+}
+
+// A picker in a toolbar and one in a page's content are the same control: neither the font
+// of the widget that holds it nor the appearance changes its text size or height.
+void ControlSetTest::segmentedPickerLooksTheSameInAnyHolder_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("light") << false;
+    QTest::newRow("dark") << true;
+}
+
+void ControlSetTest::segmentedPickerLooksTheSameInAnyHolder()
+{
+    QFETCH(bool, dark);
+    Theme theme(nullptr);
+    theme.apply(dark ? Appearance::dark : Appearance::light);
+    QList<int> heights;
+    QList<QFont> fonts;
+    for (const QFont &holderFont : {Fonts::title(), Fonts::body(), Fonts::footnote()}) {
+        QWidget holder;
+        holder.setFont(holderFont);
+        SegmentedPicker picker({{"a", "剧集"}, {"b", "设定"}, {"c", "播放"}}, QStringLiteral("a"), &holder);
+        holder.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&holder));
+        heights << picker.segment(QStringLiteral("a"))->height() << picker.sizeHint().height();
+        for (const char *key : {"a", "b", "c"})
+            fonts << picker.segment(QString::fromLatin1(key))->font();
+    }
+    for (int height : heights)
+        QCOMPARE(height, heights.first());
+    for (const QFont &font : fonts) {
+        QCOMPARE(font.pixelSize(), Fonts::callout().pixelSize());
+        QCOMPARE(font.pointSizeF(), Fonts::callout().pointSizeF());
+    }
+    theme.apply(Appearance::light);
+}
+
+// The one "add" control: the same accent and "+" whether it is a bare circle or carries a title,
+// in both appearances; a bare one says what it adds to assistive technologies.
+void ControlSetTest::addButtonShapes_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<bool>("dark");
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("circle, light") << "" << false << QSize(40, 40);
+    QTest::newRow("circle, dark") << "" << true << QSize(40, 40);
+    QTest::newRow("titled, light") << "新建" << false << QSize(-1, 32);
+    QTest::newRow("titled, dark") << "新建" << true << QSize(-1, 32);
+}
+
+void ControlSetTest::addButtonShapes()
+{
+    QFETCH(QString, title);
+    QFETCH(bool, dark);
+    QFETCH(QSize, size);
+    Theme theme(nullptr);
+    theme.apply(dark ? Appearance::dark : Appearance::light);
+    QWidget holder;
+    AddButton add(title, QStringLiteral("创建素材"), &holder);
+    holder.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&holder));
+    add.resize(add.sizeHint());
+    QCOMPARE(add.accessibleName(), QStringLiteral("创建素材"));
+    QCOMPARE(add.height(), size.height());
+    if (size.width() > 0)
+        QCOMPARE(add.width(), size.width());
+    else
+        QVERIFY(add.width() > add.fontMetrics().horizontalAdvance(title) + 16);
+    const QImage shot = add.grab().toImage();
+    const QColor green = Brand::green.resolve(dark);
+    // The accent fills the shape to its ends.
+    QCOMPARE(shot.pixelColor(add.height() / 2, 4).rgb(), green.rgb());
+    QCOMPARE(shot.pixelColor(add.width() - add.height() / 2, add.height() - 5).rgb(), green.rgb());
+    // The "+" is drawn in the canvas colour.
+    const QColor canvas = Brand::canvas.resolve(dark);
+    bool glyph = false;
+    for (int x = 0; x < shot.width() && !glyph; ++x)
+        glyph = shot.pixelColor(x, add.height() / 2).rgb() == canvas.rgb();
+    QVERIFY(glyph);
+    add.setEnabled(false);
+    QCOMPARE(add.grab().toImage().pixelColor(add.height() / 2, 4).rgb(), Brand::chip.resolve(dark).rgb());
+    theme.apply(Appearance::light);
 }
 
 void ControlSetTest::chipClickReportsAgain()

@@ -3,12 +3,18 @@
 #include "ui/kit/sheets/FormRules.h"
 #include "ui/kit/sheets/FormSheet.h"
 #include "ui/kit/sheets/SheetPresenter.h"
+#include "ui/kit/theme/Brand.h"
+#include "ui/kit/theme/ColorSchemeDetector.h"
+#include "ui/kit/theme/Theme.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QUuid>
@@ -36,6 +42,30 @@ FormField numeric(const QString &key, const QString &label, const QString &initi
 
 using Values = QMap<QString, QString>;
 
+int distance(QColor a, QColor b)
+{
+    return qAbs(a.red() - b.red()) + qAbs(a.green() - b.green()) + qAbs(a.blue() - b.blue());
+}
+
+// The rows [first, last] of `image` between columns `from` and `to` holding a pixel unlike
+// `background`; {-1, -1} when there is none.
+std::pair<int, int> inkRows(const QImage &image, int from, int to, QColor background)
+{
+    int first = -1;
+    int last = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = from; x < to && x < image.width(); ++x) {
+            if (distance(image.pixelColor(x, y), background) > 60) {
+                if (first < 0)
+                    first = y;
+                last = y;
+                break;
+            }
+        }
+    }
+    return {first, last};
+}
+
 } // namespace
 
 class FormSheetTest final : public QObject {
@@ -47,6 +77,10 @@ private slots:
     void validation();
     void duplicateKeysLastWins();
     void untouchedChoiceKeepsItsInitialValue();
+    void choicesAreDrawnByTheKit_data();
+    void choicesAreDrawnByTheKit();
+    void fieldsInSectionsHaveNoFrameOfTheirOwn_data();
+    void fieldsInSectionsHaveNoFrameOfTheirOwn();
     void validConfirmSubmitsOnceAndCloses();
     void failedConfirmShowsTheMessage();
     void busyDisablesBothButtons();
@@ -157,6 +191,109 @@ void FormSheetTest::untouchedChoiceKeepsItsInitialValue()
     portrait->click();
     again.submit();
     QCOMPARE(submitted.text(u"ratio"), QStringLiteral("9:16"));
+}
+
+// The options of a form are the kit's own marks in both appearances: an unchecked ring that
+// stands off its card, the accent for the chosen one, each centred on its text's line.
+void FormSheetTest::choicesAreDrawnByTheKit_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("light") << false;
+    QTest::newRow("dark") << true;
+}
+
+void FormSheetTest::choicesAreDrawnByTheKit()
+{
+    QFETCH(bool, dark);
+    Theme theme(nullptr);
+    theme.apply(dark ? Appearance::dark : Appearance::light);
+    FormField ratio = text("ratio", "画面比例", true, "16:9");
+    ratio.choices = {{"16:9", "横屏"}, {"9:16", "竖屏"}};
+    NativeForm form;
+    form.title = QStringLiteral("新建项目");
+    form.confirmLabel = QStringLiteral("保存");
+    form.fields = {ratio};
+    FormSheet sheet(form);
+    sheet.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&sheet));
+    const QImage shot = sheet.grab().toImage();
+    const QColor card = Brand::panel.resolve(dark);
+    const QColor accent = Brand::accentFill.resolve(dark);
+    for (const char *value : {"16:9", "9:16"}) {
+        auto *option = sheet.findChild<QRadioButton *>(QStringLiteral("choice_ratio_") + QLatin1String(value));
+        QVERIFY(option);
+        const bool checked = option->isChecked();
+        QCOMPARE(checked, QByteArray(value) == "16:9");
+        const QRect box(option->mapTo(&sheet, QPoint(0, 0)), option->size());
+        const QImage row = shot.copy(box);
+        QCOMPARE(row.pixelColor(row.width() - 2, row.height() / 2).rgb(), card.rgb());
+        const QStyleOptionButton probe = [option] {
+            QStyleOptionButton o;
+            o.initFrom(option);
+            o.text = option->text();
+            return o;
+        }();
+        const QRect mark = option->style()->subElementRect(QStyle::SE_RadioButtonIndicator, &probe, option);
+        const QRect label = option->style()->subElementRect(QStyle::SE_RadioButtonContents, &probe, option);
+        const auto [markTop, markBottom] = inkRows(row, mark.left(), mark.right() + 1, card);
+        const auto [textTop, textBottom] = inkRows(row, label.left(), label.right() + 1, card);
+        QVERIFY(markTop >= 0 && textTop >= 0);
+        QVERIFY2(qAbs((markTop + markBottom) - (textTop + textBottom)) <= 2,
+                 qPrintable(QStringLiteral("mark %1-%2, text %3-%4").arg(markTop).arg(markBottom).arg(textTop).arg(textBottom)));
+        int strongest = 0;
+        bool accentShown = false;
+        for (int y = markTop; y <= markBottom; ++y) {
+            for (int x = mark.left(); x <= mark.right(); ++x) {
+                strongest = qMax(strongest, distance(row.pixelColor(x, y), card));
+                accentShown = accentShown || distance(row.pixelColor(x, y), accent) < 24;
+            }
+        }
+        QVERIFY2(strongest > 120, qPrintable(QString::number(strongest)));
+        QCOMPARE(accentShown, checked);
+    }
+    theme.apply(Appearance::light);
+}
+
+// A section's card is its field's surface: the field inside draws no frame or fill of its own,
+// so the form reads as one box per field, not a box in a box.
+void FormSheetTest::fieldsInSectionsHaveNoFrameOfTheirOwn_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("light") << false;
+    QTest::newRow("dark") << true;
+}
+
+void FormSheetTest::fieldsInSectionsHaveNoFrameOfTheirOwn()
+{
+    QFETCH(bool, dark);
+    Theme theme(nullptr);
+    theme.apply(dark ? Appearance::dark : Appearance::light);
+    FormField name = text("name", "项目名称", true);
+    FormField story = text("story", "故事梗概");
+    story.multiline = true;
+    FormField ratio = text("ratio", "画面比例", true, "16:9");
+    ratio.choices = {{"16:9", "横屏"}, {"9:16", "竖屏"}};
+    NativeForm form;
+    form.title = QStringLiteral("新建项目");
+    form.confirmLabel = QStringLiteral("保存");
+    form.fields = {name, story, ratio};
+    FormSheet sheet(form);
+    sheet.resize(640, 620);
+    sheet.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&sheet));
+    const QImage shot = sheet.grab().toImage();
+    QVERIFY(shot.save(QStringLiteral("%1/form-sheet-%2.png")
+                          .arg(TestEnvironment::outputDir(), dark ? QStringLiteral("dark") : QStringLiteral("light"))));
+    const QColor card = Brand::panel.resolve(dark);
+    for (const char *key : {"name", "story"}) {
+        auto *field = sheet.findChild<QWidget *>(QStringLiteral("field_") + QLatin1String(key));
+        QVERIFY(field);
+        const QRect box(field->mapTo(&sheet, QPoint(0, 0)), field->size());
+        for (const QPoint edge : {QPoint(box.left() + 1, box.center().y()), QPoint(box.center().x(), box.top() + 1),
+                                  QPoint(box.right() - 1, box.center().y()), QPoint(box.center().x(), box.bottom() - 1)})
+            QCOMPARE(shot.pixelColor(edge).rgb(), card.rgb());
+    }
+    theme.apply(Appearance::light);
 }
 
 void FormSheetTest::validConfirmSubmitsOnceAndCloses()

@@ -88,6 +88,7 @@ private slots:
     void pageStatus_data();
     void pageStatus();
     void retryButtonsReload();
+    void quietStatusTakesNoRoom();
     void onePullOneReload();
     void workspaceChangeReloadsARootPage_data();
     void workspaceChangeReloadsARootPage();
@@ -354,6 +355,35 @@ void PageLifecycleTest::retryButtonsReload()
     QTest::mouseClick(status.findChild<QPushButton *>(QStringLiteral("pageRetryButton")), Qt::LeftButton);
     QCOMPARE(source.loads.size(), 4);
     QVERIFY(!status.findChild<QWidget *>(QStringLiteral("pageError"))->isVisible());
+}
+
+// A status with nothing to say does not push a page's first line down by the column's spacing.
+void PageLifecycleTest::quietStatusTakesNoRoom()
+{
+    FakePageSource source;
+    PageModel model(route);
+    QWidget page;
+    auto *column = new QVBoxLayout(&page);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(16);
+    auto *status = new PageStatus(&model, &source, &page);
+    auto *first = new QLabel(QStringLiteral("春日物语"), &page);
+    column->addWidget(status);
+    column->addWidget(first);
+    column->addStretch(1);
+    page.resize(400, 300);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    QVERIFY(status->isVisible()); // loading: the spinner shows
+    QVERIFY(first->y() > 16);
+    model.setLoaded(true);
+    TestEnvironment::settleLayouts();
+    QVERIFY(!status->isVisible());
+    QCOMPARE(first->y(), 0);
+    model.setRefreshError(QStringLiteral("网络连接已断开"));
+    TestEnvironment::settleLayouts();
+    QVERIFY(status->isVisible());
+    QVERIFY(first->y() > 16);
 }
 
 void PageLifecycleTest::onePullOneReload()

@@ -10,6 +10,8 @@
 #include <QDBusVariant>
 #include <QFile>
 #include <QMainWindow>
+#include <QImage>
+#include <QMenu>
 #include <QMenuBar>
 #include <QSignalSpy>
 #include <QStyle>
@@ -45,6 +47,8 @@ private slots:
     void systemWithoutPreferenceFollowsThePlatformPalette();
     void widgetsRepaintWithoutRestart();
     void menuBarLoadsNoImagePlugin();
+    void menusAreRoundedPanels_data();
+    void menusAreRoundedPanels();
     void portalValues_data();
     void portalValues();
 };
@@ -150,6 +154,36 @@ void ThemeTest::menuBarLoadsNoImagePlugin()
     if (!maps.open(QIODevice::ReadOnly))
         QSKIP("no process map here");
     QVERIFY2(!maps.readAll().contains("/imageformats/"), "an image format plugin was loaded");
+}
+
+// A menu is the kit's rounded panel, not a square window with a rounded drawing inside: its
+// corners show what lies behind it.
+void ThemeTest::menusAreRoundedPanels_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("light") << false;
+    QTest::newRow("dark") << true;
+}
+
+void ThemeTest::menusAreRoundedPanels()
+{
+    QFETCH(bool, dark);
+    Theme theme(nullptr);
+    theme.apply(dark ? Appearance::dark : Appearance::light);
+    QMenu menu;
+    menu.addAction(QStringLiteral("个人设置"));
+    menu.addAction(QStringLiteral("退出登录"));
+    menu.popup(QPoint(100, 100));
+    QVERIFY(QTest::qWaitForWindowExposed(&menu));
+    QVERIFY(menu.testAttribute(Qt::WA_TranslucentBackground));
+    const QImage shot = menu.grab().toImage();
+    QVERIFY(shot.save(QStringLiteral("%1/menu-%2.png")
+                          .arg(TestEnvironment::outputDir(), dark ? QStringLiteral("dark") : QStringLiteral("light"))));
+    QCOMPARE(shot.pixelColor(0, 0).alpha(), 0);
+    QCOMPARE(shot.pixelColor(shot.width() - 1, shot.height() - 1).alpha(), 0);
+    QCOMPARE(shot.pixelColor(shot.width() / 2, 3).rgb(), Brand::panel.resolve(dark).rgb());
+    menu.hide();
+    theme.apply(Appearance::light);
 }
 
 void ThemeTest::portalValues_data()

@@ -4,6 +4,7 @@
 #include "support/TestPageContext.h"
 
 #include "store/AppStore.h"
+#include "ui/kit/controls/AddButton.h"
 #include "ui/kit/controls/ChipTabs.h"
 #include "ui/kit/controls/EmptyState.h"
 #include "ui/kit/page/PageModel.h"
@@ -253,7 +254,10 @@ private slots:
         view.setType(QStringLiteral("props"));
         QVERIFY(StoreFixture::waitFor([&] { return !view.model()->loading(); }));
         const qsizetype loads = service.requestsTo(listPath).size();
-        QTest::mouseClick(find<QPushButton>(&view, "createMaterial"), Qt::LeftButton);
+        auto *add = qobject_cast<AddButton *>(find<QPushButton>(&view, "createMaterial"));
+        QVERIFY(add); // the kit's one "add" control, as a bare circle
+        QCOMPARE(add->accessibleName(), QStringLiteral("创建素材"));
+        QTest::mouseClick(add, Qt::LeftButton);
         auto *form = qobject_cast<FormSheet *>(view.presenter()->current());
         QVERIFY(form);
         form->setValue("name", "雨伞");

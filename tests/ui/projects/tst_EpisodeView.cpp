@@ -10,7 +10,7 @@
 #include "ui/kit/sheets/SheetPresenter.h"
 #include "ui/projects/BatchDownloadCard.h"
 #include "ui/projects/EpisodeView.h"
-#include "ui/projects/SegmentedPicker.h"
+#include "ui/kit/controls/SegmentedPicker.h"
 #include "ui/projects/StoryboardCard.h"
 #include "ui/projects/StoryboardSaver.h"
 
@@ -22,6 +22,8 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 using namespace std::chrono_literals;
@@ -114,6 +116,7 @@ private slots:
     void batchButton_data();
     void batchButton();
     void headerAndTabs();
+    void contentKeepsItsEdgeAcrossTabs();
     void editSavesAndReloads();
     void extractionsSendTheirBodies_data();
     void extractionsSendTheirBodies();
@@ -187,6 +190,30 @@ void EpisodeViewTest::headerAndTabs()
     page.view->materialsButton()->click();
     QCOMPARE(page.session.store().projectPath().last(),
              Route(Screen::materials, QStringLiteral("p1"), QStringLiteral("e1")));
+}
+
+// Wider than the readable width, the column is centred: a tab tall enough to scroll must not
+// move it sideways by the room of the scroll bar.
+void EpisodeViewTest::contentKeepsItsEdgeAcrossTabs()
+{
+    QList<JSON> boards;
+    for (int i = 1; i <= 12; ++i)
+        boards << board(QByteArray("s" + QByteArray::number(i)).constData(), i, "completed");
+    EpisodePage page(episode(boards));
+    page.view->resize(1200, 600);
+    TestEnvironment::settleLayouts();
+    const auto edge = [&] { return page.view->tabs()->mapTo(page.view.get(), QPoint(0, 0)).x(); };
+    auto *scroll = page.view->findChild<QScrollArea *>(QStringLiteral("episodeScroll"));
+    QVERIFY(scroll);
+    QCOMPARE(scroll->verticalScrollBar()->maximum(), 0);
+    const int scriptEdge = edge();
+    page.view->tabs()->segment(QStringLiteral("boards"))->click();
+    TestEnvironment::settleLayouts();
+    QVERIFY(scroll->verticalScrollBar()->maximum() > 0);
+    QCOMPARE(edge(), scriptEdge);
+    page.view->tabs()->segment(QStringLiteral("script"))->click();
+    TestEnvironment::settleLayouts();
+    QCOMPARE(edge(), scriptEdge);
 }
 
 void EpisodeViewTest::editSavesAndReloads()

@@ -11,7 +11,7 @@
 #include "ui/projects/ProjectContainer.h"
 #include "ui/projects/ProjectHeader.h"
 #include "ui/projects/ProjectPlayerView.h"
-#include "ui/projects/SegmentedPicker.h"
+#include "ui/kit/controls/SegmentedPicker.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -89,6 +89,7 @@ private slots:
     void analysisTaskShowsABanner();
     void playerTab();
     void materialsTabEmbedsTheLibrary();
+    void headerKeepsItsPlaceAcrossTabs();
     void screenshots();
 };
 
@@ -365,6 +366,35 @@ void ProjectContainerTest::playerTab()
     QTRY_VERIFY(player->emptyState()->isVisible());
     QCOMPARE(player->emptyState()->title(), QStringLiteral("暂无剧集"));
     QVERIFY(player->cards().isEmpty());
+}
+
+// The project's header stands at one place on every tab that shows it, whatever the tab's
+// spacing and whether or not it is tall enough to scroll; the picker above it does not move.
+void ProjectContainerTest::headerKeepsItsPlaceAcrossTabs()
+{
+    QList<JSON> episodes;
+    for (int i = 1; i <= 3; ++i)
+        episodes << episode(QByteArray("e" + QByteArray::number(i)).constData(), i, "开端");
+    ProjectPage page(Screen::project, namedProject, episodes);
+    page.container->resize(1200, 560);
+    QVERIFY(page.waitLoaded(page.episodes()->page()));
+    const auto place = [&]() -> std::optional<QPoint> {
+        for (auto *header : page.container->currentPage()->findChildren<ProjectHeader *>()) {
+            if (header->isVisible())
+                return header->mapTo(page.container.get(), QPoint(0, 0));
+        }
+        return std::nullopt;
+    };
+    const QPoint picker = page.container->picker()->mapTo(page.container.get(), QPoint(0, 0));
+    const std::optional<QPoint> first = place();
+    QVERIFY(first);
+    for (const char *tab : {"global", "player", "project"}) {
+        page.choose(tab);
+        QTRY_VERIFY(place().has_value());
+        TestEnvironment::settleLayouts();
+        QCOMPARE(*place(), *first);
+        QCOMPARE(page.container->picker()->mapTo(page.container.get(), QPoint(0, 0)), picker);
+    }
 }
 
 void ProjectContainerTest::screenshots()

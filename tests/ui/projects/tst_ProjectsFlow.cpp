@@ -8,7 +8,7 @@
 #include "ui/projects/ProjectContainer.h"
 #include "ui/projects/ProjectPages.h"
 #include "ui/projects/ProjectsView.h"
-#include "ui/projects/SegmentedPicker.h"
+#include "ui/kit/controls/SegmentedPicker.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/shell/NavigationStackView.h"
 #include "ui/shell/RouteView.h"

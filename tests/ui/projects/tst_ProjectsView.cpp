@@ -1,5 +1,6 @@
 #include "ProjectsTestSupport.h"
 
+#include "ui/kit/controls/AddButton.h"
 #include "ui/kit/controls/EmptyState.h"
 #include "ui/kit/page/PageModel.h"
 #include "ui/kit/sheets/FormSheet.h"
@@ -228,6 +229,11 @@ void ProjectsViewTest::noWorkspacePromptsForOne()
     QVERIFY(!page.view->findChild<QLabel *>(QStringLiteral("projectCount"))->isVisible());
     QVERIFY(page.view->cards().isEmpty());
     QVERIFY(!page.view->createButton()->isEnabled());
+    // The kit's one "add" control, titled here (the library's is its bare circle).
+    auto *add = qobject_cast<AddButton *>(page.view->createButton());
+    QVERIFY(add);
+    QCOMPARE(add->text(), QStringLiteral("新建"));
+    QCOMPARE(add->accessibleName(), QStringLiteral("新建"));
     QTest::mouseClick(page.view->findChild<QPushButton *>(QStringLiteral("chooseWorkspace")), Qt::LeftButton);
     QVERIFY(page.session.store().showTeams());
 }

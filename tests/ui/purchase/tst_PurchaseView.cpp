@@ -5,8 +5,10 @@
 
 #include "store/IAPStore.h"
 #include "store/LocalPlatformStore.h"
+#include "ui/kit/controls/CapsuleLabel.h"
 #include "ui/kit/controls/ChipTabs.h"
 #include "ui/kit/controls/EmptyState.h"
+#include "ui/kit/media/PlatformWords.h"
 #include "ui/kit/theme/Appearance.h"
 #include "ui/kit/theme/ColorSchemeDetector.h"
 #include "ui/kit/theme/Theme.h"
@@ -179,6 +181,40 @@ private slots:
         runSync(iap.load());
         QCOMPARE(view.productRows().at(0), month);
         QCOMPARE(view.productRows().at(1), year);
+    }
+
+    // The plan tab speaks of a store account, and links to its subscription page, only where
+    // the system has a store; elsewhere no line of it names one.
+    void storeWordsFollowThePlatform()
+    {
+        StoreFixture fixture(QStringLiteral("T"));
+        prepare(fixture);
+        fixture.platform().addTransaction(
+            PlatformTransaction{0, QStringLiteral("plan.year"), QStringLiteral("jws"), true, true, std::nullopt});
+        TestPageContext context(&fixture.store());
+        PurchaseView view(context, QString());
+        view.show();
+        IAPStore &iap = *fixture.store().iap();
+        QVERIFY(StoreFixture::waitFor([&] { return !iap.loading() && view.productRows().size() == 2; }));
+        QVERIFY(view.productRows().at(1)->subscribed());
+
+        const bool store = PlatformWords::hasPlatformStore();
+        QCOMPARE(view.findChild<QLabel *>(QStringLiteral("subscriptionTerms"))->text(),
+                 PlatformWords::subscriptionTerms());
+        QCOMPARE(view.findChild<QAbstractButton *>(QStringLiteral("manageSubscriptions")) != nullptr, store);
+        QStringList shown;
+        for (const QLabel *label : view.findChildren<QLabel *>())
+            shown << label->text();
+        for (const QAbstractButton *button : view.findChildren<QAbstractButton *>())
+            shown << button->text();
+        for (const CapsuleLabel *capsule : view.findChildren<CapsuleLabel *>())
+            shown << capsule->text();
+        const QString all = shown.join(u'\n');
+        QVERIFY(all.contains(PlatformWords::subscribedNote()));
+        if (!store) {
+            for (const char *word : {"Apple", "App Store", "应用商店", "账户", "系统设置", "管理订阅"})
+                QVERIFY2(!all.contains(QString::fromUtf8(word)), word);
+        }
     }
 
     void withoutWorkspace()

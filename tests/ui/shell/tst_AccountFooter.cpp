@@ -5,6 +5,7 @@
 #include "core/rules/MediaRules.h"
 #include "ui/kit/sheets/ConfirmationAlert.h"
 #include "ui/kit/media/ImageLoader.h"
+#include "ui/kit/media/PlatformWords.h"
 #include "ui/shell/AccountFooter.h"
 #include "ui/shell/Avatar.h"
 
@@ -152,7 +153,8 @@ private slots:
         QStringList texts;
         for (QAction *action : footer.menu()->actions())
             texts.append(action->isSeparator() ? QStringLiteral("-") : action->text());
-        QCOMPARE(texts, (QStringList{"个人设置", "会员与积分", "登录设备", "-", "打开下载文件夹", "偏好设置…", "-", "退出登录"}));
+        QCOMPARE(texts, (QStringList{"个人设置", "会员与积分", "登录设备", "-", "打开下载文件夹",
+                                     PlatformWords::preferencesCommand(), "-", "退出登录"}));
         item(footer, "settingsAction")->trigger();
         item(footer, "downloadsAction")->trigger();
         QCOMPARE(footerPages.settingsOpened, 1);

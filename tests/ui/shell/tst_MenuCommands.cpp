@@ -2,6 +2,7 @@
 #include "support/TestEnvironment.h"
 
 #include "store/InspirationStore.h"
+#include "ui/kit/media/PlatformWords.h"
 #include "ui/shell/MenuCommands.h"
 
 #include <QAction>
@@ -56,7 +57,7 @@ private slots:
         QTest::newRow("switch workspace") << "switchTeam" << "切换工作空间…" << QKeySequence(Qt::CTRL | Qt::Key_K)
                                           << "teams";
         QTest::newRow("downloads") << "openDownloads" << "打开下载文件夹" << QKeySequence() << "downloads";
-        QTest::newRow("settings") << "preferences" << "偏好设置…" << QKeySequence(Qt::CTRL | Qt::Key_Comma)
+        QTest::newRow("settings") << "preferences" << PlatformWords::preferencesCommand() << QKeySequence(Qt::CTRL | Qt::Key_Comma)
                                   << "settings";
         QTest::newRow("new creation") << "newCreation" << "新建创作" << QKeySequence(Qt::CTRL | Qt::Key_N) << "new";
     }

@@ -94,6 +94,10 @@ void PageStatus::showState()
     const std::optional<QString> &refreshError = m_page->refreshError();
     m_footnote->setText(refreshError.value_or(QString()));
     m_footnote->setVisible(refreshError.has_value());
+    // With nothing to say it takes no room, not even the spacing of the column around it, so a
+    // page's first line sits where it does on a page without a status.
+    if (parentWidget()) // a widget of its own would become a window
+        setVisible((!loaded || error) || refreshError.has_value());
 }
 
 void PageStatus::retry()

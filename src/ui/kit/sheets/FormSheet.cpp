@@ -1,5 +1,6 @@
 #include "ui/kit/sheets/FormSheet.h"
 
+#include "ui/kit/controls/PageScroll.h"
 #include "ui/kit/controls/ErrorText.h"
 #include "ui/kit/sheets/FormRules.h"
 #include "ui/kit/theme/Fonts.h"
@@ -24,10 +25,7 @@ FormSheet::FormSheet(NativeForm form, QWidget *parent)
     m_confirm = addConfirmButton(m_form.confirmLabel);
     connect(m_confirm, &QPushButton::clicked, this, &FormSheet::submit);
 
-    auto *scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setProperty("kitTransparent", true);
+    auto *scroll = new PageScroll(this);
     auto *content = new QWidget(scroll);
     auto *layout = new QVBoxLayout(content);
     layout->setContentsMargins(20, 8, 20, 20);
@@ -93,6 +91,7 @@ QWidget *FormSheet::control(const FormField &field, QWidget *parent)
         editor->setObjectName(QStringLiteral("field_") + key);
         editor->setMinimumHeight(140);
         editor->setFrameShape(QFrame::NoFrame);
+        editor->setProperty("kitField", QStringLiteral("bare")); // the section card is its surface
         editor->setFont(Fonts::body());
         editor->setTabChangesFocus(true);
         connect(editor, &QPlainTextEdit::textChanged, this,
@@ -103,6 +102,7 @@ QWidget *FormSheet::control(const FormField &field, QWidget *parent)
     line->setObjectName(QStringLiteral("field_") + key);
     line->setPlaceholderText(field.label);
     line->setFrame(false);
+    line->setProperty("kitField", QStringLiteral("bare")); // the section card is its surface
     line->setFont(Fonts::body());
     line->setAccessibleName(field.label);
     connect(line, &QLineEdit::textEdited, this, [this, key](const QString &text) { setValue(key, text); });

@@ -3,6 +3,7 @@
 #include "ui/kit/theme/Icons.h"
 
 #include <QApplication>
+#include <QMenu>
 #include <QStyleFactory>
 #include <QWidget>
 
@@ -31,4 +32,11 @@ QIcon KitStyle::standardIcon(StandardPixmap icon, const QStyleOption *option, co
         return QProxyStyle::standardIcon(icon, option, widget);
     const QPalette palette = widget ? widget->palette() : QApplication::palette();
     return Icons::symbol(symbol, palette.color(QPalette::ButtonText), 16);
+}
+
+void KitStyle::polish(QWidget *widget)
+{
+    QProxyStyle::polish(widget);
+    if (qobject_cast<QMenu *>(widget))
+        widget->setAttribute(Qt::WA_TranslucentBackground);
 }

@@ -12,4 +12,7 @@ public:
 
     QIcon standardIcon(StandardPixmap icon, const QStyleOption *option = nullptr,
                        const QWidget *widget = nullptr) const override;
+    // Menus show the style sheet's rounded corners rather than a square window around them.
+    void polish(QWidget *widget) override;
+    using QProxyStyle::polish;
 };

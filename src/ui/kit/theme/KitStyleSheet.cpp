@@ -124,10 +124,37 @@ void fields(QStringList &rules, const Colours &c)
     rules << QStringLiteral("QPlainTextEdit[readOnly=\"false\"]:focus, QTextEdit[readOnly=\"false\"]:focus"
                             " { border-color: %1; }")
                  .arg(c(Brand::green, 0.7));
-    // A field on a surface of its own keeps its frame and shows the surface through.
-    rules << QStringLiteral("QLineEdit[kitField=\"clear\"], QPlainTextEdit[kitField=\"clear\"] { background: transparent; }");
-    // An editor inside a panel of its own (the composer) takes the panel's look.
+    // A field whose card or band is already its surface (form sections, the library's search
+    // band, the composer) draws no frame of its own: one box, not a box in a box.
+    rules << QStringLiteral("QLineEdit[kitField=\"bare\"] { background: transparent; border: none; border-radius: 0;"
+                            " padding: 5px 0; }");
     rules << QStringLiteral("QPlainTextEdit[kitField=\"bare\"] { background: transparent; border: none; padding: 0; }");
+}
+
+void choices(QStringList &rules, const Colours &c)
+{
+    // Radio buttons and check boxes: the kit's own marks in both appearances, centred on the
+    // text's line. Unchecked: a ring on the panel; checked: the accent of a chosen segment, with
+    // a dot (radio) or a check mark (check box) in the colour of text on it.
+    rules << QStringLiteral("QRadioButton, QCheckBox { spacing: 8px; color: %1; background: transparent; }")
+                 .arg(c(Brand::text));
+    rules << QStringLiteral("QRadioButton:disabled, QCheckBox:disabled { color: %1; }").arg(c(Brand::muted));
+    rules << QStringLiteral("QRadioButton::indicator, QCheckBox::indicator { width: 14px; height: 14px;"
+                            " background: %1; border: 1px solid %2; subcontrol-position: left center; }")
+                 .arg(c(Brand::panel), c(Brand::muted, 0.7));
+    rules << QStringLiteral("QRadioButton::indicator { border-radius: 8px; }");
+    rules << QStringLiteral("QCheckBox::indicator { border-radius: 4px; }");
+    rules << QStringLiteral("QRadioButton::indicator:hover, QCheckBox::indicator:hover { border-color: %1; }")
+                 .arg(c(Brand::green));
+    rules << QStringLiteral("QRadioButton::indicator:checked { background: %1; border: 5px solid %2;"
+                            " width: 6px; height: 6px; border-radius: 8px; }")
+                 .arg(c(Brand::onAccent), c(Brand::accentFill));
+    rules << QStringLiteral("QCheckBox::indicator:checked { background: %1; border-color: %1;"
+                            " image: url(:/icons/checkmark.svg); }")
+                 .arg(c(Brand::accentFill));
+    rules << QStringLiteral("QRadioButton::indicator:disabled, QCheckBox::indicator:disabled { background: %1;"
+                            " border-color: %2; }")
+                 .arg(c(Brand::chip), c(Brand::border));
 }
 
 void menus(QStringList &rules, const Colours &c)
@@ -169,6 +196,9 @@ void containers(QStringList &rules, const Colours &c)
     rules << QStringLiteral("QScrollArea[kitTransparent=\"true\"], QScrollArea[kitTransparent=\"true\"] > QWidget"
                             " > QWidget { background: transparent; }");
     rules << QStringLiteral("QMessageBox, QDialog { background: %1; }").arg(c(Brand::canvas));
+    // An alert is a surface of its own over whatever it covers, with the edge of a menu: a
+    // desktop may draw it no shadow, and the canvas alone hardly stands off a white card.
+    rules << QStringLiteral("QMessageBox { border: 1px solid %1; }").arg(c(Brand::muted, c.dark() ? 0.6 : 0.35));
     // Alerts are not squeezed around a short question.
     rules << QStringLiteral("QMessageBox QLabel#qt_msgbox_label { min-width: 260px; padding: 4px 2px; }");
     // Hairlines between regions.
@@ -202,6 +232,7 @@ QString generate(bool dark)
     tones(rules, c);
     buttons(rules, c);
     fields(rules, c);
+    choices(rules, c);
     menus(rules, c);
     scrollBars(rules, c);
     containers(rules, c);

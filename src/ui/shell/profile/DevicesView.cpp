@@ -2,6 +2,7 @@
 
 #include "store/AppStore.h"
 #include "ui/kit/controls/EmptyState.h"
+#include "ui/kit/controls/PageScroll.h"
 #include "ui/kit/page/PageContext.h"
 #include "ui/kit/page/PageLifecycle.h"
 #include "ui/kit/page/PageModel.h"
@@ -17,7 +18,7 @@
 
 DevicesView::DevicesView(PageContext &context, QWidget *parent)
     : QWidget(parent), m_context(context), m_page(new PageModel(Route{Screen::devices}, this)),
-      m_lifecycle(new PageLifecycle(this, m_page, context.pages(), context.activity())), m_scroll(new QScrollArea(this)),
+      m_lifecycle(new PageLifecycle(this, m_page, context.pages(), context.activity())), m_scroll(new PageScroll(this)),
       m_empty(new EmptyState(QStringLiteral("暂无登录设备"), {}, QStringLiteral("iphone"))), m_list(new QVBoxLayout),
       m_confirmation(new ConfirmationAlert(this))
 {
@@ -50,10 +51,6 @@ DevicesView::DevicesView(PageContext &context, QWidget *parent)
     column->addStretch(1);
 
     m_scroll->setObjectName(QStringLiteral("devicesScroll"));
-    m_scroll->setProperty("kitTransparent", true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setWidget(content);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

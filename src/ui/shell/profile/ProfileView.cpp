@@ -7,6 +7,7 @@
 #include "store/PageKeys.h"
 #include "store/Staleness.h"
 #include "ui/kit/controls/ElidedLabel.h"
+#include "ui/kit/controls/PageScroll.h"
 #include "ui/kit/media/MediaPicker.h"
 #include "ui/kit/page/PageContext.h"
 #include "ui/kit/page/PageLifecycle.h"
@@ -63,7 +64,7 @@ protected:
 ProfileView::ProfileView(PageContext &context, QWidget *parent)
     : QWidget(parent), m_context(context), m_page(new PageModel(Route{Screen::profile}, this)),
       m_lifecycle(new PageLifecycle(this, m_page, context.pages(), context.activity())),
-      m_scroll(new QScrollArea(this)), m_sheets(new SheetPresenter(this)),
+      m_scroll(new PageScroll(this)), m_sheets(new SheetPresenter(this)),
       m_confirmation(new ConfirmationAlert(this)), m_picker(new MediaPicker(this))
 {
     setObjectName(QStringLiteral("profileView"));
@@ -95,10 +96,6 @@ ProfileView::ProfileView(PageContext &context, QWidget *parent)
     column->addStretch(1);
 
     m_scroll->setObjectName(QStringLiteral("profileScroll"));
-    m_scroll->setProperty("kitTransparent", true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setWidget(content);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

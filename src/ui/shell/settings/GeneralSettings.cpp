@@ -1,9 +1,9 @@
 #include "ui/shell/settings/GeneralSettings.h"
 
-#include "ui/kit/controls/AccessiblePress.h"
 #include "ui/kit/theme/Fonts.h"
 #include "ui/kit/media/PlatformWords.h"
 #include "ui/kit/controls/SecondaryButton.h"
+#include "ui/kit/controls/SegmentedPicker.h"
 #include "ui/kit/controls/SurfaceCard.h"
 #include "ui/kit/theme/Tone.h"
 #include "ui/shell/settings/AppearancePreference.h"
@@ -79,47 +79,30 @@ GeneralSettings::GeneralSettings(AppearancePreference *appearance, std::function
 
 QWidget *GeneralSettings::buildSegments()
 {
-    auto *picker = new QWidget(this);
-    picker->setObjectName(QStringLiteral("appearancePicker"));
-    auto *row = new QHBoxLayout(picker);
+    QList<SegmentedPicker::Item> items;
+    for (const Appearance appearance : Appearances::allCases())
+        items.append({Appearances::rawValue(appearance), Appearances::label(appearance)});
+    m_picker = new SegmentedPicker(items, m_appearance->raw(), this);
+    m_picker->setObjectName(QStringLiteral("appearancePicker"));
+    m_picker->setAccessibleName(QStringLiteral("外观"));
+    connect(m_picker, &SegmentedPicker::chosen, this, [this](const QString &raw) { m_appearance->setRaw(raw); });
+    auto *holder = new QWidget(this);
+    auto *row = new QHBoxLayout(holder);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
-    const QList<Appearance> cases = Appearances::allCases();
-    for (qsizetype i = 0; i < cases.size(); ++i) {
-        const Appearance appearance = cases[i];
-        auto *segment = new QPushButton(Appearances::label(appearance), picker);
-        segment->setObjectName(QStringLiteral("appearance_") + Appearances::rawValue(appearance));
-        segment->setCheckable(true);
-        AccessiblePress::install(segment);
-        segment->setAutoDefault(false);
-        segment->setCursor(Qt::PointingHandCursor);
-        // Joined capsule: only the outer ends are rounded.
-        segment->setProperty("segment", i == 0 ? "first" : i == cases.size() - 1 ? "last" : "middle");
-        connect(segment, &QPushButton::clicked, this, [this, appearance] {
-            m_appearance->setRaw(Appearances::rawValue(appearance));
-            showAppearance(); // also when the value did not change: a click never unchecks
-        });
-        segment->setMinimumHeight(settingRowHeight);
-        row->addWidget(segment);
-        m_segments.append(segment);
-    }
+    row->addWidget(m_picker);
     row->addStretch(1);
-    return picker;
+    return holder;
 }
 
 QAbstractButton *GeneralSettings::segment(Appearance appearance) const
 {
-    const qsizetype index = Appearances::allCases().indexOf(appearance);
-    return index >= 0 && index < m_segments.size() ? m_segments[index] : nullptr;
+    return m_picker->segment(Appearances::rawValue(appearance));
 }
 
 void GeneralSettings::showAppearance()
 {
     // Exactly the stored value: an unknown one checks no segment.
-    const std::optional<Appearance> stored = Appearances::fromRawValue(m_appearance->raw());
-    const QList<Appearance> cases = Appearances::allCases();
-    for (qsizetype i = 0; i < cases.size() && i < m_segments.size(); ++i)
-        m_segments[i]->setChecked(stored == cases[i]);
+    m_picker->setSelection(m_appearance->raw());
 }
 
 QString GeneralSettings::versionText()

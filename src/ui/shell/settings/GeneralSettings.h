@@ -2,7 +2,6 @@
 
 #include "ui/kit/theme/Appearance.h"
 
-#include <QList>
 #include <QWidget>
 
 #include <functional>
@@ -11,6 +10,7 @@ class AppearancePreference;
 class QAbstractButton;
 class QLabel;
 class QPushButton;
+class SegmentedPicker;
 
 // The general tab of the settings window: the appearance (one segment per Appearance; none is
 // checked while the stored value is none of them), the download location with a button that
@@ -35,7 +35,7 @@ private:
 
     AppearancePreference *m_appearance;
     std::function<void()> m_revealDownloads;
-    QList<QAbstractButton *> m_segments;
+    SegmentedPicker *m_picker = nullptr;
     QPushButton *m_reveal = nullptr;
     QLabel *m_version = nullptr;
 };

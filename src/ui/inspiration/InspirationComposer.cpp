@@ -448,8 +448,9 @@ void InspirationComposer::openOptions()
     if (m_optionsSheet)
         return;
     InspirationStore *state = m_store->inspiration();
+    // The composer owns it: the sheet closes with the screen (a sign-out deletes it).
     m_optionsSheet = new AgentOptionsSheet(state->models(), state->skills(), m_agentOptions,
-                                           [this](JSON options) { m_agentOptions = std::move(options); }, window());
+                                           [this](JSON options) { m_agentOptions = std::move(options); }, this);
     m_optionsSheet->setAttribute(Qt::WA_DeleteOnClose);
     m_optionsSheet->open();
 }
@@ -484,7 +485,7 @@ void InspirationComposer::openGeneration()
             self->setReferences({});
         });
     };
-    m_generation = new GenerationSheet(m_store, m_images, std::move(inputs), window());
+    m_generation = new GenerationSheet(m_store, m_images, std::move(inputs), this);
     m_generation->setAttribute(Qt::WA_DeleteOnClose);
     m_generation->open();
 }

@@ -371,6 +371,39 @@ private slots:
         QCOMPARE(screen.service().requestsTo(generate).size(), 1);
     }
 
+    // The composer's sheets belong to the screen, not to the window around it: when the screen
+    // goes (a sign-out deletes it) they go too, so nothing of them can write afterwards.
+    void composerSheetsGoWithTheScreen_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::newRow("agent options") << QStringLiteral("agent");
+        QTest::newRow("generation") << QStringLiteral("image");
+    }
+    void composerSheetsGoWithTheScreen()
+    {
+        QFETCH(QString, mode);
+        CreationScreen screen;
+        QWidget window;
+        window.resize(1000, 900);
+        screen.view->setParent(&window);
+        window.show();
+        screen.view->show();
+        screen.composer().setMode(mode);
+        screen.composer().editor()->setPlainText(QStringLiteral("一只猫"));
+        QPointer<QDialog> sheet;
+        if (mode == u"agent") {
+            screen.composer().optionsButton()->click();
+            sheet = screen.composer().optionsSheet();
+        } else {
+            screen.composer().submit();
+            sheet = screen.composer().generationSheet();
+        }
+        QVERIFY(sheet);
+        QVERIFY(QTest::qWaitForWindowExposed(sheet));
+        screen.view.reset();
+        QVERIFY(!sheet);
+    }
+
     void uploadNamingAndWorkspaceSwitch()
     {
         CreationScreen screen;

@@ -404,8 +404,11 @@ void InspirationComposer::addUploaded(MediaKind kind, const QString &url)
 void InspirationComposer::upload(MediaKind kind, LocalFile file)
 {
     const QString team = m_store->inspiration()->teamID();
-    if (m_store->busy())
+    if (m_store->busy()) {
+        // Picked while something else runs: dropped, and its private copy with it.
+        file.cleanup();
         return;
+    }
     QPointer<InspirationComposer> self(this);
     m_store->upload(std::move(file), QStringLiteral("open-gen"), QString(), this, [self, team, kind](QString url) {
         // An upload that outlived its workspace must not leak into the next one.

@@ -429,6 +429,21 @@ private slots:
         QCOMPARE(screen.composer().references().size(), 3);
     }
 
+    // A file picked while the application store is busy is dropped with its private copy.
+    void pickWhileBusyLeavesNoCopy()
+    {
+        CreationScreen screen;
+        QObject gate;
+        holdBusy(screen.fixture.store(), gate);
+        const LocalFile file = pickedImage();
+        emit screen.composer().mediaPicker()->picked(MediaKind::image, file);
+        QVERIFY(!folderExists(file));
+        release(gate);
+        QVERIFY(StoreFixture::waitFor([&] { return !screen.fixture.store().busy(); }));
+        QVERIFY(screen.service().requestsTo(QStringLiteral("upload/public-token")).isEmpty());
+        QVERIFY(screen.composer().references().isEmpty());
+    }
+
     void workspaceChangeClearsComposer()
     {
         CreationScreen screen;

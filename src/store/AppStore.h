@@ -314,7 +314,7 @@ private:
     QCoro::Task<JSON> loadMaterial(QString team, Route route, CancelToken cancel);
     QCoro::Task<JSON> loadStoryboard(QString team, Route route, CancelToken cancel);
     QCoro::Task<JSON> referencePage(QString team, Route route, int page, int pageSize, CancelToken cancel);
-    QCoro::Task<void> actionTask(QString path, JSON body, QString team, QString project, QString key, JSON receipt,
+    QCoro::Task<void> actionTask(QString path, JSON body, Staleness asked, QString project, QString key, JSON receipt,
                                  QPointer<QObject> context, bool guarded, std::function<void(JSON)> after);
     QCoro::Task<JSON> refreshProject(QString team, Route route, JSON data, CancelToken cancel);
     QCoro::Task<JSON> refreshMaterials(QString team, Route route, JSON data, CancelToken cancel);

@@ -304,11 +304,11 @@ private:
     friend class TestAppStoreActions;
     friend class TestAppStorePolling;
     QCoro::Task<JSON> fetch(QString path, QString team, QString project, APIClient::Query query, CancelToken cancel);
-    QCoro::Task<void> loadOptionsIfNeeded(QString team, CancelToken cancel);
-    QCoro::Task<JSON> loadProjects(QString team, Route route, CancelToken cancel);
+    QCoro::Task<void> loadOptionsIfNeeded(Staleness asked, CancelToken cancel);
+    QCoro::Task<JSON> loadProjects(Staleness asked, Route route, CancelToken cancel);
     QCoro::Task<JSON> loadTeams();
     QCoro::Task<JSON> loadProfile(QString team, Route route, CancelToken cancel);
-    QCoro::Task<JSON> loadProject(QString team, Route route, CancelToken cancel);
+    QCoro::Task<JSON> loadProject(Staleness asked, Route route, CancelToken cancel);
     QCoro::Task<JSON> loadEpisode(QString team, Route route, CancelToken cancel);
     QCoro::Task<JSON> loadMaterials(QString team, Route route, CancelToken cancel);
     QCoro::Task<JSON> loadMaterial(QString team, Route route, CancelToken cancel);

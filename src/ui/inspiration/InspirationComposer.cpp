@@ -403,16 +403,16 @@ void InspirationComposer::addUploaded(MediaKind kind, const QString &url)
 
 void InspirationComposer::upload(MediaKind kind, LocalFile file)
 {
-    const QString team = m_store->inspiration()->teamID();
     if (m_store->busy()) {
         // Picked while something else runs: dropped, and its private copy with it.
         file.cleanup();
         return;
     }
     QPointer<InspirationComposer> self(this);
-    m_store->upload(std::move(file), QStringLiteral("open-gen"), QString(), this, [self, team, kind](QString url) {
-        // An upload that outlived its workspace must not leak into the next one.
-        if (!self || self->m_store->inspiration()->teamID() != team)
+    const Staleness asked = m_store->staleness();
+    m_store->upload(std::move(file), QStringLiteral("open-gen"), QString(), this, [self, asked, kind](QString url) {
+        // An upload that outlived its workspace or session must not leak into the next one.
+        if (!self || asked.isStale(self->m_store->staleness()))
             return;
         self->addUploaded(kind, url);
     });

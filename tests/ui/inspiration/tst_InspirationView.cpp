@@ -419,14 +419,19 @@ private slots:
         screen.service().enqueue("GET", QStringLiteral("upload/public-token"), FakeReply::held());
         emit screen.composer().mediaPicker()->picked(MediaKind::image, pickedImage());
         QVERIFY(StoreFixture::waitFor([&] { return screen.service().heldCount() == 1; }));
-        // The store rebinds while the application store is still busy with the upload.
-        screen.state().bind(QStringLiteral("t2"));
+        // The workspace changes while the application store is still busy with the upload; the
+        // composer starts again and the late upload stays out of it.
+        screen.service().enqueue("GET", QStringLiteral("team/list"),
+                                 FakeReply::envelope(JSON::object({{"list", JSON::array({JSON::object({{"id", "t2"}})})}})));
+        runSync(screen.fixture.store().reloadTeams());
+        QCOMPARE(screen.state().teamID(), QStringLiteral("t2"));
+        QVERIFY(screen.composer().references().isEmpty());
         screen.service().releaseAll(FakeReply::envelope(JSON::object({{"signedUrl", screen.service().url("/bucket/a/b.png?sig=1")},
                                                                       {"host", "https://cdn.example.com/"},
                                                                       {"objectKey", "a/b.png"}})));
         QVERIFY(StoreFixture::waitFor([&] { return !screen.fixture.store().busy(); }));
         QCOMPARE(screen.fixture.store().notice(), std::optional<QString>(QStringLiteral("文件上传成功")));
-        QCOMPARE(screen.composer().references().size(), 3);
+        QVERIFY(screen.composer().references().isEmpty());
     }
 
     // A file picked while the application store is busy is dropped with its private copy.

@@ -125,6 +125,31 @@ bool isPickFolder(const QFileInfo &folder)
            && !folder.isSymLink();
 }
 
+// An existing real folder (no link) owned by this user; nothing is created or changed.
+bool isOwnFolder(const QString &path)
+{
+#ifdef Q_OS_UNIX
+    struct stat status {};
+    return ::lstat(QFile::encodeName(path).constData(), &status) == 0 && S_ISDIR(status.st_mode)
+           && status.st_uid == ::geteuid();
+#else
+    const QFileInfo info(path);
+    return info.isDir() && !info.isSymLink();
+#endif
+}
+
+void removeLeftovers(const QDateTime &cutoff)
+{
+    if (!isOwnFolder(LocalFile::userTemporaryDirectory()) || !isOwnFolder(LocalFile::uploadsDirectory()))
+        return;
+    const QFileInfoList entries = QDir(LocalFile::uploadsDirectory())
+                                      .entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks | QDir::Hidden);
+    for (const QFileInfo &entry : entries) {
+        if (isPickFolder(entry) && entry.lastModified() < cutoff)
+            QDir(entry.absoluteFilePath()).removeRecursively();
+    }
+}
+
 } // namespace
 
 LocalFile::LocalFile(QUrl url, QString name, QString mimeType)
@@ -170,6 +195,11 @@ QString LocalFile::mime(const QString &path)
     if (type.isDefault() || type.name().isEmpty())
         return QStringLiteral("application/octet-stream");
     return type.name();
+}
+
+QFuture<void> LocalFile::sweep(QDateTime cutoff)
+{
+    return QtConcurrent::run(removeLeftovers, std::move(cutoff));
 }
 
 void LocalFile::cleanup() const

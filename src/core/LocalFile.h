@@ -2,6 +2,8 @@
 
 #include "MediaKind.h"
 
+#include <QDateTime>
+#include <QFuture>
 #include <QString>
 #include <QUrl>
 
@@ -42,6 +44,12 @@ public:
     // folder (a UUID-named child of the uploads folder, not a link): a malformed value must not
     // delete anything else. Never fails; a failure to remove is ignored.
     void cleanup() const;
+
+    // Removes the pick folders an earlier run left behind (a crash, a copy nobody took) whose
+    // last change is before `cutoff`, on a pool thread: their size is unknown. Only folders a
+    // cleanup() would remove are touched, and nothing when the private folders above them are
+    // not this user's own real folders.
+    static QFuture<void> sweep(QDateTime cutoff);
 
     bool operator==(const LocalFile &other) const = default;
 

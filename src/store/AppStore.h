@@ -304,17 +304,17 @@ private:
     friend class TestAppStoreActions;
     friend class TestAppStorePolling;
     QCoro::Task<JSON> fetch(QString path, QString team, QString project, APIClient::Query query, CancelToken cancel);
-    QCoro::Task<void> loadOptionsIfNeeded(QString team, CancelToken cancel);
-    QCoro::Task<JSON> loadProjects(QString team, Route route, CancelToken cancel);
+    QCoro::Task<void> loadOptionsIfNeeded(Staleness asked, CancelToken cancel);
+    QCoro::Task<JSON> loadProjects(Staleness asked, Route route, CancelToken cancel);
     QCoro::Task<JSON> loadTeams();
     QCoro::Task<JSON> loadProfile(QString team, Route route, CancelToken cancel);
-    QCoro::Task<JSON> loadProject(QString team, Route route, CancelToken cancel);
+    QCoro::Task<JSON> loadProject(Staleness asked, Route route, CancelToken cancel);
     QCoro::Task<JSON> loadEpisode(QString team, Route route, CancelToken cancel);
     QCoro::Task<JSON> loadMaterials(QString team, Route route, CancelToken cancel);
     QCoro::Task<JSON> loadMaterial(QString team, Route route, CancelToken cancel);
     QCoro::Task<JSON> loadStoryboard(QString team, Route route, CancelToken cancel);
     QCoro::Task<JSON> referencePage(QString team, Route route, int page, int pageSize, CancelToken cancel);
-    QCoro::Task<void> actionTask(QString path, JSON body, QString team, QString project, QString key, JSON receipt,
+    QCoro::Task<void> actionTask(QString path, JSON body, Staleness asked, QString project, QString key, JSON receipt,
                                  QPointer<QObject> context, bool guarded, std::function<void(JSON)> after);
     QCoro::Task<JSON> refreshProject(QString team, Route route, JSON data, CancelToken cancel);
     QCoro::Task<JSON> refreshMaterials(QString team, Route route, JSON data, CancelToken cancel);

@@ -97,7 +97,8 @@ void AppStore::action(QString path, JSON body, Route route, JSON data, QObject *
 {
     if (m_busy)
         return;
-    const QString team = teamID();
+    const Staleness asked = staleness();
+    const QString team = asked.team;
     const std::optional<QString> label = operationLabel(path);
     const QString key = scope(route, team) + path;
 
@@ -117,14 +118,14 @@ void AppStore::action(QString path, JSON body, Route route, JSON data, QObject *
 
     const QPointer<QObject> guard(context);
     const bool guarded = context != nullptr;
-    write([this, path, body, team, project = route.project, key, receipt, guard, guarded, after] {
-        return actionTask(path, body, team, project, key, receipt, guard, guarded, after);
+    write([this, path, body, asked, project = route.project, key, receipt, guard, guarded, after] {
+        return actionTask(path, body, asked, project, key, receipt, guard, guarded, after);
     });
 }
 
 // `receipt` is this call's own copy: reconciliation may rewrite the stored one meanwhile, and
 // the outcome of this request is what counts.
-QCoro::Task<void> AppStore::actionTask(QString path, JSON body, QString team, QString project, QString key,
+QCoro::Task<void> AppStore::actionTask(QString path, JSON body, Staleness asked, QString project, QString key,
                                        JSON receipt, QPointer<QObject> context, bool guarded,
                                        std::function<void(JSON)> after)
 {
@@ -133,7 +134,7 @@ QCoro::Task<void> AppStore::actionTask(QString path, JSON body, QString team, QS
     const std::shared_ptr<APIClient> client = m_api;
     JSON answer;
     try {
-        answer = co_await client->request(path, team, project, body);
+        answer = co_await client->request(path, asked.team, project, body);
     } catch (...) {
         if (self && label)
             saveReceipt(key, failedReceipt(receipt, std::current_exception()));
@@ -142,12 +143,13 @@ QCoro::Task<void> AppStore::actionTask(QString path, JSON body, QString team, QS
     if (!self)
         co_return;
 
-    if (label) {
+    // The receipt keeps the outcome under the workspace it was sent for; the notice and the
+    // completion speak to the session and workspace that asked, not to whoever came after.
+    if (label)
         saveReceipt(key, succeededReceipt(receipt, path, answer));
-        setNotice(succeededNotice(*label, path, answer));
-    } else {
-        setNotice(QStringLiteral("操作成功"));
-    }
+    if (asked.isStale(staleness()))
+        co_return;
+    setNotice(label ? succeededNotice(*label, path, answer) : QStringLiteral("操作成功"));
     // The page that asked may be gone; the write itself stands either way.
     if (after && (!guarded || context))
         after(answer);

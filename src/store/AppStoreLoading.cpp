@@ -22,15 +22,17 @@ QCoro::Task<JSON> AppStore::fetch(QString path, QString team, QString project, A
 
 QCoro::Task<JSON> AppStore::load(Route route, CancelToken cancel)
 {
-    // Every request of one load carries the workspace selected now.
-    const QString team = teamID();
+    // Every request of one load carries the workspace selected now; what the load keeps in the
+    // store belongs to that workspace in this session.
+    const Staleness asked = staleness();
+    const QString team = asked.team;
     switch (route.screen) {
     case Screen::home:
     case Screen::assets:
     case Screen::purchase:
         co_return JSON::object();
     case Screen::projects:
-        co_return co_await loadProjects(team, route, cancel);
+        co_return co_await loadProjects(asked, route, cancel);
     case Screen::teams:
         co_return co_await loadTeams();
     case Screen::profile:
@@ -40,7 +42,7 @@ QCoro::Task<JSON> AppStore::load(Route route, CancelToken cancel)
     case Screen::project:
     case Screen::global:
     case Screen::player:
-        co_return co_await loadProject(team, route, cancel);
+        co_return co_await loadProject(asked, route, cancel);
     case Screen::episode:
         co_return co_await loadEpisode(team, route, cancel);
     case Screen::materials:
@@ -53,30 +55,29 @@ QCoro::Task<JSON> AppStore::load(Route route, CancelToken cancel)
     co_return JSON::object();
 }
 
-QCoro::Task<void> AppStore::loadOptionsIfNeeded(QString team, CancelToken cancel)
+QCoro::Task<void> AppStore::loadOptionsIfNeeded(Staleness asked, CancelToken cancel)
 {
     if (m_options.size() > 0)
         co_return;
     const QPointer<AppStore> self(this);
     // An answer that arrives after a workspace switch or a sign-out belongs to what was left
-    // behind: the options are those of the workspace the load asked for, in this session.
-    const Staleness asked{m_session, team};
-    JSON answer = co_await fetch(QStringLiteral("workspace/options"), team, {}, {}, cancel);
+    // behind: the options are those of the workspace the load began in, in that session.
+    JSON answer = co_await fetch(QStringLiteral("workspace/options"), asked.team, {}, {}, cancel);
     if (!self)
         throw TaskCancelled();
     if (!asked.isStale(staleness()))
         setOptions(std::move(answer));
 }
 
-QCoro::Task<JSON> AppStore::loadProjects(QString team, Route route, CancelToken cancel)
+QCoro::Task<JSON> AppStore::loadProjects(Staleness asked, Route route, CancelToken cancel)
 {
-    if (team.isEmpty())
+    if (asked.team.isEmpty())
         co_return JSON::object();
     const QPointer<AppStore> self(this);
-    JSON list = co_await fetch(QStringLiteral("workspace/projects"), team, route.project, {}, cancel);
+    JSON list = co_await fetch(QStringLiteral("workspace/projects"), asked.team, route.project, {}, cancel);
     if (!self)
         throw TaskCancelled();
-    co_await loadOptionsIfNeeded(team, cancel);
+    co_await loadOptionsIfNeeded(asked, cancel);
     co_return list;
 }
 
@@ -113,13 +114,14 @@ QCoro::Task<JSON> AppStore::loadProfile(QString team, Route route, CancelToken c
     co_return profile;
 }
 
-QCoro::Task<JSON> AppStore::loadProject(QString team, Route route, CancelToken cancel)
+QCoro::Task<JSON> AppStore::loadProject(Staleness asked, Route route, CancelToken cancel)
 {
     const QPointer<AppStore> self(this);
+    const QString team = asked.team;
     JSON detail = co_await fetch(QStringLiteral("workspace/project/detail"), team, route.project, {}, cancel);
     if (!self)
         throw TaskCancelled();
-    co_await loadOptionsIfNeeded(team, cancel);
+    co_await loadOptionsIfNeeded(asked, cancel);
     if (!self)
         throw TaskCancelled();
     const JSON episodes = co_await fetch(QStringLiteral("workspace/episodes"), team, route.project, {}, cancel);

@@ -111,7 +111,8 @@ QCoro::Task<void> AssetCenterStore::runLoad(QString team, int next, APIClient::Q
             setLoadingDone();
         co_return;
     }
-    const quint64 session = store->session();
+    // An expiry this load reports after a new sign-in is not the new session's.
+    const Staleness startedIn = store->sessionStaleness();
     const std::shared_ptr<APIClient> client = store->api();
     std::exception_ptr failure;
     JSON answer;
@@ -129,7 +130,7 @@ QCoro::Task<void> AssetCenterStore::runLoad(QString team, int next, APIClient::Q
     }
     if (!isCancellation(failure)) {
         if (m_store && isUnauthorized(failure))
-            m_store->handle(failure, session);
+            m_store->handle(failure, startedIn.session);
         if (!self)
             co_return;
         // Also after a sign-out has unbound the store: the text stays until the next workspace.

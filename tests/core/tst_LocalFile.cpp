@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QUuid>
 
+#include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -36,6 +37,7 @@ private slots:
     void cleanupIgnoresALinkedFolder();
     void uploadsFolderIsPrivate();
     void uploadsFolderRefusesALink();
+    void sweepRemovesOnlyOldPickFolders();
 
 private:
     QString source(const QString &name) const { return m_sources->filePath(name); }
@@ -337,6 +339,61 @@ void LocalFileTest::uploadsFolderRefusesALink()
     QFile::remove(root);
     QCOMPARE(describe(error), QStringLiteral("临时文件夹创建失败"));
     QVERIFY(QDir(target).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+}
+
+namespace {
+
+// Dates the entry (not what a link points at) `days` back.
+bool backdate(const QString &path, int days)
+{
+    const time_t when = ::time(nullptr) - time_t(days) * 24 * 3600;
+    const struct timespec times[2] = {{when, 0}, {when, 0}};
+    return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+QString withFile(const QString &folder)
+{
+    QFile file(folder + QStringLiteral("/copy.bin"));
+    if (!QDir().mkpath(folder) || !file.open(QIODevice::WriteOnly) || file.write("bytes") != 5)
+        qFatal("cannot write into %s", qPrintable(folder));
+    return file.fileName();
+}
+
+} // namespace
+
+// Copies an earlier run left behind go once they are a day old; a fresh pick, anything not
+// named like a pick folder and what a link points at stay.
+void LocalFileTest::sweepRemovesOnlyOldPickFolders()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("dates entries with the POSIX call");
+#endif
+    const QString oldPick = LocalFile::temporaryDirectory();
+    withFile(oldPick);
+    QVERIFY(backdate(oldPick, 2));
+    const QString freshPick = LocalFile::temporaryDirectory();
+    withFile(freshPick);
+    const QString foreign = LocalFile::uploadsDirectory() + QStringLiteral("/keep");
+    const QString foreignFile = withFile(foreign);
+    QVERIFY(backdate(foreign, 2));
+    const QString target = m_sources->filePath(QStringLiteral("precious"));
+    const QString targetFile = withFile(target);
+    QVERIFY(backdate(target, 2));
+    const QString link = LocalFile::uploadsDirectory() + u'/'
+                         + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    QVERIFY(QFile::link(target, link));
+    QVERIFY(backdate(link, 2));
+
+    LocalFile::sweep(QDateTime::currentDateTimeUtc().addDays(-1)).waitForFinished();
+
+    QVERIFY(!QFileInfo::exists(oldPick));
+    QVERIFY(QFileInfo::exists(freshPick + QStringLiteral("/copy.bin")));
+    QVERIFY(QFileInfo::exists(foreignFile));
+    QVERIFY(QFileInfo(link).isSymLink());
+    QVERIFY(QFileInfo::exists(targetFile));
+    QFile::remove(link);
+    QDir(foreign).removeRecursively();
+    QDir(freshPick).removeRecursively();
 }
 
 MIRAVEL_TEST_MAIN(LocalFileTest, QCoreApplication)

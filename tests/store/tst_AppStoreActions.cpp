@@ -1,3 +1,4 @@
+#include "support/RunSync.h"
 #include "support/StoreFixture.h"
 #include "support/TestEnvironment.h"
 
@@ -284,6 +285,45 @@ private slots:
                      [&](JSON) { busyInside = store.busy(); });
         QVERIFY(setup.idle());
         QVERIFY(busyInside);
+    }
+
+    // A write that outlives its session or workspace keeps its receipt, but its notice and its
+    // completion do not reach whoever came after.
+    void lateSuccessStaysWithItsSession_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<QString>("status"); // of the receipt afterwards; empty: none stored
+        QTest::newRow("generation, signed out") << generate << "signOut" << "pending";
+        QTest::newRow("unlabelled, signed out") << update << "signOut" << "";
+        QTest::newRow("generation, other workspace") << generate << "switch" << "pending";
+    }
+    void lateSuccessStaysWithItsSession()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, meanwhile);
+        QFETCH(QString, status);
+
+        Setup setup(FakeReply::held());
+        AppStore &store = setup.store;
+        FakeService &service = setup.fixture.service();
+        bool called = false;
+        store.action(path, JSON::object(), materialPage, JSON::object(), nullptr, [&](JSON) { called = true; });
+        QVERIFY(StoreFixture::waitFor([&] { return service.heldCount() == 1; }));
+        if (meanwhile == u"switch") {
+            service.enqueue("GET", QStringLiteral("team/list"),
+                            FakeReply::envelope(JSON::object({{"list", JSON::array({JSON::object({{"id", "8"}})})}})));
+            runSync(store.reloadTeams());
+            QCOMPARE(store.teamID(), QStringLiteral("8"));
+        } else {
+            store.reset();
+        }
+        service.release(FakeReply::envelope(JSON::object({{"taskStatus", "pending"}})));
+        QVERIFY(setup.idle());
+        QTest::qWait(20);
+        QCOMPARE(store.notice(), std::nullopt);
+        QVERIFY(!called);
+        QCOMPARE(store.receipts().value(setup.key(path)).text(u"status"), status);
     }
 
     // The screen is not part of the key: the project and global pages share receipts.

@@ -309,8 +309,8 @@ void AssetCenterView::open(const JSON &asset)
 {
     if (m_sheet)
         return;
-    auto *sheet = new AssetDetailSheet(asset, m_context.images(), [this](JSON reference) { reuse(reference); },
-                                       window());
+    // The page owns it: the sheet closes with the page (a sign-out deletes it).
+    auto *sheet = new AssetDetailSheet(asset, m_context.images(), [this](JSON reference) { reuse(reference); }, this);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     m_sheet = sheet;
     connect(sheet, &QDialog::finished, this, [this, sheet] {

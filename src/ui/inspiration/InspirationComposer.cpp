@@ -404,13 +404,16 @@ void InspirationComposer::addUploaded(MediaKind kind, const QString &url)
 
 void InspirationComposer::upload(MediaKind kind, LocalFile file)
 {
-    const QString team = m_store->inspiration()->teamID();
-    if (m_store->busy())
+    if (m_store->busy()) {
+        // Picked while something else runs: dropped, and its private copy with it.
+        file.cleanup();
         return;
+    }
     QPointer<InspirationComposer> self(this);
-    m_store->upload(std::move(file), QStringLiteral("open-gen"), QString(), this, [self, team, kind](QString url) {
-        // An upload that outlived its workspace must not leak into the next one.
-        if (!self || self->m_store->inspiration()->teamID() != team)
+    const Staleness asked = m_store->staleness();
+    m_store->upload(std::move(file), QStringLiteral("open-gen"), QString(), this, [self, asked, kind](QString url) {
+        // An upload that outlived its workspace or session must not leak into the next one.
+        if (!self || asked.isStale(self->m_store->staleness()))
             return;
         self->addUploaded(kind, url);
     });
@@ -449,8 +452,9 @@ void InspirationComposer::openOptions()
     if (m_optionsSheet)
         return;
     InspirationStore *state = m_store->inspiration();
+    // The composer owns it: the sheet closes with the screen (a sign-out deletes it).
     m_optionsSheet = new AgentOptionsSheet(state->models(), state->skills(), m_agentOptions,
-                                           [this](JSON options) { m_agentOptions = std::move(options); }, window());
+                                           [this](JSON options) { m_agentOptions = std::move(options); }, this);
     m_optionsSheet->setAttribute(Qt::WA_DeleteOnClose);
     m_optionsSheet->open();
 }
@@ -485,7 +489,7 @@ void InspirationComposer::openGeneration()
             self->setReferences({});
         });
     };
-    m_generation = new GenerationSheet(m_store, m_images, std::move(inputs), window());
+    m_generation = new GenerationSheet(m_store, m_images, std::move(inputs), this);
     m_generation->setAttribute(Qt::WA_DeleteOnClose);
     m_generation->open();
 }

@@ -274,23 +274,23 @@ void MaterialDetailView::picked(MediaKind, const LocalFile &file)
         file.cleanup();
         return;
     }
+    // The upload and the picture's update are one piece of the user's work: the update follows
+    // even when the page went away meanwhile, as long as the session and workspace are the same.
     const QPointer<MaterialDetailView> self(this);
-    store->upload(file, QStringLiteral("common"), m_route.project, this, [self](QString address) {
-        if (self)
-            self->pictureUploaded(address);
+    const QPointer<AppStore> alive(store);
+    const Route route = m_route;
+    const Staleness asked = store->staleness();
+    store->upload(file, QStringLiteral("common"), route.project, store, [self, alive, route, asked](QString address) {
+        if (!alive || asked.isStale(alive->staleness()))
+            return;
+        const JSON body = JSON::object({{QStringLiteral("materialId"), JSON(route.item)},
+                                        {QStringLiteral("imageUrl"), JSON(address)}});
+        alive->action(QStringLiteral("workspace/materials/update"), body, route, JSON::object(), self.data(),
+                      [self](JSON) {
+                          if (self)
+                              self->reload();
+                      });
     });
-}
-
-void MaterialDetailView::pictureUploaded(const QString &address)
-{
-    const JSON body = JSON::object({{QStringLiteral("materialId"), JSON(m_route.item)},
-                                    {QStringLiteral("imageUrl"), JSON(address)}});
-    const QPointer<MaterialDetailView> self(this);
-    m_context.store()->action(QStringLiteral("workspace/materials/update"), body, m_route, JSON::object(), this,
-                              [self](JSON) {
-                                  if (self)
-                                      self->reload();
-                              });
 }
 
 void MaterialDetailView::openGeneration()

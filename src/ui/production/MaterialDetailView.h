@@ -57,7 +57,6 @@ private:
     void render();
     void renderVersions(const JSON &data);
     void reload();
-    void pictureUploaded(const QString &address);
     void submit(JSON body, JSON data);
     void makeMain(const QString &versionID);
     void preview(const QString &url, const QString &title);

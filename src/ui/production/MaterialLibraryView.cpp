@@ -285,7 +285,6 @@ QCoro::Task<void> MaterialLibraryView::loadMore()
     // A reload, a type change or another workspace since the request makes its answer stale.
     const Staleness asked = store->staleness(m_model->serial());
     const QString type = m_type;
-    const quint64 session = store->session();
     try {
         const JSON result = co_await store->moreMaterials(m_route, m_model->data());
         if (!self)
@@ -294,7 +293,7 @@ QCoro::Task<void> MaterialLibraryView::loadMore()
             m_model->replaceData(result);
     } catch (...) {
         if (storeAlive)
-            storeAlive->handle(std::current_exception(), session);
+            storeAlive->handle(std::current_exception(), asked.session);
     }
     if (!self)
         co_return;

@@ -153,7 +153,8 @@ void MainWindow::syncTeamsSheet()
     }
     if (m_teamsSheet || !isVisible())
         return;
-    auto *sheet = new TeamsSheet(m_store, window());
+    // Owned by this screen, so it closes with the session that showed it.
+    auto *sheet = new TeamsSheet(m_store, this);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     connect(sheet, &QDialog::finished, this, [this, sheet] {
         if (m_teamsSheet != sheet)

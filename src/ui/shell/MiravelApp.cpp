@@ -1,5 +1,6 @@
 #include "ui/shell/MiravelApp.h"
 
+#include "core/LocalFile.h"
 #include "ui/kit/media/MediaSaver.h"
 #include "ui/kit/page/AppActivity.h"
 #include "ui/kit/page/PageContext.h"
@@ -109,6 +110,10 @@ void MiravelApp::start()
     m_window->setCentralWidget(startingScreen());
     m_window->resize(defaultWindowSize);
     m_window->show();
+    // Copies of picks a crash or a dropped pick left behind; on a pool thread, so the window
+    // does not wait for it. Only those a day old: another running instance may be uploading a
+    // fresh one.
+    LocalFile::sweep(QDateTime::currentDateTimeUtc().addDays(-1));
     launch();
 }
 

@@ -142,7 +142,7 @@ QCoro::Task<void> TeamsSheet::runReload(QPointer<AppStore> store, QPointer<Teams
         co_return;
     if (sheet)
         sheet->setLoading(true);
-    const quint64 session = store->session();
+    const Staleness asked = store->sessionStaleness();
     std::exception_ptr failed;
     try {
         co_await store->reloadTeams();
@@ -150,7 +150,7 @@ QCoro::Task<void> TeamsSheet::runReload(QPointer<AppStore> store, QPointer<Teams
         failed = std::current_exception();
     }
     if (failed && store)
-        store->handle(failed, session);
+        store->handle(failed, asked.session);
     if (sheet)
         sheet->setLoading(false);
 }

@@ -333,6 +333,26 @@ private slots:
                  JSON::object({{"url", "https://cdn.example/2"}, {"mediaType", "image"}, {"name", "作品 2"}}));
     }
 
+    // The detail sheet belongs to the page, not to the window around it: when the page goes
+    // (a sign-out deletes it) the sheet goes too, and "用作参考" can no longer reach it.
+    void sheetGoesWithThePage()
+    {
+        AssetScreen screen(page(1, 2, 2));
+        QVERIFY(screen.settle());
+        QWidget window;
+        window.resize(1000, 800);
+        screen.view->setParent(&window);
+        window.show();
+        screen.view->show();
+        screen.view->open(asset(QStringLiteral("2")));
+        QPointer<AssetDetailSheet> sheet = screen.view->detailSheet();
+        QVERIFY(sheet);
+        QVERIFY(QTest::qWaitForWindowExposed(sheet));
+        screen.view.reset();
+        QVERIFY(!sheet);
+        QCOMPARE(screen.fixture.store().assetDraft(), std::nullopt);
+    }
+
     void screenshots()
     {
         Theme theme(std::make_unique<NoPreference>());

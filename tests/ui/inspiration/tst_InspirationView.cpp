@@ -396,6 +396,39 @@ private slots:
         QCOMPARE(screen.service().requestsTo(generate).size(), 1);
     }
 
+    // The composer's sheets belong to the screen, not to the window around it: when the screen
+    // goes (a sign-out deletes it) they go too, so nothing of them can write afterwards.
+    void composerSheetsGoWithTheScreen_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::newRow("agent options") << QStringLiteral("agent");
+        QTest::newRow("generation") << QStringLiteral("image");
+    }
+    void composerSheetsGoWithTheScreen()
+    {
+        QFETCH(QString, mode);
+        CreationScreen screen;
+        QWidget window;
+        window.resize(1000, 900);
+        screen.view->setParent(&window);
+        window.show();
+        screen.view->show();
+        screen.composer().setMode(mode);
+        screen.composer().editor()->setPlainText(QStringLiteral("一只猫"));
+        QPointer<QDialog> sheet;
+        if (mode == u"agent") {
+            screen.composer().optionsButton()->click();
+            sheet = screen.composer().optionsSheet();
+        } else {
+            screen.composer().submit();
+            sheet = screen.composer().generationSheet();
+        }
+        QVERIFY(sheet);
+        QVERIFY(QTest::qWaitForWindowExposed(sheet));
+        screen.view.reset();
+        QVERIFY(!sheet);
+    }
+
     void uploadNamingAndWorkspaceSwitch()
     {
         CreationScreen screen;
@@ -411,14 +444,34 @@ private slots:
         screen.service().enqueue("GET", QStringLiteral("upload/public-token"), FakeReply::held());
         emit screen.composer().mediaPicker()->picked(MediaKind::image, pickedImage());
         QVERIFY(StoreFixture::waitFor([&] { return screen.service().heldCount() == 1; }));
-        // The store rebinds while the application store is still busy with the upload.
-        screen.state().bind(QStringLiteral("t2"));
+        // The workspace changes while the application store is still busy with the upload; the
+        // composer starts again and the late upload stays out of it.
+        screen.service().enqueue("GET", QStringLiteral("team/list"),
+                                 FakeReply::envelope(JSON::object({{"list", JSON::array({JSON::object({{"id", "t2"}})})}})));
+        runSync(screen.fixture.store().reloadTeams());
+        QCOMPARE(screen.state().teamID(), QStringLiteral("t2"));
+        QVERIFY(screen.composer().references().isEmpty());
         screen.service().releaseAll(FakeReply::envelope(JSON::object({{"signedUrl", screen.service().url("/bucket/a/b.png?sig=1")},
                                                                       {"host", "https://cdn.example.com/"},
                                                                       {"objectKey", "a/b.png"}})));
         QVERIFY(StoreFixture::waitFor([&] { return !screen.fixture.store().busy(); }));
         QCOMPARE(screen.fixture.store().notice(), std::optional<QString>(QStringLiteral("文件上传成功")));
-        QCOMPARE(screen.composer().references().size(), 3);
+        QVERIFY(screen.composer().references().isEmpty());
+    }
+
+    // A file picked while the application store is busy is dropped with its private copy.
+    void pickWhileBusyLeavesNoCopy()
+    {
+        CreationScreen screen;
+        QObject gate;
+        holdBusy(screen.fixture.store(), gate);
+        const LocalFile file = pickedImage();
+        emit screen.composer().mediaPicker()->picked(MediaKind::image, file);
+        QVERIFY(!folderExists(file));
+        release(gate);
+        QVERIFY(StoreFixture::waitFor([&] { return !screen.fixture.store().busy(); }));
+        QVERIFY(screen.service().requestsTo(QStringLiteral("upload/public-token")).isEmpty());
+        QVERIFY(screen.composer().references().isEmpty());
     }
 
     void workspaceChangeClearsComposer()

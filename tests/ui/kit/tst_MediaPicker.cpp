@@ -46,6 +46,7 @@ private slots:
     void failedPickShowsTheAlert();
     void failureBeforeTheDialogClosesOutlivesIt();
     void screenGoneBeforeTheCopyEndsLeavesNoCopy();
+    void alertGoesWithTheScreen();
 
 private:
     QFileDialog *openDialog(MediaKind kind);
@@ -279,6 +280,29 @@ void MediaPickerTest::screenGoneBeforeTheCopyEndsLeavesNoCopy()
     QTest::qWait(50);
     QCOMPARE(pickFolders(), before);
     QVERIFY(m_picks.isEmpty());
+}
+
+// The alert sits on the window, above the screen that picked; when that screen goes (a
+// sign-out deletes it) the alert goes with it rather than staying over the next screen.
+void MediaPickerTest::alertGoesWithTheScreen()
+{
+    const QString path = source(QStringLiteral("broken.bmp"), QByteArrayLiteral("BM but no bitmap"));
+    QVERIFY(!path.isEmpty());
+    auto *screen = new QWidget(m_window.get());
+    auto *picker = new MediaPicker(screen);
+    picker->request(MediaKind::image);
+    QPointer<QFileDialog> dialog = picker->dialog();
+    QVERIFY(dialog && QTest::qWaitForWindowExposed(dialog));
+    choose(dialog, path);
+    QTRY_VERIFY(picker->alert());
+    QPointer<QMessageBox> alert = picker->alert();
+    QVERIFY(QTest::qWaitForWindowExposed(alert));
+    QCOMPARE(alert->parentWidget(), m_window.get());
+
+    delete screen;
+    QVERIFY(!alert || !alert->isVisible());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!alert);
 }
 
 MIRAVEL_TEST_MAIN(MediaPickerTest, QApplication)

@@ -3,6 +3,7 @@
 #include "support/TestEnvironment.h"
 #include "support/TestPageContext.h"
 
+#include "core/APIError.h"
 #include "store/AppStore.h"
 #include "ui/kit/controls/Pill.h"
 #include "ui/kit/media/RemoteImageLoader.h"
@@ -133,6 +134,50 @@ private slots:
         QCOMPARE(store.error(), std::optional<QString>(QStringLiteral("请求失败（HTTP 500）")));
         QVERIFY(service.requestsTo(QStringLiteral("workspace/materials/update")).isEmpty());
         QVERIFY(!folderExists(file));
+    }
+
+    // The picture's update belongs to the user's upload, not to the page: it is sent once even
+    // when the page is left during the transfer, and never into another session or workspace.
+    void uploadOutlivesThePage_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<int>("updates");
+        QTest::newRow("page left") << QStringLiteral("none") << 1;
+        QTest::newRow("signed out") << QStringLiteral("signOut") << 0;
+        QTest::newRow("other workspace") << QStringLiteral("switch") << 0;
+    }
+    void uploadOutlivesThePage()
+    {
+        QFETCH(QString, meanwhile);
+        QFETCH(int, updates);
+        MaterialSetup setup;
+        AppStore &store = setup.fixture.store();
+        FakeService &service = setup.fixture.service();
+        answerUploads(service);
+        service.on("PUT", QStringLiteral("/bucket/a/b.png"), FakeReply::held());
+        const QString update = QStringLiteral("workspace/materials/update");
+        service.on("POST", update, FakeReply::envelope(JSON::object()));
+        setup.open().picked(MediaKind::image, pickedImage());
+        QVERIFY(StoreFixture::waitFor([&] { return service.heldCount() == 1; }));
+        setup.view.reset();
+        if (meanwhile == u"signOut") {
+            store.handle(std::make_exception_ptr(APIError(401, QStringLiteral("登录已过期"))));
+        } else if (meanwhile == u"switch") {
+            service.enqueue("GET", QStringLiteral("team/list"),
+                            FakeReply::envelope(JSON::object({{"list", JSON::array({JSON::object({{"id", "t2"}})})}})));
+            runSync(store.reloadTeams());
+            QCOMPARE(store.teamID(), QStringLiteral("t2"));
+        }
+        service.release(FakeReply::raw(QByteArray(), 200));
+        QVERIFY(StoreFixture::waitFor([&] { return service.requestsTo(update).size() == updates && !store.busy(); }));
+        QTest::qWait(50);
+        const auto sent = service.requestsTo(update);
+        QCOMPARE(sent.size(), updates);
+        if (updates == 0)
+            return;
+        QCOMPARE(sent.first().json(), JSON::object({{"materialId", "m1"}, {"imageUrl", JSON(uploadedAddress())}}));
+        QCOMPARE(sent.first().header("i-project-id"), QByteArray("p1"));
+        QCOMPARE(sent.first().header("i-team-id"), QByteArray("t1"));
     }
 
     void pickWhileBusyIsDropped()

@@ -267,6 +267,23 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return window.teamsSheet() == nullptr; }));
     }
 
+    // The workspace sheet belongs to this screen: it goes with it, not with the window around it.
+    void workspaceSheetGoesWithTheScreen()
+    {
+        StoreFixture fixture(QStringLiteral("tok"));
+        AppStore &store = fixture.store();
+        TestPageContext windowPages(&store);
+        QWidget host;
+        host.resize(1100, 700);
+        auto *window = new MainWindow(windowPages.context(), &host);
+        host.show();
+        store.setShowTeams(true);
+        QVERIFY(QTest::qWaitFor([&] { return window->teamsSheet() && window->teamsSheet()->isVisible(); }));
+        QPointer<SheetDialog> sheet = window->teamsSheet();
+        delete window;
+        QVERIFY(!sheet);
+    }
+
     void sidebarColumn()
     {
         StoreFixture fixture(QStringLiteral("tok"));

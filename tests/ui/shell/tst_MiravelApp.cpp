@@ -18,6 +18,7 @@
 #include "ui/shell/Sidebar.h"
 
 #include "core/Errors.h"
+#include "core/LocalFile.h"
 
 #include <QAction>
 #include <QBuffer>
@@ -31,6 +32,15 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QCoroTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#ifdef Q_OS_UNIX
+#include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
+#endif
 
 namespace {
 
@@ -295,6 +305,32 @@ private slots:
         app.store()->setError(QStringLiteral("请先退出登录再修改连接"));
         QVERIFY(QTest::qWaitFor([&] { return app.rootView()->alert()->box() != nullptr; }));
         QCOMPARE(app.rootView()->alert()->box()->window()->parentWidget()->window(), app.mainWindow());
+    }
+
+    // A pick's copy that an earlier run left behind a day ago or more is swept once the window
+    // shows; a fresh one stays.
+    void startSweepsOldPickCopies()
+    {
+#ifndef Q_OS_UNIX
+        QSKIP("dates the folder with the POSIX call");
+#else
+        const QString old = LocalFile::temporaryDirectory();
+        const QString fresh = LocalFile::temporaryDirectory();
+        for (const QString &folder : {old, fresh}) {
+            QFile file(folder + QStringLiteral("/copy.bin"));
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write("bytes") == 5);
+        }
+        const time_t when = ::time(nullptr) - 2 * 24 * 3600;
+        const struct timespec times[2] = {{when, 0}, {when, 0}};
+        QVERIFY(::utimensat(AT_FDCWD, QFile::encodeName(old).constData(), times, 0) == 0);
+
+        StoreFixture fixture;
+        MiravelApp app(fixture.dependencies(), testOptions());
+        QVERIFY(launched(app));
+        QVERIFY(QTest::qWaitFor([&] { return !QFileInfo::exists(old); }));
+        QVERIFY(QFileInfo::exists(fresh + QStringLiteral("/copy.bin")));
+        QDir(fresh).removeRecursively();
+#endif
     }
 };
 

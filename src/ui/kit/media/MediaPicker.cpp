@@ -33,7 +33,16 @@ MediaPicker::MediaPicker(QWidget *host) : QObject(host), m_host(host)
 {
 }
 
-MediaPicker::~MediaPicker() = default;
+MediaPicker::~MediaPicker()
+{
+    // The alert may sit on the window rather than on the screen that picked: it goes with the
+    // screen all the same.
+    if (QMessageBox *alert = m_alert) {
+        alert->disconnect(this);
+        alert->hide();
+        alert->deleteLater();
+    }
+}
 
 QFileDialog *MediaPicker::dialog() const
 {

@@ -296,11 +296,10 @@ void ProfileView::avatarPicked(LocalFile file)
         return;
     }
     // The avatar belongs to the account, not the workspace: only a change of session voids it.
-    const auto sessionOnly = [](const AppStore *of) { return Staleness{of->session(), {}, 0}; };
-    const Staleness asked = sessionOnly(store);
+    const Staleness asked = store->sessionStaleness();
     const QPointer<ProfileView> self(this);
-    store->upload(std::move(file), QStringLiteral("common"), QString(), this, [self, asked, sessionOnly](QString address) {
-        if (!self || asked.isStale(sessionOnly(self->m_context.store())))
+    store->upload(std::move(file), QStringLiteral("common"), QString(), this, [self, asked](QString address) {
+        if (!self || asked.isStale(self->m_context.store()->sessionStaleness()))
             return;
         self->avatarUploaded(address);
     });

@@ -1,4 +1,5 @@
 #include "support/StoreFixture.h"
+#include "support/AppTestMain.h"
 #include "support/TestEnvironment.h"
 
 #include "core/APIError.h"
@@ -104,5 +105,5 @@ private slots:
     }
 };
 
-MIRAVEL_TEST_MAIN(SheetsAfterSignOutTest, QApplication)
+MIRAVEL_APP_TEST_MAIN(SheetsAfterSignOutTest)
 #include "tst_SheetsAfterSignOut.moc"

@@ -296,6 +296,9 @@ QCoro::Task<void> AppStore::runWrite(Operation operation, quint64 startedIn)
 void AppStore::configure(QString base, QString captcha)
 {
     require(m_token.isEmpty(), QStringLiteral("请先退出登录再修改连接"));
+    // A sign-in under way takes the client's address for the token it brings back: the
+    // connection may not change under it.
+    require(!m_busy, QStringLiteral("请等待当前操作完成后再修改连接"));
     const QUrl url = APIConfig::validatedBaseURL(base);
     const QString id = captcha.trimmed();
     static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9_-]+$"));

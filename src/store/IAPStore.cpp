@@ -108,17 +108,20 @@ QCoro::Task<void> IAPStore::load()
 {
     if (!m_store || m_loading)
         co_return;
+    // An expired-session answer speaks for the session the load started in, not for whichever
+    // runs when it comes.
+    const Staleness asked = m_store->sessionStaleness();
     Changes changes;
     put(changes, m_loading, true, &IAPStore::loadingChanged);
     put(changes, m_error, std::optional<QString>(), &IAPStore::errorChanged);
     publish(changes);
     const QPointer<IAPStore> self(this);
     try {
-        co_await loadTask();
+        co_await loadTask(asked);
     } catch (...) {
         // Every step reports its own failures; whatever else escapes is the store's to show.
         if (self && m_store)
-            m_store->handle(std::current_exception());
+            m_store->handle(std::current_exception(), asked.session);
     }
     if (!self)
         co_return;
@@ -127,7 +130,7 @@ QCoro::Task<void> IAPStore::load()
     publish(done);
 }
 
-QCoro::Task<void> IAPStore::loadTask()
+QCoro::Task<void> IAPStore::loadTask(Staleness asked)
 {
     const QPointer<IAPStore> self(this);
     co_await refreshCapability();
@@ -146,7 +149,7 @@ QCoro::Task<void> IAPStore::loadTask()
         // An expired session signs out and ends the load there.
         if (isUnauthorized(error)) {
             if (m_store)
-                m_store->handle(error);
+                m_store->handle(error, asked.session);
             co_return;
         }
         failure = QStringLiteral("商品列表加载失败：") + describe(error);

@@ -2,6 +2,7 @@
 
 #include "PlatformProduct.h"
 #include "PlatformTransaction.h"
+#include "Staleness.h"
 
 #include "core/rules/IAP.h"
 
@@ -134,9 +135,9 @@ private:
     void received(const PlatformTransaction &transaction);
     QCoro::Task<void> drainUpdates();
     QCoro::Task<void> deliverReporting(PlatformTransaction transaction, QString source);
-    QCoro::Task<void> loadTask();
+    QCoro::Task<void> loadTask(Staleness asked);
     QCoro::Task<QUuid> accountToken(IAP::Item item);
-    QCoro::Task<void> runPurchase(IAP::Item item);
+    QCoro::Task<void> runPurchase(IAP::Item item, Staleness asked);
     QCoro::Task<void> runRestore();
     void setPendingEntry(Changes &changes, const PlatformTransaction &transaction, QString message);
     void removePendingEntry(Changes &changes, quint64 id);

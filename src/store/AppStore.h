@@ -386,4 +386,6 @@ private:
     // neither blocks the next one nor clears its flag.
     quint64 m_bootstrapRun = 0;
     quint64 m_bootstrapSession = 0;
+    // Counts workspace selections, each of which asks for the purchase capability.
+    quint64 m_teamSelections = 0;
 };

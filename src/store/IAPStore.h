@@ -81,8 +81,9 @@ public:
     // arrives after a workspace switch or a sign-out is dropped.
     QCoro::Task<void> refreshCapability();
     // Capability, catalogue, platform products, entitlements, then a retry of unfinished
-    // transactions. Returns at once while a load runs. Never throws. A fired token ends the load
-    // at its next step, quietly: what is shown stays as it was.
+    // transactions. Returns at once while a load runs (after one whose token fired, it runs
+    // once that one has stopped). Never throws. A fired token ends the load at its next step,
+    // quietly: what is shown stays as it was.
     QCoro::Task<void> load(CancelToken cancel = {});
     // The auto-renewing subscriptions held, from verified, unrevoked platform transactions.
     // Never throws.

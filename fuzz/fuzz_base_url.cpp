@@ -1,5 +1,6 @@
 // Any typed address: either refused with the input error or a usable base address that names a
-// host, has no credentials, query, fragment or trailing slash, and validates to itself again.
+// host, has no credentials, query, fragment or trailing slash, and whose saved text validates to
+// the same address again (the next start reads that text back).
 #include "FuzzCheck.h"
 
 #include "core/APIConfig.h"
@@ -22,13 +23,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FUZZ_CHECK(scheme == u"https" || (allowHTTP && scheme == u"http"), "an allowed scheme");
     FUZZ_CHECK(url.userName().isEmpty() && url.password().isEmpty(), "no credentials");
     FUZZ_CHECK(!url.hasQuery() && !url.hasFragment(), "no query or fragment");
-    FUZZ_CHECK(!url.toString().endsWith(u'/'), "no trailing slash");
+    const QString saved = APIConfig::addressText(url);
+    FUZZ_CHECK(!saved.endsWith(u'/'), "no trailing slash");
     QUrl again;
     try {
-        again = APIConfig::validatedBaseURL(url.toString(), allowHTTP);
+        again = APIConfig::validatedBaseURL(saved, allowHTTP);
     } catch (const InputError &) {
         FUZZ_CHECK(false, "a validated address validates again");
     }
     FUZZ_CHECK(again == url, "validation is stable");
+    FUZZ_CHECK(APIConfig::addressText(again) == saved, "the saved text is stable");
     return 0;
 }

@@ -3,15 +3,13 @@
 #include "APIConfig.h"
 #include "Errors.h"
 #include "NetworkErrorCode.h"
+#include "OneShotBody.h"
 
-#include <QIODevice>
 #include <QNetworkAccessManager>
 #include <QNetworkCookie>
 #include <QNetworkCookieJar>
 #include <QNetworkReply>
 #include <QTimer>
-
-#include <cstring>
 
 #include <QCoro/QCoroNetworkReply>
 
@@ -25,41 +23,6 @@ public:
     bool setCookiesFromUrl(const QList<QNetworkCookie> &, const QUrl &) override { return false; }
     bool insertCookie(const QNetworkCookie &) override { return false; }
     bool updateCookie(const QNetworkCookie &) override { return false; }
-};
-
-
-// A request body that can be read once and never rewound. A POST may cost the user points, so
-// when the connection drops after the body went out, the network layer must fail the request
-// (it cannot rewind the body to send it again) rather than repeat it; the caller then sees an
-// uncertain outcome. Sent with its length and unbuffered, so Qt reads from this device itself
-// instead of copying it into a buffer it could rewind.
-class OneShotBody final : public QIODevice {
-public:
-    OneShotBody(QByteArray bytes, QObject *parent) : QIODevice(parent), m_bytes(std::move(bytes))
-    {
-        open(QIODevice::ReadOnly);
-    }
-
-    bool isSequential() const override { return true; }
-    bool reset() override { return false; }
-    bool seek(qint64) override { return false; }
-    qint64 bytesAvailable() const override { return m_bytes.size() - m_read + QIODevice::bytesAvailable(); }
-    qint64 size() const override { return m_bytes.size(); }
-    bool atEnd() const override { return m_read == m_bytes.size() && QIODevice::bytesAvailable() == 0; }
-
-protected:
-    qint64 readData(char *data, qint64 maxSize) override
-    {
-        const qint64 n = std::min(maxSize, qint64(m_bytes.size()) - m_read);
-        std::memcpy(data, m_bytes.constData() + m_read, size_t(n));
-        m_read += n;
-        return n;
-    }
-    qint64 writeData(const char *, qint64) override { return -1; }
-
-private:
-    QByteArray m_bytes;
-    qint64 m_read = 0;
 };
 
 // Our own idle and total timers for one reply, and why we aborted it. Lives on the awaiting
@@ -230,18 +193,9 @@ APIClient::ReplyPtr APIClient::send(const Request &request)
 {
     // Every request goes out with a one-shot body, empty for a read, so the network layer never
     // repeats one on its own; a read is repeated by request() instead, at most once.
-    const QByteArray bytes = request.body.value_or(QByteArray());
-    QNetworkRequest once = request.request;
-    once.setHeader(QNetworkRequest::ContentLengthHeader, bytes.size());
-    once.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
-    // The one-shot body is what keeps HTTP/1.1 from resending; HTTP/2 streams are handled
-    // elsewhere in the network layer, so a submission stays on HTTP/1.1 where that holds.
-    if (request.body)
-        once.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-    auto *body = new OneShotBody(bytes, nullptr);
-    ReplyPtr reply(manager()->sendCustomRequest(once, request.method, body));
-    body->setParent(reply.get());
-    return reply;
+    auto body = std::make_unique<OneShotBody>(request.body.value_or(QByteArray()));
+    return ReplyPtr(OneShotBody::send(manager(), request.request, request.method, std::move(body),
+                                      request.body.has_value()));
 }
 
 QCoro::Task<JSON> APIClient::request(QString path, QString team, QString project, std::optional<JSON> body,

@@ -16,14 +16,15 @@ JSON APIClient::decode(const QByteArray &bytes, int status)
     } catch (const JSONParseError &) {
         root = JSON();
     }
+    // The status was a success: an answer that cannot be read leaves what the service did unknown.
     if (!root.isObject())
-        throw APIError(-1, QStringLiteral("服务器返回格式不正确，请检查接口地址"));
+        throw APIError::unreadableAnswer(QStringLiteral("服务器返回格式不正确，请检查接口地址"));
     const JSON code = root[u"code"];
     std::optional<double> value;
     if (code.isNumber() || code.isString())
         value = code.doubleValue();
     if (!value)
-        throw APIError(-1, QStringLiteral("响应缺少业务状态码"));
+        throw APIError::unreadableAnswer(QStringLiteral("响应缺少业务状态码"));
     if (*value != 0) {
         QString message = root.text(u"message");
         if (message.isEmpty())
@@ -33,6 +34,6 @@ JSON APIClient::decode(const QByteArray &bytes, int status)
     }
     const JSON data = root[u"data"];
     if (!data.isObject())
-        throw APIError(-1, QStringLiteral("响应缺少 data"));
+        throw APIError::unreadableAnswer(QStringLiteral("响应缺少 data"));
     return data;
 }

@@ -3,10 +3,10 @@
 
 #include "Errors.h"
 #include "NumberText.h"
+#include "OneShotBody.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QNetworkAccessManager>
 #include <QNetworkReply>
 
 namespace {
@@ -90,13 +90,15 @@ QCoro::Task<QString> APIClient::upload(QString filePath, QString fileName, QStri
     const QUrl target = signedTarget(signature);
     const QNetworkRequest transfer = transferRequest(target, contentType, signature.obj(u"headers"));
 
-    // Streamed from disk: the reply owns the file and reads it as the socket drains.
+    // Streamed from disk as the socket drains, once: a transfer whose connection drops is a failed
+    // transfer, never silently sent again and reported as stored.
     auto file = std::make_unique<QFile>(filePath);
     if (!file->open(QIODevice::ReadOnly))
         throw NetworkError(file->exists() ? -1102 : -1100); // no permission to read / file does not exist
     cancel.throwIfCancelled();
-    ReplyPtr reply(manager()->put(transfer, file.get()));
-    file.release()->setParent(reply.get());
+    const qint64 size = file->size();
+    auto body = std::make_unique<OneShotBody>(std::move(file), size);
+    ReplyPtr reply(OneShotBody::send(manager(), transfer, QByteArrayLiteral("PUT"), std::move(body), true));
     const Outcome outcome = co_await finish(std::move(reply), m_timeouts.upload, cancel, false);
 
     if (!outcome.http)

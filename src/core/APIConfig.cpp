@@ -72,4 +72,9 @@ QUrl validatedBaseURL(const QString &text, bool allowHTTP)
     return result;
 }
 
+QString addressText(const QUrl &base)
+{
+    return base.toString(QUrl::FullyEncoded);
+}
+
 } // namespace APIConfig

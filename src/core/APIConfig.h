@@ -21,4 +21,8 @@ bool isLongTaskPath(const QString &path);
 // http) address with a host and no user, password, query or fragment.
 QUrl validatedBaseURL(const QString &text, bool allowHTTP = false);
 
+// The text a validated address is saved, shown and compared in: fully percent-encoded, so that
+// it validates to the same address again (a decoded "%20" would come back as a blank).
+QString addressText(const QUrl &base);
+
 } // namespace APIConfig

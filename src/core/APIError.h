@@ -10,14 +10,25 @@ class APIError final : public std::exception {
 public:
     APIError(qint64 code, QString message) : m_code(code), m_message(std::move(message)), m_what(m_message.toUtf8()) {}
 
+    // The service answered with a success status, but the answer could not be read (not JSON,
+    // cut short, no business code, no data): it may well have done what it was asked.
+    static APIError unreadableAnswer(QString message)
+    {
+        APIError error(-1, std::move(message));
+        error.m_unreadableAnswer = true;
+        return error;
+    }
+
     qint64 code() const { return m_code; }
     const QString &message() const { return m_message; }
     // The session is no longer valid.
     bool isUnauthorized() const { return m_code == 401 || m_code == 1006; }
+    bool isUnreadableAnswer() const { return m_unreadableAnswer; }
     const char *what() const noexcept override { return m_what.constData(); }
 
 private:
     qint64 m_code;
     QString m_message;
     QByteArray m_what;
+    bool m_unreadableAnswer = false;
 };

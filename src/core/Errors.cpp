@@ -49,7 +49,7 @@ bool isUncertain(std::exception_ptr error)
     } catch (const InputError &) {
         return false;
     } catch (const APIError &e) {
-        return e.code() >= 500 && e.code() <= 599;
+        return (e.code() >= 500 && e.code() <= 599) || e.isUnreadableAnswer();
     } catch (...) {
         return true;
     }

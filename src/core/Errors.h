@@ -29,7 +29,9 @@ inline void require(bool condition, const QString &message)
 QString describe(std::exception_ptr error);
 QString describe(const std::exception &error);
 
-// Whether a submission that failed with this error may nevertheless have reached the service.
+// Whether a submission that failed with this error may nevertheless have reached the service:
+// not for a local refusal or a service refusal, but for a 5xx, a transport failure and a success
+// status whose answer could not be read.
 bool isUncertain(std::exception_ptr error);
 
 // Whether the failure is a task cancellation (never shown, never reported).

@@ -20,13 +20,13 @@ QString preference(const QSettings &settings, const QString &key, const QString 
     return settings.contains(key) ? settings.value(key).toString() : fallback;
 }
 
-// The stored base address when it is a valid HTTPS address, else the built-in one.
-QUrl clientBase(const QSettings &settings)
+// The stored base address when it is a valid HTTPS address; none when it does not validate.
+std::optional<QUrl> storedBase(const QSettings &settings)
 {
     try {
         return APIConfig::validatedBaseURL(preference(settings, QStringLiteral("api"), APIConfig::defaultBaseURL()));
     } catch (const InputError &) {
-        return QUrl(APIConfig::defaultBaseURL());
+        return std::nullopt;
     }
 }
 
@@ -53,7 +53,7 @@ bool AppStore::sessionMayBeSaved(const QSettings &settings)
 
 QCoro::Task<std::unique_ptr<AppStore>> AppStore::open(Dependencies dependencies)
 {
-    if (!sessionMayBeSaved(*dependencies.settings))
+    if (!sessionMayBeSaved(*dependencies.settings) || !storedBase(*dependencies.settings))
         co_return std::make_unique<AppStore>(std::move(dependencies), QString());
     const QString token = co_await SessionStore(dependencies.secrets).read();
     co_return std::make_unique<AppStore>(std::move(dependencies), token);
@@ -68,14 +68,19 @@ AppStore::AppStore(Dependencies dependencies, QString token, QObject *parent)
 {
     m_apiURL = preference(*m_settings, QStringLiteral("api"), APIConfig::defaultBaseURL());
     m_captchaID = preference(*m_settings, QStringLiteral("captcha"), APIConfig::defaultCaptchaID());
-    m_token = std::move(token);
+    // The requests go to the built-in address when the stored one does not validate. A stored
+    // token was issued by the stored host, not by that one, so it is not sent there: the session
+    // starts signed out.
+    const std::optional<QUrl> base = storedBase(*m_settings);
+    if (base)
+        m_token = std::move(token);
     std::shared_ptr<PlatformStore> platform = dependencies.platform;
     if (!platform)
         platform = std::make_shared<LocalPlatformStore>();
     m_inspiration = new InspirationStore(this);
     m_assets = new AssetCenterStore(this);
     m_iap = new IAPStore(std::move(platform), this);
-    m_api = m_makeClient(clientBase(*m_settings), m_token);
+    m_api = m_makeClient(base.value_or(QUrl(APIConfig::defaultBaseURL())), m_token);
     m_receipts = restoredReceipts();
     m_inspiration->setStore(this);
     m_assets->setStore(this);
@@ -291,12 +296,15 @@ QCoro::Task<void> AppStore::runWrite(Operation operation, quint64 startedIn)
 void AppStore::configure(QString base, QString captcha)
 {
     require(m_token.isEmpty(), QStringLiteral("请先退出登录再修改连接"));
+    // A sign-in under way takes the client's address for the token it brings back: the
+    // connection may not change under it.
+    require(!m_busy, QStringLiteral("请等待当前操作完成后再修改连接"));
     const QUrl url = APIConfig::validatedBaseURL(base);
     const QString id = captcha.trimmed();
     static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9_-]+$"));
     require(pattern.match(id).hasMatch(), QStringLiteral("请填写有效的易盾业务 ID"));
 
-    const QString address = url.toString();
+    const QString address = APIConfig::addressText(url);
     const bool apiChanged = assign(m_apiURL, address);
     const bool captchaChanged = assign(m_captchaID, id);
     m_settings->setValue(QStringLiteral("api"), m_apiURL);

@@ -164,7 +164,7 @@ public:
     // Runs one user action at a time: dropped while busy; clears the error, sets busy, reports
     // a failure through handle() and clears busy at the end. Returns at once.
     void write(Operation operation);
-    // Saves the connection settings; only while signed out. Throws InputError.
+    // Saves the connection settings; only while signed out and no write runs. Throws InputError.
     void configure(QString base, QString captcha);
 
     // ---- session
@@ -386,4 +386,6 @@ private:
     // neither blocks the next one nor clears its flag.
     quint64 m_bootstrapRun = 0;
     quint64 m_bootstrapSession = 0;
+    // Counts workspace selections, each of which asks for the purchase capability.
+    quint64 m_teamSelections = 0;
 };

@@ -14,11 +14,6 @@ bool isGeneration(const QString &path)
     return path == u"workspace/materials/generate" || path == u"workspace/storyboards/generate-video";
 }
 
-bool refusesGeneration(const QString &status)
-{
-    return status == u"submitting" || status == u"pending" || status == u"processing";
-}
-
 JSON submittedReceipt(const QString &label, qint64 submittedAt)
 {
     return JSON::object({{"label", label}, {"status", "submitting"}, {"submittedAt", JSON(submittedAt)}});
@@ -73,14 +68,15 @@ QString succeededNotice(const QString &label, const QString &path, const JSON &a
     return label + QStringLiteral(" 已完成");
 }
 
-// A refusal (service or input error) is a known outcome; anything else may have reached the service.
+// A refusal (service or input error) is a known outcome; anything else may have reached the
+// service, a success status whose answer could not be read included.
 JSON failedReceipt(JSON receipt, std::exception_ptr error)
 {
     bool refused = false;
     try {
         std::rethrow_exception(error);
-    } catch (const APIError &) {
-        refused = true;
+    } catch (const APIError &e) {
+        refused = !e.isUnreadableAnswer();
     } catch (const InputError &) {
         refused = true;
     } catch (...) {
@@ -102,8 +98,7 @@ void AppStore::action(QString path, JSON body, Route route, JSON data, QObject *
     const std::optional<QString> label = operationLabel(path);
     const QString key = scope(route, team) + path;
 
-    if (isGeneration(path)
-        && (generationInProgress(data) || refusesGeneration(m_receipts.value(key).text(u"status")))) {
+    if (isGeneration(path) && (generationInProgress(data) || refusesNewGeneration(m_receipts.value(key)))) {
         setNotice(QStringLiteral("生成任务已提交，请等待结果"));
         return;
     }

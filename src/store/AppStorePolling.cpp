@@ -31,6 +31,11 @@ bool anyVideoRunning(const JSON &data)
     return false;
 }
 
+bool isGenerationPath(const QString &key)
+{
+    return key.endsWith(u"workspace/materials/generate") || key.endsWith(u"workspace/storyboards/generate-video");
+}
+
 JSON objectOrEmpty(const JSON &data)
 {
     return data.isObject() ? data : JSON::object();
@@ -149,7 +154,7 @@ void AppStore::reconcileTasks(const Route &route, const JSON &data)
             if (!key)
                 continue;
             const JSON stored = m_receipts.value(*key);
-            const JSON task = materialProductionTask(row, stored);
+            const JSON task = materialProductionTask(row, settledGeneration(stored, row));
             if (task != stored)
                 saveReceipt(*key, task);
         }
@@ -179,6 +184,11 @@ void AppStore::reconcileTasks(const Route &route, const JSON &data)
             const std::optional<JSON> task = taskDisplay(receipt, data);
             if (task && *task != receipt)
                 saveReceipt(key, *task);
+        } else if (isGenerationPath(key)) {
+            // Data read after an unconfirmed generation: it shows what the service did.
+            const JSON settled = settledGeneration(receipt, data);
+            if (settled != receipt)
+                saveReceipt(key, settled);
         }
     }
 }

@@ -128,12 +128,14 @@ QCoro::Task<void> AppStore::bootstrap()
     };
 
     std::exception_ptr failure;
+    quint64 selections = 0;
     try {
         const std::shared_ptr<APIClient> client = m_api;
         const JSON profile = co_await client->request(QStringLiteral("auth/profile"), teamID());
         if (!current())
             co_return;
         setUser(profile);
+        selections = m_teamSelections;
         co_await reloadTeams();
     } catch (...) {
         failure = std::current_exception();
@@ -147,9 +149,12 @@ QCoro::Task<void> AppStore::bootstrap()
         co_return;
     }
 
-    co_await m_iap->refreshCapability();
-    if (!current())
-        co_return;
+    // A workspace selected since (by the reload or by the user) has asked for its own.
+    if (m_teamSelections == selections) {
+        co_await m_iap->refreshCapability();
+        if (!current())
+            co_return;
+    }
     co_await m_iap->retryUnfinished();
     if (!current())
         co_return;

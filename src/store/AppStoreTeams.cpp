@@ -89,10 +89,10 @@ void AppStore::applyTeam(std::optional<JSON> team, std::optional<QList<JSON>> te
         return;
     m_inspiration->bind(id);
     m_assets->bind(id);
-    // Purchases are allowed per workspace. A bootstrap of this session asks right after
-    // choosing, so it is not asked twice.
-    if (!(m_bootstrapping && m_bootstrapSession == m_session))
-        m_iap->refreshCapability();
+    // Purchases are allowed per workspace, so every selection asks, a bootstrap's included; an
+    // answer for a workspace no longer selected is dropped by the purchase store.
+    ++m_teamSelections;
+    m_iap->refreshCapability();
 }
 
 void AppStore::selectTeam(JSON team)

@@ -104,54 +104,73 @@ QCoro::Task<void> IAPStore::refreshCapability()
     publish(changes);
 }
 
-QCoro::Task<void> IAPStore::load()
+QCoro::Task<void> IAPStore::load(CancelToken cancel)
 {
-    if (!m_store || m_loading)
+    if (!m_store)
         co_return;
+    if (m_loading) {
+        // A load given up by its screen runs on until its next step; a screen shown again
+        // meanwhile gets its own load once that one has stopped.
+        if (m_loadCancel.isCancelled())
+            m_nextLoad = cancel;
+        co_return;
+    }
+    m_loadCancel = cancel;
+    // An expired-session answer speaks for the session the load started in, not for whichever
+    // runs when it comes.
+    const Staleness asked = m_store->sessionStaleness();
     Changes changes;
     put(changes, m_loading, true, &IAPStore::loadingChanged);
     put(changes, m_error, std::optional<QString>(), &IAPStore::errorChanged);
     publish(changes);
     const QPointer<IAPStore> self(this);
     try {
-        co_await loadTask();
+        co_await loadTask(asked, cancel);
     } catch (...) {
         // Every step reports its own failures; whatever else escapes is the store's to show.
         if (self && m_store)
-            m_store->handle(std::current_exception());
+            m_store->handle(std::current_exception(), asked.session);
     }
     if (!self)
         co_return;
     Changes done;
     put(done, m_loading, false, &IAPStore::loadingChanged);
     publish(done);
+    if (self && m_nextLoad) {
+        const CancelToken next = *m_nextLoad;
+        m_nextLoad.reset();
+        if (!next.isCancelled())
+            co_await load(next);
+    }
 }
 
-QCoro::Task<void> IAPStore::loadTask()
+QCoro::Task<void> IAPStore::loadTask(Staleness asked, CancelToken cancel)
 {
     const QPointer<IAPStore> self(this);
     co_await refreshCapability();
-    if (!self || !m_store)
+    if (!self || !m_store || cancel.isCancelled())
         co_return;
 
     QList<IAP::Item> catalogue;
     std::optional<QString> failure;
     try {
         const std::shared_ptr<APIClient> client = m_store->api();
-        catalogue = IAP::items(co_await client->request(IAP::productsPath, m_store->teamID()));
+        catalogue = IAP::items(co_await client->request(IAP::productsPath, m_store->teamID(), {}, std::nullopt, {},
+                                                        cancel));
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
-        if (!self)
+        // A load its screen gave up shows nothing.
+        if (!self || isCancellation(error))
             co_return;
         // An expired session signs out and ends the load there.
         if (isUnauthorized(error)) {
             if (m_store)
-                m_store->handle(error);
+                m_store->handle(error, asked.session);
             co_return;
         }
         failure = QStringLiteral("商品列表加载失败：") + describe(error);
     }
-    if (!self)
+    if (!self || cancel.isCancelled())
         co_return;
     if (failure) {
         Changes changes;
@@ -170,7 +189,7 @@ QCoro::Task<void> IAPStore::loadTask()
     } catch (...) {
         platformFailure = platformText(QStringLiteral("无法连接 App Store：")) + describe(std::current_exception());
     }
-    if (!self)
+    if (!self || cancel.isCancelled())
         co_return;
 
     Changes changes;

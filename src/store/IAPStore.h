@@ -2,7 +2,9 @@
 
 #include "PlatformProduct.h"
 #include "PlatformTransaction.h"
+#include "Staleness.h"
 
+#include "core/CancelToken.h"
 #include "core/rules/IAP.h"
 
 #include <QList>
@@ -79,8 +81,10 @@ public:
     // arrives after a workspace switch or a sign-out is dropped.
     QCoro::Task<void> refreshCapability();
     // Capability, catalogue, platform products, entitlements, then a retry of unfinished
-    // transactions. Returns at once while a load runs. Never throws.
-    QCoro::Task<void> load();
+    // transactions. Returns at once while a load runs (after one whose token fired, it runs
+    // once that one has stopped). Never throws. A fired token ends the load at its next step,
+    // quietly: what is shown stays as it was.
+    QCoro::Task<void> load(CancelToken cancel = {});
     // The auto-renewing subscriptions held, from verified, unrevoked platform transactions.
     // Never throws.
     QCoro::Task<void> refreshEntitlements();
@@ -134,9 +138,9 @@ private:
     void received(const PlatformTransaction &transaction);
     QCoro::Task<void> drainUpdates();
     QCoro::Task<void> deliverReporting(PlatformTransaction transaction, QString source);
-    QCoro::Task<void> loadTask();
+    QCoro::Task<void> loadTask(Staleness asked, CancelToken cancel);
     QCoro::Task<QUuid> accountToken(IAP::Item item);
-    QCoro::Task<void> runPurchase(IAP::Item item);
+    QCoro::Task<void> runPurchase(IAP::Item item, Staleness asked);
     QCoro::Task<void> runRestore();
     void setPendingEntry(Changes &changes, const PlatformTransaction &transaction, QString message);
     void removePendingEntry(Changes &changes, quint64 id);
@@ -161,4 +165,7 @@ private:
     // Transactions whose verification is under way: one transaction is never verified twice at
     // the same time.
     QSet<quint64> m_inFlight;
+    // The running load's token, and the load asked for while a given-up one was stopping.
+    CancelToken m_loadCancel;
+    std::optional<CancelToken> m_nextLoad;
 };

@@ -52,11 +52,12 @@ void IAPStore::purchase(IAP::Item item)
     put(changes, m_error, std::optional<QString>(), &IAPStore::errorChanged);
     put(changes, m_notice, std::optional<QString>(), &IAPStore::noticeChanged);
     publish(changes);
-    runPurchase(std::move(item));
+    runPurchase(std::move(item), m_store->sessionStaleness());
 }
 
-// Awaited by nobody: it catches everything and always clears `purchasing`.
-QCoro::Task<void> IAPStore::runPurchase(IAP::Item item)
+// Awaited by nobody: it catches everything and always clears `purchasing`. An expired session
+// it meets is the one it was started in.
+QCoro::Task<void> IAPStore::runPurchase(IAP::Item item, Staleness asked)
 {
     const QPointer<IAPStore> self(this);
     std::exception_ptr failure;
@@ -81,7 +82,7 @@ QCoro::Task<void> IAPStore::runPurchase(IAP::Item item)
     Changes changes;
     if (failure) {
         if (isUnauthorized(failure) && m_store)
-            m_store->handle(failure);
+            m_store->handle(failure, asked.session);
         if (!self)
             co_return;
         if (!isCancellation(failure))
@@ -124,7 +125,7 @@ QCoro::Task<void> IAPStore::deliver(PlatformTransaction transaction, QString sou
     }
     m_inFlight.insert(id);
     const QPointer<IAPStore> self(this);
-    const quint64 session = m_store->session();
+    const Staleness asked = m_store->sessionStaleness();
     const std::shared_ptr<APIClient> client = m_store->api();
     const JSON body = IAP::verifyBody(transaction.signedTransaction, transaction.productID, id, source);
     std::optional<JSON> answer;
@@ -141,7 +142,7 @@ QCoro::Task<void> IAPStore::deliver(PlatformTransaction transaction, QString sou
         // An expired session signs out first (which clears the pending list), so the entry
         // below is the only one left.
         if (isUnauthorized(failure) && m_store)
-            m_store->handle(failure, session);
+            m_store->handle(failure, asked.session);
         if (!self)
             co_return;
         Changes changes;
@@ -198,12 +199,12 @@ QCoro::Task<void> IAPStore::deliver(PlatformTransaction transaction, QString sou
 QCoro::Task<void> IAPStore::deliverReporting(PlatformTransaction transaction, QString source)
 {
     const QPointer<IAPStore> self(this);
-    const quint64 session = m_store ? m_store->session() : 0;
+    const Staleness asked = m_store ? m_store->sessionStaleness() : Staleness{};
     try {
         co_await deliver(std::move(transaction), std::move(source));
     } catch (...) {
         if (self && m_store)
-            m_store->handle(std::current_exception(), session);
+            m_store->handle(std::current_exception(), asked.session);
     }
 }
 

@@ -354,6 +354,10 @@ private slots:
         QCOMPARE(f.kind, QStringLiteral("api"));
         QCOMPARE(f.code, code);
         QCOMPARE(f.text, text);
+        // A success status with an answer that cannot be read leaves open what the service did; a
+        // refusal it could read, or a failure status below 500, does not.
+        const bool unreadable = status >= 200 && status <= 299 && code == -1;
+        QCOMPARE(isUncertain(error), unreadable || (status >= 500 && status <= 599));
     }
 
     void redirectNotFollowed()

@@ -48,6 +48,29 @@ private slots:
         }
     }
 
+    // The text an address is saved in is read back at the next start: it must name the same
+    // address again, whatever the user typed encoded.
+    void addressTextValidatesAgain_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("encoded blank") << "https://h/my%20svc/api" << "https://h/my%20svc/api";
+        QTest::newRow("encoded percent") << "https://h/a%25b" << "https://h/a%25b";
+        QTest::newRow("non-ASCII path") << "https://h/服务" << "https://h/%E6%9C%8D%E5%8A%A1";
+        QTest::newRow("non-ASCII host") << "https://bücher.example/api" << "https://xn--bcher-kva.example/api";
+        QTest::newRow("port") << "https://h:8443/api/" << "https://h:8443/api";
+    }
+    void addressTextValidatesAgain()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, text);
+        const QUrl url = APIConfig::validatedBaseURL(typed);
+        QCOMPARE(APIConfig::addressText(url), text);
+        const QUrl again = APIConfig::validatedBaseURL(APIConfig::addressText(url));
+        QCOMPARE(again, url);
+        QCOMPARE(APIConfig::addressText(again), text);
+    }
+
     void longTaskPaths_data()
     {
         QTest::addColumn<QString>("path");

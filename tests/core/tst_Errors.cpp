@@ -56,6 +56,7 @@ private slots:
         QTest::newRow("api 600") << make(APIError(600, QStringLiteral("x"))) << false;
         QTest::newRow("api 401") << make(APIError(401, QStringLiteral("x"))) << false;
         QTest::newRow("api -1") << make(APIError(-1, QStringLiteral("x"))) << false;
+        QTest::newRow("unreadable answer") << make(APIError::unreadableAnswer(QStringLiteral("x"))) << true;
         QTest::newRow("time-out") << make(NetworkError(NetworkError::timedOut)) << true;
         QTest::newRow("cancelled") << make(TaskCancelled()) << true;
     }

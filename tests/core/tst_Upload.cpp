@@ -276,6 +276,39 @@ private slots:
         QCOMPARE(m_service->requests().size(), copies);
     }
 
+    // The storage read the whole file, then the connection went down before any answer. The
+    // transfer is not sent again behind the caller's back (a second copy could be answered and
+    // read as stored): one PUT, reported as the lost connection it was.
+    void droppedTransferNotRepeated_data()
+    {
+        QTest::addColumn<qint64>("size");
+        QTest::newRow("empty file") << qint64(0);
+        QTest::newRow("small file") << qint64(5000);
+        QTest::newRow("2 MB file") << qint64(2 << 20);
+    }
+    void droppedTransferNotRepeated()
+    {
+        QFETCH(qint64, size);
+        signWith(signature());
+        m_service->enqueue("PUT", QStringLiteral("/bucket/a/b.png"), FakeReply::drop());
+        const QString path = fileOf(size);
+        const Result r = resultOf(upload(path));
+        QCOMPARE(r.kind, QStringLiteral("network"));
+        QCOMPARE(r.code, qint64(NetworkError::networkConnectionLost));
+        QCOMPARE(r.text, QStringLiteral("网络连接已断开，请检查网络"));
+        QTest::qWait(200); // a late resend would land here
+        const QList<RecordedRequest> puts = m_service->requestsTo(QStringLiteral("/bucket/a/b.png"));
+        QCOMPARE(puts.size(), 1);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(puts[0].body, file.readAll());
+        QCOMPARE(puts[0].header("content-length"), QByteArray::number(size));
+
+        // The client stays usable: the next upload goes out on a fresh connection and is stored.
+        QCOMPARE(resultOf(upload(path)).kind, QStringLiteral("address"));
+        QCOMPARE(m_service->requestsTo(QStringLiteral("/bucket/a/b.png")).size(), 2);
+    }
+
     void publicAddress_data()
     {
         QTest::addColumn<JSON>("host");

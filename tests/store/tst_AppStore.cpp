@@ -107,6 +107,42 @@ private slots:
         QCOMPARE(empty.store().token(), QString());
     }
 
+    // A stored token goes only to the host that issued it: when the stored address does not
+    // validate, the requests would go to the built-in host instead, so the start is signed out.
+    void storedAddressAndToken_data()
+    {
+        QTest::addColumn<QString>("stored"); // "-": no preference
+        QTest::addColumn<bool>("signedIn");
+        QTest::newRow("valid") << "https://h.example/api" << true;
+        QTest::newRow("absent") << "-" << true;
+        QTest::newRow("plain http") << "http://h.example/api" << false;
+        QTest::newRow("decoded blank") << "https://h.example/my svc/api" << false;
+    }
+    void storedAddressAndToken()
+    {
+        QFETCH(QString, stored);
+        QFETCH(bool, signedIn);
+        StoreFixture fixture(QStringLiteral("tok"), [&](QSettings &settings) {
+            if (stored == u"-")
+                settings.remove(QStringLiteral("api"));
+            else
+                settings.setValue(QStringLiteral("api"), stored);
+        });
+        const QString token = signedIn ? QStringLiteral("tok") : QString();
+        const QUrl base = signedIn && stored != u"-" ? QUrl(stored) : QUrl(APIConfig::defaultBaseURL());
+        AppStore &store = fixture.store();
+        QCOMPARE(store.token(), token);
+        QCOMPARE(store.api()->token(), token);
+        QCOMPARE(store.api()->baseURL(), base);
+        QCOMPARE(store.apiURL(), stored == u"-" ? APIConfig::defaultBaseURL() : stored);
+
+        // Opening does not even read a token it would not use; the token itself stays stored.
+        const std::unique_ptr<AppStore> opened = runSync(AppStore::open(fixture.dependencies()));
+        QCOMPARE(opened->token(), token);
+        QCOMPARE(fixture.secrets().readCount(), signedIn ? 1 : 0);
+        QCOMPARE(fixture.storedToken(), QStringLiteral("tok"));
+    }
+
     void openReadsASavedToken_data()
     {
         QTest::addColumn<QVariant>("saved");
@@ -313,6 +349,42 @@ private slots:
 
         fixture.restart();
         QCOMPARE(fixture.store().api()->baseURL(), QUrl(QStringLiteral("https://other.example/api")));
+    }
+
+    // The saved address is the one typed: an encoded character stays encoded, so the next start
+    // finds the same host and keeps the session that host issued.
+    void savedAddressComesBackAsTyped_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("saved");
+        QTest::newRow("encoded blank") << "https://h.example/my%20svc/api/" << "https://h.example/my%20svc/api";
+        QTest::newRow("encoded slash") << "https://h.example/a%2Fb/api" << "https://h.example/a%2Fb/api";
+        QTest::newRow("non-ASCII path") << "https://h.example/服务/api" << "https://h.example/%E6%9C%8D%E5%8A%A1/api";
+        QTest::newRow("plain") << " https://h.example:8443/api " << "https://h.example:8443/api";
+    }
+    void savedAddressComesBackAsTyped()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, saved);
+        StoreFixture fixture;
+        fixture.store().configure(typed, fixture.store().captchaID());
+        const QUrl base = APIConfig::validatedBaseURL(typed);
+        QCOMPARE(fixture.store().apiURL(), saved);
+        QCOMPARE(fixture.settings().value(QStringLiteral("api")).toString(), saved);
+        QCOMPARE(fixture.store().api()->baseURL(), base);
+        // Saving the shown text again changes nothing.
+        QSignalSpy apiSpy(&fixture.store(), &AppStore::apiURLChanged);
+        fixture.store().configure(fixture.store().apiURL(), fixture.store().captchaID());
+        QCOMPARE(apiSpy.count(), 0);
+
+        // Signed in on that host, then restarted.
+        fixture.secrets().setItem(SessionStore::service(), SessionStore::account(), "tok");
+        fixture.settings().setValue(AppStore::sessionSavedKey(), true);
+        fixture.restart();
+        QCOMPARE(fixture.store().apiURL(), saved);
+        QCOMPARE(fixture.store().api()->baseURL(), base);
+        QCOMPARE(fixture.store().api()->baseURL().toString(QUrl::FullyEncoded), saved);
+        QCOMPARE(fixture.store().token(), QStringLiteral("tok"));
     }
 
     void settersNotifyOnlyOnChange()

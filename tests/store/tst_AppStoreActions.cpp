@@ -94,7 +94,11 @@ private slots:
         QTest::newRow("first") << generate << "" << false << true;
         QTest::newRow("after failed") << generate << "failed" << false << true;
         QTest::newRow("after completed") << generate << "completed" << false << true;
-        QTest::newRow("after unknown") << generate << "unknown" << false << true;
+        // An unconfirmed generation may be running and charged: not sent again until the
+        // item's data has been read since.
+        QTest::newRow("after unknown") << generate << "unknown" << false << false;
+        QTest::newRow("after unknown video") << generateVideo << "unknown" << false << false;
+        QTest::newRow("after unknown, data read since") << generate << "unknown settled" << false << true;
         QTest::newRow("submitting") << generate << "submitting" << false << false;
         QTest::newRow("pending") << generate << "pending" << false << false;
         QTest::newRow("processing") << generateVideo << "processing" << false << false;
@@ -111,7 +115,9 @@ private slots:
 
         Setup setup(FakeReply::envelope(JSON::object({{"taskStatus", "processing"}})));
         AppStore &store = setup.store;
-        const JSON earlier = JSON::object({{"label", "旧"}, {"status", stored}, {"submittedAt", 5}});
+        JSON earlier = JSON::object({{"label", "旧"}, {"status", stored.section(u' ', 0, 0)}, {"submittedAt", 5}});
+        if (stored.endsWith(u" settled"))
+            earlier.set(QStringLiteral("settled"), JSON(true));
         if (!stored.isEmpty())
             setup.save(setup.key(path), earlier);
 
@@ -166,6 +172,22 @@ private slots:
         QTest::newRow("unlabelled 500") << update << FakeReply::httpStatus(500) << "" << ""
                                         << "请求失败（HTTP 500）" << false;
         QTest::newRow("dropped") << generate << FakeReply::drop() << "unknown" << "" << "*" << false;
+        // The service answered with success, but what it said cannot be read: it may have taken the
+        // job, so the outcome is unknown, not a refusal.
+        const QString unreadable = QStringLiteral("服务器返回格式不正确，请检查接口地址");
+        QTest::newRow("HTML page") << generate << FakeReply::raw("<html>网关</html>", 200, "text/html") << "unknown"
+                                   << "" << unreadable << false;
+        QTest::newRow("cut answer") << generateVideo << FakeReply::raw("{\"code\":0,\"data\":{\"versionId\":\"v")
+                                    << "unknown" << "" << unreadable << false;
+        QTest::newRow("invalid UTF-8") << generate << FakeReply::raw("{\"code\":0,\"data\":{\"a\":\"\xff\"}}")
+                                       << "unknown" << "" << unreadable << false;
+        QTest::newRow("no business code") << QStringLiteral("workspace/project/analyze")
+                                          << FakeReply::json(JSON::object({{"data", JSON::object()}})) << "unknown"
+                                          << "" << "响应缺少业务状态码" << false;
+        QTest::newRow("success without data") << extract << FakeReply::json(JSON::object({{"code", 0}})) << "unknown"
+                                              << "" << "响应缺少 data" << false;
+        QTest::newRow("refused") << generate << FakeReply::envelope(JSON(), 400, QStringLiteral("积分不足"))
+                                 << "failed" << "" << "积分不足" << false;
         QTest::newRow("expired") << generateVideo << FakeReply::envelope(JSON(), 1006, QStringLiteral("登录已过期"))
                                  << "failed" << "" << "登录已过期" << true;
     }

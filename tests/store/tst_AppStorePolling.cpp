@@ -12,6 +12,7 @@ namespace {
 using Replies = QHash<QString, FakeReply>; // "path?query" -> answer
 
 const QString generate = QStringLiteral("workspace/materials/generate");
+const QString generateVideo = QStringLiteral("workspace/storyboards/generate-video");
 const QString extract = QStringLiteral("workspace/storyboards/extract");
 const QString analyze = QStringLiteral("workspace/project/analyze");
 
@@ -294,8 +295,25 @@ private slots:
             << episode << Setup::key(episode, extract) << unknownExtraction
             << JSON::object({{"storyboards", JSON::object({{"list", JSON::array({material("s1")})}})}}) << none;
         QTest::newRow("generation without version")
-            << materialPage << Setup::key(materialPage, generate) << receipt("unknown")
+            << materialPage << Setup::key(materialPage, generate) << receipt("pending")
             << JSON::object({{"versions", JSON::array({version("v1", "processing")})}}) << none;
+        // Data read after a generation's outcome was lost settles it: a running version is the
+        // one it follows; with none it no longer holds back a new generation.
+        QTest::newRow("unknown generation finds its running version")
+            << materialPage << Setup::key(materialPage, generate) << receipt("unknown", JSON::object({{"error", "断开"}}))
+            << JSON::object({{"versions", JSON::array({version("v0", "completed"), version("v1", "processing")})}})
+            << receipt("processing", JSON::object({{"versionId", "v1"}, {"error", "断开"}}));
+        QTest::newRow("unknown video without a running version")
+            << storyboardPage << Setup::key(storyboardPage, generateVideo) << receipt("unknown")
+            << JSON::object({{"versions", JSON::array({version("v0", "completed")})}})
+            << receipt("unknown", JSON::object({{"settled", true}}));
+        QTest::newRow("settled stays")
+            << storyboardPage << Setup::key(storyboardPage, generateVideo)
+            << receipt("unknown", JSON::object({{"settled", true}})) << JSON::object() << none;
+        QTest::newRow("library settles an unknown generation")
+            << library << materialKey("m1") << receipt("unknown")
+            << JSON::object({{"list", JSON::array({material("m1", "completed")})}})
+            << receipt("unknown", JSON::object({{"settled", true}}));
         QTest::newRow("generation follows its version")
             << materialPage << Setup::key(materialPage, generate)
             << receipt("pending", JSON::object({{"versionId", "v1"}}))

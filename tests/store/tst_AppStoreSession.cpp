@@ -191,8 +191,8 @@ private slots:
         QCOMPARE(fixture.settings().contains(QStringLiteral("deviceFingerprint")), answer != u"none");
     }
 
-    // The token belongs to the host that gave it: a connection saved while the sign-in was
-    // under way does not receive it.
+    // The token belongs to the host that gave it: the connection cannot be changed while the
+    // sign-in is under way, so the settings never name another host than the session's.
     void signInKeepsItsHost()
     {
         StoreFixture fixture;
@@ -201,13 +201,25 @@ private slots:
         fixture.service().enqueue("POST", QStringLiteral("auth/phone-login"), FakeReply::held());
         store.login(phone, code);
         QVERIFY(StoreFixture::waitFor([&] { return fixture.service().heldCount() == 1; }));
-        store.configure(QStringLiteral("https://other.example/api"), store.captchaID());
-        QCOMPARE(store.api()->baseURL(), QUrl(QStringLiteral("https://other.example/api")));
+        const QString apiURL = store.apiURL();
+        const QString captchaID = store.captchaID();
+        try {
+            store.configure(QStringLiteral("https://other.example/api"), QStringLiteral("other"));
+            QFAIL("configure accepted during a sign-in");
+        } catch (const InputError &error) {
+            QCOMPARE(error.message(), QStringLiteral("请等待当前操作完成后再修改连接"));
+        }
+        QCOMPARE(store.api()->baseURL(), fixture.service().baseUrl());
+        QCOMPARE(store.apiURL(), apiURL);
+        QCOMPARE(store.captchaID(), captchaID);
+        QCOMPARE(fixture.settings().value(QStringLiteral("api")).toString(), apiURL);
+        QVERIFY(!fixture.settings().contains(QStringLiteral("captcha")));
 
         fixture.service().release(FakeReply::envelope(
             JSON::object({{"token", "N"}, {"user", JSON::object({{"name", "林"}})}})));
         QVERIFY(StoreFixture::waitFor([&] { return store.token() == u"N" && settled(store); }));
         QCOMPARE(store.api()->baseURL(), fixture.service().baseUrl());
+        QCOMPARE(store.apiURL(), fixture.service().baseUrl().toString());
         QCOMPARE(store.api()->token(), QStringLiteral("N"));
         // The bootstrap of the new session asked the host that signed it in.
         const auto profile = fixture.service().requestsTo(QStringLiteral("auth/profile"));

@@ -3,6 +3,7 @@
 #include "support/TestEnvironment.h"
 
 #include "store/AssetCenterStore.h"
+#include "store/IAPStore.h"
 #include "store/InspirationStore.h"
 
 #include "core/Errors.h"
@@ -144,6 +145,38 @@ private slots:
         store.setProjectPath({Route{Screen::project, "p2"}});
         store.selectTeam(store.teams().at(1));
         QVERIFY(store.projectPath().isEmpty());
+    }
+
+    // A workspace chosen while the start-up bootstrap runs gets its own purchase capability; the
+    // answer asked for the workspace the bootstrap chose is dropped. The bootstrap's choice is
+    // asked once.
+    void workspaceChosenDuringBootstrapAsksItsCapability()
+    {
+        StoreFixture fixture(QStringLiteral("T"));
+        fixture.answerWorkspaceLoads();
+        FakeService &service = fixture.service();
+        const QString capabilities = QStringLiteral("order/payment/capabilities");
+        service.on("GET", QStringLiteral("auth/profile"), FakeReply::envelope(JSON::object({{"name", "林"}})));
+        service.on("GET", QStringLiteral("team/list"), listReply({team("a", "甲"), team("b", "乙")}));
+        service.on("GET", capabilities, [](const RecordedRequest &request) {
+            return FakeReply::envelope(JSON::object({{"appleIAP", request.header("i-team-id") == "b"}}));
+        });
+        service.enqueue("GET", capabilities, FakeReply::held());
+        AppStore &store = fixture.store();
+        store.bootstrap();
+        QVERIFY(StoreFixture::waitFor([&] { return service.heldCount() == 1; }));
+        QCOMPARE(store.teamID(), QStringLiteral("a"));
+
+        store.selectTeam(store.teams().at(1));
+        QVERIFY(StoreFixture::waitFor([&] { return store.iap()->enabled(); }));
+        service.release(FakeReply::envelope(JSON::object({{"appleIAP", false}})));
+        QVERIFY(StoreFixture::waitFor([&] { return !store.bootstrapping(); }));
+        QTest::qWait(50);
+        QVERIFY(store.iap()->enabled());
+        QStringList asked;
+        for (const RecordedRequest &request : service.requestsTo(capabilities))
+            asked << QString::fromUtf8(request.header("i-team-id"));
+        QCOMPARE(asked, (QStringList{"a", "b"}));
     }
 
     void create_data()

@@ -203,6 +203,55 @@ private slots:
         QCOMPARE(fixture.store().iap()->pending().keys(), QList<quint64>{2});
     }
 
+    // A request of an ended session refused as expired only after the user signed in again:
+    // the refusal speaks for the old session, so the new one stays signed in.
+    void refusalOfAnEndedSessionKeepsTheNewOne_data()
+    {
+        QTest::addColumn<QString>("request");
+        QTest::newRow("catalogue") << "catalogue";
+        QTest::newRow("account token") << "account token";
+        QTest::newRow("verification") << "verification";
+    }
+    void refusalOfAnEndedSessionKeepsTheNewOne()
+    {
+        QFETCH(QString, request);
+        StoreFixture fixture(QStringLiteral("T"));
+        signInWithWorkspace(fixture);
+        loadCatalogue(fixture);
+        AppStore &app = fixture.store();
+        IAPStore &iap = *app.iap();
+        FakeService &service = fixture.service();
+        if (request == u"catalogue") {
+            service.enqueue("GET", QStringLiteral("order/iap/products"), FakeReply::held());
+            iap.load();
+        } else if (request == u"account token") {
+            service.enqueue("POST", QStringLiteral("order/iap/prepare"), FakeReply::held());
+            iap.purchase(IAP::Item{QStringLiteral("plan.month"), QStringLiteral("plan"), std::nullopt, {}, {}, {}, {}});
+        } else {
+            service.enqueue("POST", verifyPath, FakeReply::held());
+            iap.deliver(transaction(1, "plan.month"), QStringLiteral("updates"));
+        }
+        QVERIFY(StoreFixture::waitFor([&] { return service.heldCount() == 1; }));
+
+        app.handle(std::make_exception_ptr(APIError(1006, QStringLiteral("登录已失效"))));
+        QVERIFY(app.token().isEmpty());
+        service.on("POST", QStringLiteral("auth/phone-login"),
+                   FakeReply::envelope(JSON::object({{"token", "N"}, {"user", JSON::object({{"name", "林"}})}})));
+        service.on("GET", QStringLiteral("auth/profile"), FakeReply::envelope(JSON::object({{"name", "林"}})));
+        service.on("GET", QStringLiteral("team/list"),
+                   FakeReply::envelope(JSON::object({{"list", JSON::array({JSON::object({{"id", "t1"}})})}})));
+        app.login(QStringLiteral("13800138000"), QStringLiteral("123456"));
+        QVERIFY(StoreFixture::waitFor([&] { return app.token() == u"N" && !app.busy() && !app.bootstrapping(); }));
+        app.setError(std::nullopt);
+
+        service.release(FakeReply::httpStatus(401));
+        QVERIFY(StoreFixture::waitFor([&] { return !iap.loading() && !iap.purchasing() && iap.pending().contains(1) == (request == u"verification"); }));
+        QTest::qWait(50);
+        QCOMPARE(app.token(), QStringLiteral("N"));
+        QCOMPARE(app.teamID(), QStringLiteral("t1"));
+        QCOMPARE(app.error(), std::nullopt);
+    }
+
     void purchase_data()
     {
         QTest::addColumn<QString>("product");

@@ -107,8 +107,17 @@ private slots:
         QTest::newRow("accepted") << FakeReply::envelope(answer) << true << false << "" << false;
         QTest::newRow("refused with a message")
             << FakeReply::envelope(JSON(), 400, QStringLiteral("余额不足")) << false << false << "余额不足" << false;
-        QTest::newRow("unreadable answer")
-            << FakeReply::raw("<html>") << false << false << "服务器返回格式不正确，请检查接口地址" << false;
+        // A success status whose answer cannot be read: the creation may well have been made.
+        QTest::newRow("unreadable answer") << FakeReply::raw("<html>", 200, "text/html") << false << true << unconfirmed
+                                           << false;
+        QTest::newRow("cut answer") << FakeReply::raw("{\"code\":0,\"data\":{\"conversationId\":\"c") << false << true
+                                    << unconfirmed << false;
+        QTest::newRow("invalid UTF-8") << FakeReply::raw("{\"code\":0,\"data\":{\"id\":\"\xfe\"}}") << false
+                                       << true << unconfirmed << false;
+        QTest::newRow("no business code") << FakeReply::json(JSON::object({{"data", JSON::object()}})) << false << true
+                                          << unconfirmed << false;
+        QTest::newRow("success without data") << FakeReply::json(JSON::object({{"code", 0}})) << false << true
+                                              << unconfirmed << false;
         QTest::newRow("HTTP 503") << FakeReply::httpStatus(503) << false << true << unconfirmed << false;
         QTest::newRow("service code 500")
             << FakeReply::envelope(JSON(), 500, QStringLiteral("内部错误")) << false << true << unconfirmed << false;

@@ -191,6 +191,13 @@ FakeReply FakeReply::delayed(int ms) const
     return reply;
 }
 
+FakeReply FakeReply::keptAlive() const
+{
+    FakeReply reply = *this;
+    reply.keepAlive = true;
+    return reply;
+}
+
 // ---- FakeService ------------------------------------------------------------------------
 
 FakeService::FakeService(QObject *parent) : QAbstractHttpServer(parent)
@@ -381,10 +388,11 @@ void FakeService::send(QTcpSocket *socket, const FakeReply &reply)
     for (const auto &[name, value] : reply.headers)
         head += name + ": " + value + "\r\n";
     head += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
-    head += "Connection: close\r\n\r\n";
+    head += reply.keepAlive ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n";
     socket->write(head);
     socket->write(reply.body);
-    socket->disconnectFromHost(); // flushes first
+    if (!reply.keepAlive)
+        socket->disconnectFromHost(); // flushes first
 }
 
 void FakeService::stream(QTcpSocket *socket, qint64 total)

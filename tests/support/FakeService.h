@@ -41,6 +41,7 @@ struct FakeReply {
     QByteArray body;
     QList<std::pair<QByteArray, QByteArray>> headers;
     int delayMs = 0;         // answer only after this long (normal mode)
+    bool keepAlive = false;  // normal mode: the connection stays open for the client's next request
     qint64 streamBytes = 0;  // stream mode: generated body of this size, sent as the socket drains
 
     static FakeReply envelope(const JSON &data, qint64 code = 0, const QString &message = QStringLiteral("ok"));
@@ -53,6 +54,8 @@ struct FakeReply {
     static FakeReply held();                 // wait until the test calls release()
     static FakeReply streamed(qint64 bytes, int status = 200);
     FakeReply delayed(int ms) const;
+    // The same answer on a connection kept open, so the client sends its next request on it.
+    FakeReply keptAlive() const;
 };
 
 // A loopback HTTPS service for tests: QHttpServer's request parsing with our own answers, so a

@@ -118,6 +118,26 @@ JSON materialProductionTask(const JSON &material, const std::optional<JSON> &rec
     return JSON::object({{QStringLiteral("status"), JSON(hasImage ? "completed" : "unsubmitted")}});
 }
 
+bool refusesNewGeneration(const JSON &receipt)
+{
+    const QString status = receipt.text(u"status");
+    if (status == u"unknown")
+        return !receipt.flag(u"settled");
+    return status == u"submitting" || status == u"pending" || status == u"processing";
+}
+
+JSON settledGeneration(const JSON &receipt, const JSON &item)
+{
+    if (receipt.text(u"status") != u"unknown" || !receipt.text(u"versionId").isEmpty() || receipt.flag(u"settled"))
+        return receipt;
+    // Without a version id of its own, the task follows whatever version runs now.
+    if (const std::optional<JSON> task = taskDisplay(receipt, item); task && !task->text(u"versionId").isEmpty())
+        return *task;
+    JSON settled = receipt;
+    settled.set(QStringLiteral("settled"), JSON(true));
+    return settled;
+}
+
 JSON reconcileStoryboardExtraction(const JSON &receipt, const JSON &data)
 {
     if (receipt.text(u"status") != u"unknown")

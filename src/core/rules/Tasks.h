@@ -17,6 +17,16 @@ std::optional<JSON> taskDisplay(const std::optional<JSON> &receipt, const JSON &
 // {"status": "completed"} / {"status": "unsubmitted"} by whether its main version has an image.
 JSON materialProductionTask(const JSON &material, const std::optional<JSON> &receipt);
 
+// Whether a generation receipt refuses a new generation of its item: while it is submitted,
+// waiting or running, and while its outcome is unknown until the item's data has been read again
+// (a generation that may have reached the service is not sent a second time blindly).
+bool refusesNewGeneration(const JSON &receipt);
+
+// An "unknown" generation receipt once the item's data has been read again: a running version is
+// the one it follows from then on; with none, the receipt stays "unknown" and is marked
+// "settled", so it no longer refuses a new generation. Any other receipt comes back unchanged.
+JSON settledGeneration(const JSON &receipt, const JSON &item);
+
 // Settles an "unknown" storyboard-extraction receipt from the episode's loaded storyboards.
 JSON reconcileStoryboardExtraction(const JSON &receipt, const JSON &data);
 

@@ -243,8 +243,10 @@ void MaterialDetailView::render()
 
     const bool running = isRunning(task ? task->text(u"status") : QString()) || generationInProgress(data);
     const bool models = !data.obj(PageKeys::models).rows(u"list").isEmpty();
+    // An unconfirmed generation waits for the page's data to be read again before another.
+    const bool unconfirmed = task && refusesNewGeneration(*task);
     m_primary->setText(running ? QStringLiteral("图片生成中") : QStringLiteral("生成图片"));
-    m_primary->setEnabled(!running && !busy && models && loaded);
+    m_primary->setEnabled(!running && !unconfirmed && !busy && models && loaded);
 }
 
 void MaterialDetailView::renderVersions(const JSON &data)

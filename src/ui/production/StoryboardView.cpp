@@ -248,8 +248,10 @@ void StoryboardView::render()
 
     const bool running = StoryboardFacts::generationRunning(data, task);
     const bool models = StoryboardFacts::modelsAvailable(data);
+    // An unconfirmed generation waits for the page's data to be read again before another.
+    const bool unconfirmed = task && refusesNewGeneration(*task);
     m_primary->setText(StoryboardFacts::primaryTitle(data, task));
-    m_primary->setEnabled(!running && !busy && models && loaded);
+    m_primary->setEnabled(!running && !unconfirmed && !busy && models && loaded);
     const bool work = loaded && StoryboardFacts::videoWorkPresent(data, task);
     const bool last = store->lastStoryboardID() == m_route.item;
     m_next->setVisible(work && !last);

@@ -23,6 +23,7 @@
 #include "ui/kit/theme/Tone.h"
 
 #include <QHBoxLayout>
+#include <QHideEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -116,7 +117,11 @@ PurchaseView::PurchaseView(PageContext &context, QString initial, QWidget *paren
     refresh();
 }
 
-PurchaseView::~PurchaseView() = default;
+PurchaseView::~PurchaseView()
+{
+    if (m_appearance)
+        m_appearance->cancel();
+}
 
 QWidget *PurchaseView::buildWorkspaceLine()
 {
@@ -261,13 +266,26 @@ void PurchaseView::showEvent(QShowEvent *event)
     // Every time the page comes into view it starts from its initial tab and a fresh catalogue.
     setTab(PurchaseTexts::initialTab(m_initial));
     m_shownTeam = m_context.store()->teamID();
-    load();
+    if (m_appearance)
+        m_appearance->cancel();
+    m_appearance = CancelToken();
+    load(*m_appearance);
 }
 
-void PurchaseView::load()
+// Leaving the page gives up the load its showing started; a minimised window does not.
+void PurchaseView::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    if (event->spontaneous() || !m_appearance)
+        return;
+    m_appearance->cancel();
+    m_appearance.reset();
+}
+
+void PurchaseView::load(CancelToken cancel)
 {
     if (m_iap)
-        m_iap->load(); // never throws; runs on after the page is gone
+        m_iap->load(cancel); // never throws; without a fired token it runs on after the page is gone
 }
 
 void PurchaseView::teamChanged()

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "core/CancelToken.h"
+
 #include <QMap>
 #include <QPointer>
 #include <QWidget>
+
+#include <optional>
 
 class ChipTabs;
 class EmptyState;
@@ -38,13 +42,14 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     QWidget *buildWorkspaceLine();
     QWidget *buildPointsCard();
     QWidget *buildPlanSection();
     QWidget *buildFooter();
-    void load();
+    void load(CancelToken cancel = {});
     void teamChanged();
     void activityChanged();
     void refresh();
@@ -57,6 +62,8 @@ private:
     QString m_initial;
     QString m_tab = QStringLiteral("plan");
     QString m_shownTeam;
+    // The load this showing started; given up when the page goes away.
+    std::optional<CancelToken> m_appearance;
 
     QScrollArea *m_scroll;
     QLabel *m_workspace;

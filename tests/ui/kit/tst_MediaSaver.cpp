@@ -80,6 +80,7 @@ private slots:
     void failedAnswerLeavesNoFile_data();
     void failedAnswerLeavesNoFile();
     void droppedConnectionIsNetworkError();
+    void droppedConnectionIsNotFetchedAgain();
     void requestCarriesNoServiceHeaders();
     void largeBodyStreamsToDisk();
     void permissionFailureSaysSo();
@@ -244,6 +245,26 @@ void tst_MediaSaver::droppedConnectionIsNetworkError()
     QVERIFY_THROWS_EXCEPTION(NetworkError, std::rethrow_exception(error));
     QTest::qWait(20);
     QCOMPARE(filesInProduct(), QStringList());
+}
+
+// The connection an earlier download kept open went down before any byte of the answer: the
+// download failed, and is reported so; it is not fetched again unseen and reported as saved.
+void tst_MediaSaver::droppedConnectionIsNotFetchedAgain()
+{
+    m_service->on("GET", u"/m/first.png"_qs, FakeReply::raw("first", 200, "image/png").keptAlive());
+    runSync(MediaSaver::save(m_service->url(u"/m/first.png"_qs), false, u"f"_qs, std::nullopt));
+    m_service->enqueue("GET", u"/m/once.png"_qs, FakeReply::drop());
+    m_service->on("GET", u"/m/once.png"_qs, FakeReply::raw("picture", 200, "image/png"));
+    const auto error = runSyncError(MediaSaver::save(m_service->url(u"/m/once.png"_qs), false, u"o"_qs, std::nullopt));
+    QCOMPARE(errorText(error), u"网络连接已断开，请检查网络"_qs);
+    QTest::qWait(200); // a late second fetch would land here
+    QCOMPARE(m_service->requestsTo(u"/m/once.png"_qs).size(), 1);
+    QCOMPARE(filesInProduct().size(), 1); // the first picture only
+
+    // The next save is a fresh request and keeps the file.
+    const QUrl saved = runSync(MediaSaver::save(m_service->url(u"/m/once.png"_qs), false, u"o"_qs, std::nullopt));
+    QCOMPARE(readAll(saved.toLocalFile()), QByteArray("picture"));
+    QCOMPARE(m_service->requestsTo(u"/m/once.png"_qs).size(), 2);
 }
 
 void tst_MediaSaver::requestCarriesNoServiceHeaders()

@@ -227,6 +227,33 @@ private slots:
         QCOMPARE(service.requestsTo(path).size(), 1);
     }
 
+    // A generation whose answer was lost: the page's next read finds the version the service
+    // made, the receipt follows it to its end, and only then is another generation offered.
+    void unconfirmedGenerationFollowsTheVersionFound()
+    {
+        MaterialSetup setup;
+        AppStore &store = setup.fixture.store();
+        FakeService &service = setup.fixture.service();
+        const QString path = QStringLiteral("workspace/materials/generate");
+        service.on("POST", path, FakeReply::drop());
+        MaterialDetailView &view = setup.open();
+        auto *primary = find<QPushButton>(&view, "generatePicture");
+        QTest::mouseClick(primary, Qt::LeftButton);
+        QVERIFY(view.generationSheet());
+        setup.detail.set(QStringLiteral("versions"), JSON::array({version("v9", "processing")}));
+        QTest::mouseClick(find<QPushButton>(view.generationSheet(), "generationConfirm"), Qt::LeftButton);
+        const auto receipt = [&] { return store.receipts().isEmpty() ? JSON() : store.receipts().first(); };
+        QVERIFY(StoreFixture::waitFor([&] {
+            return receipt().text(u"status") == u"processing" && receipt().text(u"versionId") == u"v9";
+        }));
+        QVERIFY(!primary->isEnabled());
+
+        setup.detail.set(QStringLiteral("versions"), JSON::array({version("v9", "completed")}));
+        QVERIFY(StoreFixture::waitFor([&] { return receipt().text(u"status") == u"completed"; }));
+        QVERIFY(StoreFixture::waitFor([&] { return primary->isEnabled(); }));
+        QCOMPARE(service.requestsTo(path).size(), 1);
+    }
+
     void versions_data()
     {
         QTest::addColumn<JSON>("version");

@@ -235,6 +235,29 @@ private slots:
         QVERIFY(view.draft()->edited);
     }
 
+    // A submission whose outcome was lost holds back the next one until the page has read the
+    // storyboard again; with no generation running there, a new one may be sent.
+    void unconfirmedSubmission()
+    {
+        StoryboardSetup setup;
+        AppStore &store = setup.fixture.store();
+        FakeService &service = setup.fixture.service();
+        service.on("POST", generate, FakeReply::drop());
+        StoryboardView &view = setup.open(std::chrono::milliseconds(60000));
+        view.openGeneration();
+        QTest::mouseClick(find<QPushButton>(view.generationSheet(), "generationConfirm"), Qt::LeftButton);
+        QVERIFY(StoreFixture::waitFor([&] { return receiptStatuses(store) == QStringList{"unknown"}; }));
+        QVERIFY(StoreFixture::waitFor([&] { return !store.busy(); }));
+        auto *primary = find<QPushButton>(&view, "generateVideo");
+        QCOMPARE(primary->text(), QStringLiteral("生成分镜视频"));
+        QVERIFY(!primary->isEnabled());
+        QCOMPARE(service.requestsTo(generate).size(), 1);
+
+        store.setRefreshTick(store.refreshTick() + 1);
+        QVERIFY(StoreFixture::waitFor([&] { return primary->isEnabled(); }));
+        QCOMPARE(receiptStatuses(store), QStringList{"unknown"});
+    }
+
     void bottomBar_data()
     {
         QTest::addColumn<JSON>("versions");

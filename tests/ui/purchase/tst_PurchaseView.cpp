@@ -114,6 +114,71 @@ private slots:
         QCOMPARE(visibleIn(view.findChild<QWidget *>(QStringLiteral("restorePurchases")), &view), !points);
     }
 
+    // Leaving the page gives up the load it started on appearing, and a given-up load shows no
+    // error; the next appearance loads again.
+    void leavingCancelsTheLoad_data()
+    {
+        QTest::addColumn<bool>("destroyed");
+        QTest::newRow("hidden") << false;
+        QTest::newRow("destroyed") << true;
+    }
+
+    void leavingCancelsTheLoad()
+    {
+        QFETCH(bool, destroyed);
+        StoreFixture fixture(QStringLiteral("T"));
+        prepare(fixture);
+        FakeService &service = fixture.service();
+        service.enqueue("GET", QStringLiteral("order/iap/products"), FakeReply::held());
+        IAPStore &iap = *fixture.store().iap();
+        TestPageContext context(&fixture.store());
+        auto view = std::make_unique<PurchaseView>(context, QStringLiteral("plan"));
+        view->show();
+        QVERIFY(StoreFixture::waitFor([&] { return service.heldCount() == 1; }));
+        QVERIFY(iap.loading());
+
+        if (destroyed)
+            view.reset();
+        else
+            view->hide();
+        QVERIFY(StoreFixture::waitFor([&] { return !iap.loading(); }, 2000));
+        QCOMPARE(iap.error(), std::nullopt);
+        QVERIFY(iap.items().isEmpty());
+        if (destroyed)
+            return;
+        QVERIFY(!view->findChild<QWidget *>(QStringLiteral("purchaseError"))->isVisibleTo(view.get()));
+
+        view->show();
+        QVERIFY(StoreFixture::waitFor([&] { return !iap.loading() && !view->productRows().isEmpty(); }));
+        QCOMPARE(rowIDs(*view), (QStringList{"plan.month", "plan.year"}));
+        QCOMPARE(service.requestsTo(QStringLiteral("order/iap/products")).size(), 2);
+    }
+
+    // Back on the page while the given-up load is still stopping (its capability question is
+    // not given up): the page still gets a load of its own.
+    void comingBackAtOnceLoadsAgain()
+    {
+        StoreFixture fixture(QStringLiteral("T"));
+        prepare(fixture);
+        FakeService &service = fixture.service();
+        const QString capabilities = QStringLiteral("order/payment/capabilities");
+        service.enqueue("GET", capabilities, FakeReply::held());
+        IAPStore &iap = *fixture.store().iap();
+        TestPageContext context(&fixture.store());
+        PurchaseView view(context, QStringLiteral("plan"));
+        view.show();
+        QVERIFY(StoreFixture::waitFor([&] { return service.heldCount() == 1; }));
+        view.hide();
+        view.show();
+        QTest::qWait(20);
+        service.release(FakeReply::envelope(JSON::object({{"appleIAP", true}})));
+        QVERIFY(StoreFixture::waitFor([&] { return !iap.loading() && !view.productRows().isEmpty(); }));
+        QCOMPARE(rowIDs(view), (QStringList{"plan.month", "plan.year"}));
+        QCOMPARE(iap.error(), std::nullopt);
+        // The given-up load stopped before the catalogue; the new one asked for it.
+        QCOMPARE(service.requestsTo(QStringLiteral("order/iap/products")).size(), 1);
+    }
+
     void periodLabel_data()
     {
         QTest::addColumn<int>("unit");

@@ -1,5 +1,6 @@
 #include "MediaDownload.h"
 
+#include "core/OneShotBody.h"
 #include "ui/kit/media/PlainNetwork.h"
 
 #include <QNetworkReply>
@@ -36,7 +37,10 @@ bool MediaDownload::start()
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     request.setTransferTimeout(idleTimeoutMs);
-    m_reply = PlainNetwork::manager()->get(request);
+    // With a body that cannot be rewound, a connection that drops before the answer is a failed
+    // download, reported as such, instead of one the network layer fetches again unseen.
+    m_reply = OneShotBody::send(PlainNetwork::manager(), request, QByteArrayLiteral("GET"),
+                                std::make_unique<OneShotBody>(QByteArray()), false);
     m_reply->setReadBufferSize(readBufferBytes);
     connect(m_reply, &QNetworkReply::readyRead, this, &MediaDownload::writeAvailable);
     return true;

@@ -8,9 +8,10 @@
 #include <QUrl>
 
 
-// One plain GET of a medium, streamed into a temporary file in the folder it will be saved in
-// (so the final move is a rename on one file system). Through the kit's plain network access:
-// none of the service's headers, cookies or credentials. Destroy with deleteLater().
+// One plain GET of a medium, sent once (a dropped connection fails it, it is never fetched
+// again unseen), streamed into a temporary file in the folder it will be saved in (so the final
+// move is a rename on one file system). Through the kit's plain network access: none of the
+// service's headers, cookies or credentials. Destroy with deleteLater().
 class MediaDownload final : public QObject {
     Q_OBJECT
 public:

@@ -262,6 +262,7 @@ void LoginView::openSettings()
     sheet->body()->addStretch(1);
     sheet->body()->addWidget(form);
     sheet->body()->addStretch(1);
+    sheet->setConfirmButton(form->saveButton());
     connect(form, &ConnectionSettings::dismissRequested, sheet, &QDialog::accept);
     connect(sheet, &QDialog::finished, sheet, &QObject::deleteLater);
     m_settingsSheet = sheet;

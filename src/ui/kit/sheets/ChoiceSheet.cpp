@@ -51,6 +51,8 @@ QAbstractButton *ChoiceSheet::row(const QString &key, const QString &label, QWid
     button->setCheckable(true); // the chosen row reads as selected to assistive technologies
     AccessiblePress::install(button);
     button->setChecked(key == m_selected);
+    if (key == m_selected)
+        setConfirmButton(button); // Return keeps the current choice; a focused row takes Return itself
     button->setAccessibleName(label);
     button->setCursor(Qt::PointingHandCursor);
     button->setMinimumHeight(36);

@@ -86,7 +86,7 @@ MaterialPickerSheet::MaterialPickerSheet(const QString &title, QList<JSON> mater
     });
     auto *confirm = new ActionButton(QStringLiteral("确认选择"), {}, false, content);
     confirm->setObjectName(QStringLiteral("materialConfirm"));
-    confirm->setAutoDefault(false);
+    setConfirmButton(confirm);
     connect(confirm, &QPushButton::clicked, this, [this] {
         if (m_submitted)
             return;

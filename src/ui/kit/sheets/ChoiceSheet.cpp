@@ -4,7 +4,7 @@
 
 #include "ui/kit/theme/Brand.h"
 #include "ui/kit/theme/Fonts.h"
-#include "ui/kit/theme/Icons.h"
+#include "ui/kit/theme/SymbolBinding.h"
 #include "ui/kit/controls/SurfaceCard.h"
 #include "ui/kit/theme/Tone.h"
 
@@ -67,7 +67,7 @@ QAbstractButton *ChoiceSheet::row(const QString &key, const QString &label, QWid
     if (key == m_selected) {
         auto *check = new QLabel(button);
         check->setObjectName(QStringLiteral("checkmark"));
-        check->setPixmap(Icons::pixmap(QStringLiteral("checkmark"), Brand::green.resolve(this), 16));
+        SymbolBinding::bind(check, {QStringLiteral("checkmark"), Brand::green, 16});
         rowLayout->addWidget(check);
     }
     connect(button, &QPushButton::clicked, this, [this, key] { pick(key); });

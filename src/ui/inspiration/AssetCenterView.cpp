@@ -15,7 +15,7 @@
 #include "ui/kit/page/PullToRefresh.h"
 #include "ui/kit/theme/Brand.h"
 #include "ui/kit/theme/Fonts.h"
-#include "ui/kit/theme/Icons.h"
+#include "ui/kit/theme/SymbolBinding.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -61,10 +61,10 @@ AssetCenterView::AssetCenterView(PageContext &context, QWidget *parent, std::chr
     m_search->setPlaceholderText(QStringLiteral("搜索作品"));
     m_search->setAccessibleName(QStringLiteral("搜索作品"));
     m_search->setClearButtonEnabled(true);
-    m_search->addAction(Icons::symbol(QStringLiteral("magnifyingglass"), Brand::muted.resolve(this), 14),
-                        QLineEdit::LeadingPosition);
+    SymbolBinding::bind(m_search->addAction(QIcon(), QLineEdit::LeadingPosition), m_search,
+                        {QStringLiteral("magnifyingglass"), Brand::muted, 14});
     m_refresh->setObjectName(QStringLiteral("assetRefresh"));
-    m_refresh->setIcon(Icons::symbol(QStringLiteral("arrow.clockwise"), Brand::text.resolve(this), 16));
+    SymbolBinding::bind(m_refresh, {QStringLiteral("arrow.clockwise"), Brand::text, 16});
     m_refresh->setToolTip(QStringLiteral("刷新资产"));
     m_refresh->setAccessibleName(QStringLiteral("刷新资产"));
     m_refresh->setAutoRaise(true);
@@ -81,8 +81,8 @@ AssetCenterView::AssetCenterView(PageContext &context, QWidget *parent, std::chr
     column->addWidget(buildHeader());
     column->addWidget(buildNoWorkspace());
 
-    m_folderPath = new QPushButton(Icons::symbol(QStringLiteral("chevron.left"), Brand::green.resolve(this), 14),
-                                   QString(), content);
+    m_folderPath = new QPushButton(content);
+    SymbolBinding::bind(m_folderPath, {QStringLiteral("chevron.left"), Brand::green, 14});
     m_folderPath->setObjectName(QStringLiteral("folderPath"));
     m_folderPath->setCursor(Qt::PointingHandCursor);
     static_cast<QPushButton *>(m_folderPath)->setFlat(true);

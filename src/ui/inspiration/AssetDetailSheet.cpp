@@ -10,7 +10,7 @@
 #include "ui/kit/media/NativePlayer.h"
 #include "ui/kit/theme/Brand.h"
 #include "ui/kit/theme/Fonts.h"
-#include "ui/kit/theme/Icons.h"
+#include "ui/kit/theme/SymbolBinding.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -158,8 +158,7 @@ QWidget *AssetDetailSheet::buildMedia()
     failed->setObjectName(QStringLiteral("assetMediaFailed"));
     failed->setAlignment(Qt::AlignCenter);
     const int size = QFontMetrics(Fonts::largeTitle()).height();
-    failed->setPixmap(Icons::pixmap(m_isVideo ? QStringLiteral("film") : QStringLiteral("photo"),
-                                    Brand::muted.resolve(Brand::isDark(palette())), size, devicePixelRatioF()));
+    SymbolBinding::bind(failed, {m_isVideo ? QStringLiteral("film") : QStringLiteral("photo"), Brand::muted, size});
     m_failed = failed;
     m_media->addWidget(m_failed);
     m_media->setMinimumHeight(200);

@@ -11,7 +11,7 @@
 #include "ui/kit/media/PlatformWords.h"
 #include "ui/kit/theme/Brand.h"
 #include "ui/kit/theme/Fonts.h"
-#include "ui/kit/theme/Icons.h"
+#include "ui/kit/theme/SymbolBinding.h"
 #include "ui/kit/theme/Tone.h"
 #include "ui/production/GenerationSheet.h"
 #include "ui/production/SymbolLabel.h"
@@ -141,24 +141,10 @@ InspirationComposer::InspirationComposer(AppStore *store, ImageLoader *images, Q
         connect(state, signal, this, &InspirationComposer::render);
     connect(m_store, &AppStore::busyChanged, this, &InspirationComposer::render);
     connect(m_store, &AppStore::teamChanged, this, &InspirationComposer::render);
-    updateIcons();
+    SymbolBinding::bind(m_upload, {QStringLiteral("paperclip"), Brand::soft, 18});
+    SymbolBinding::bind(m_options, {QStringLiteral("slider.horizontal.3"), Brand::soft, 16});
     renderReferences();
     render();
-}
-
-void InspirationComposer::updateIcons()
-{
-    const QColor color = Brand::soft.resolve(this);
-    m_upload->setIcon(Icons::symbol(QStringLiteral("paperclip"), color, 18));
-    m_options->setIcon(Icons::symbol(QStringLiteral("slider.horizontal.3"), color, 16));
-}
-
-void InspirationComposer::changeEvent(QEvent *event)
-{
-    // The symbols are drawn in the appearance's colour and follow a switch.
-    if (event->type() == QEvent::PaletteChange)
-        updateIcons();
-    QWidget::changeEvent(event);
 }
 
 void InspirationComposer::paintEvent(QPaintEvent *)

@@ -81,11 +81,9 @@ signals:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
-    void changeEvent(QEvent *event) override;
 
 private:
     QList<JSON> modeModels() const;
-    void updateIcons();
     void capText();
     void renderReferences();
     void openOptions();

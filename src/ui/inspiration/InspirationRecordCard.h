@@ -40,7 +40,8 @@ public:
     QString titleText() const;
     QString statusText() const;
     bool progressShown() const;
-    int progressValue() const;
+    // The bar's value in percent.
+    double progressValue() const;
     QString progressText() const;
     QString errorText() const;
     QString messageText() const { return m_messageText; }

@@ -21,7 +21,7 @@
 #include "ui/kit/sheets/SheetPresenter.h"
 #include "ui/kit/theme/Brand.h"
 #include "ui/kit/theme/Fonts.h"
-#include "ui/kit/theme/Icons.h"
+#include "ui/kit/theme/SymbolBinding.h"
 #include "ui/kit/theme/Tone.h"
 
 #include <QBoxLayout>
@@ -129,7 +129,7 @@ QToolButton *InspirationView::toolButton(const QString &label, const QString &sy
     button->setToolTip(label);
     button->setAccessibleName(label);
     button->setAutoRaise(true);
-    button->setIcon(Icons::symbol(symbol, Brand::soft.resolve(this), 18));
+    SymbolBinding::bind(button, {symbol, Brand::soft, 18});
     button->setIconSize(QSize(18, 18));
     return button;
 }

@@ -11,8 +11,28 @@
 
 #include <QBoxLayout>
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+
+namespace {
+
+// Return stores the value and goes no further: it never reaches the sheet's "确认生成", so
+// finishing a number does not start a paid generation.
+class OptionField final : public QLineEdit {
+public:
+    using QLineEdit::QLineEdit;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        QLineEdit::keyPressEvent(event);
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+            event->accept();
+    }
+};
+
+} // namespace
 
 GenerationParameters::GenerationParameters(GenerationForm *form, QWidget *parent)
     : QWidget(parent), m_form(form), m_layout(new QVBoxLayout(this)),
@@ -84,7 +104,7 @@ QWidget *GenerationParameters::makeRow(const JSON &field, Kind kind)
     auto *caption = new QLabel(label, frame);
     caption->setFont(Fonts::caption());
     Tones::apply(caption, Tone::muted);
-    auto *edit = new QLineEdit(frame);
+    auto *edit = new OptionField(frame);
     edit->setObjectName(QStringLiteral("field-") + key);
     edit->setPlaceholderText(label);
     edit->setAccessibleName(label);

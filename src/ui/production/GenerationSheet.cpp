@@ -154,7 +154,7 @@ QWidget *GenerationSheet::buildFooter()
     column->addWidget(points);
     m_confirm = new ActionButton(QStringLiteral("确认生成"), {}, true, footer);
     m_confirm->setObjectName(QStringLiteral("generationConfirm"));
-    m_confirm->setAutoDefault(false);
+    setConfirmButton(m_confirm);
     connect(m_confirm, &QPushButton::clicked, m_form, &GenerationForm::confirm);
     column->addWidget(m_confirm);
     return footer;

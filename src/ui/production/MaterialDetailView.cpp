@@ -22,7 +22,7 @@
 #include "ui/kit/sheets/SheetPresenter.h"
 #include "ui/kit/theme/Brand.h"
 #include "ui/kit/theme/Fonts.h"
-#include "ui/kit/theme/Icons.h"
+#include "ui/kit/theme/SymbolBinding.h"
 #include "ui/kit/theme/Tone.h"
 #include "ui/production/GenerationSheet.h"
 #include "ui/production/MaterialVersionCard.h"
@@ -113,8 +113,7 @@ MaterialDetailView::MaterialDetailView(PageContext &context, Route route, QWidge
     Tones::apply(current, Tone::muted);
     m_upload = new SecondaryButton(QStringLiteral("上传图片"), false, pictureCard);
     m_upload->setObjectName(QStringLiteral("uploadPicture"));
-    m_upload->setIcon(Icons::symbol(QStringLiteral("square.and.arrow.up"), Brand::text.resolve(false),
-                                    Brand::muted.resolve(false), 14));
+    SymbolBinding::bind(m_upload, {QStringLiteral("square.and.arrow.up"), Brand::text, 14, Brand::muted});
     connect(m_upload, &QPushButton::clicked, this, [this] { m_picker->request(MediaKind::image); });
     connect(m_picker, &MediaPicker::picked, this, &MaterialDetailView::picked);
     pictureRow->addWidget(current);
@@ -200,14 +199,6 @@ void MaterialDetailView::setTab(const QString &tab)
 void MaterialDetailView::reload()
 {
     m_model->startReload(m_context.pages());
-}
-
-void MaterialDetailView::changeEvent(QEvent *event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange && m_upload)
-        m_upload->setIcon(Icons::symbol(QStringLiteral("square.and.arrow.up"), Brand::text.resolve(this),
-                                        Brand::muted.resolve(this), 14));
 }
 
 void MaterialDetailView::render()

@@ -50,9 +50,6 @@ public:
     // busy.
     void picked(MediaKind kind, const LocalFile &file);
 
-protected:
-    void changeEvent(QEvent *event) override;
-
 private:
     void render();
     void renderVersions(const JSON &data);

@@ -3,7 +3,7 @@
 #include "ui/kit/controls/ElidedLabel.h"
 #include "ui/kit/theme/Brand.h"
 #include "ui/kit/theme/Fonts.h"
-#include "ui/kit/theme/Icons.h"
+#include "ui/kit/theme/SymbolBinding.h"
 #include "ui/kit/theme/Tone.h"
 #include "ui/production/StoryboardFacts.h"
 #include "ui/production/SymbolLabel.h"
@@ -46,6 +46,7 @@ StoryboardVersionRow::StoryboardVersionRow(QWidget *parent)
     m_menuButton->setAutoRaise(true);
     m_menuButton->setPopupMode(QToolButton::InstantPopup);
     m_menuButton->setIconSize(QSize(22, 22));
+    SymbolBinding::bind(m_menuButton, {QStringLiteral("ellipsis.circle"), Brand::text, 22, Brand::muted});
     m_menuButton->setProperty("kitButton", QStringLiteral("menu"));
     auto *menu = new QMenu(m_menuButton);
     m_play = menu->addAction(QStringLiteral("播放此版本"));
@@ -77,8 +78,6 @@ void StoryboardVersionRow::display(const JSON &data, const JSON &version, qsizet
     const std::optional<QString> progress = StoryboardFacts::versionProgress(version);
     m_progress->setText(progress.value_or(QString()));
     m_progress->setVisible(progress.has_value());
-    m_menuButton->setIcon(Icons::symbol(QStringLiteral("ellipsis.circle"), Brand::text.resolve(this),
-                                        Brand::muted.resolve(this), 22));
     m_menuButton->setEnabled(!busy && version.text(u"status") == u"completed");
     m_play->setVisible(hasVideo);
     const bool main = StoryboardFacts::isMain(data, version);

@@ -22,7 +22,7 @@
 #include "ui/kit/sheets/SheetPresenter.h"
 #include "ui/kit/theme/Brand.h"
 #include "ui/kit/theme/Fonts.h"
-#include "ui/kit/theme/Icons.h"
+#include "ui/kit/theme/SymbolBinding.h"
 #include "ui/kit/theme/Tone.h"
 #include "ui/production/GenerationSheet.h"
 #include "ui/production/MaterialSelection.h"
@@ -135,6 +135,7 @@ StoryboardView::StoryboardView(PageContext &context, Route route, QWidget *paren
     m_next = new SecondaryButton(QStringLiteral("制作下一个分镜"), false, bar);
     m_next->setObjectName(QStringLiteral("nextStoryboard"));
     m_next->setLayoutDirection(Qt::RightToLeft); // the arrow follows the text
+    SymbolBinding::bind(m_next, {QStringLiteral("arrow.right"), Brand::text, 14, Brand::muted});
     connect(m_next, &QPushButton::clicked, this, &StoryboardView::next);
     barLayout->addWidget(m_next, 0, Qt::AlignHCenter);
     m_last = mutedFootnote(QStringLiteral("已到本集最后一个分镜"), bar);
@@ -154,7 +155,6 @@ StoryboardView::StoryboardView(PageContext &context, Route route, QWidget *paren
     for (auto signal : {&AppStore::busyChanged, &AppStore::receiptsChanged, &AppStore::lastStoryboardIDChanged})
         connect(store, signal, this, &StoryboardView::render);
     connect(m_draft, &StoryboardDraft::changed, this, &StoryboardView::render);
-    m_built = true;
     render();
 }
 
@@ -202,13 +202,6 @@ void StoryboardView::resetDraftIfUntouched()
 }
 
 // The arrow of the next-storyboard button is drawn in the current appearance.
-void StoryboardView::changeEvent(QEvent *event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange && m_built)
-        render();
-}
-
 void StoryboardView::render()
 {
     AppStore *store = m_context.store();
@@ -256,7 +249,6 @@ void StoryboardView::render()
     const bool last = store->lastStoryboardID() == m_route.item;
     m_next->setVisible(work && !last);
     m_next->setEnabled(!busy);
-    m_next->setIcon(Icons::symbol(QStringLiteral("arrow.right"), Brand::text.resolve(this), Brand::muted.resolve(this), 14));
     m_last->setVisible(work && last);
     m_noModels->setVisible(loaded && !models);
 }

@@ -51,9 +51,6 @@ public:
     // Opens the reference chooser, as its button does.
     void chooseReferences();
 
-protected:
-    void changeEvent(QEvent *event) override;
-
 private:
     void render();
     void reload();
@@ -75,7 +72,6 @@ private:
     SheetPresenter *m_presenter;
     QString m_tab = QStringLiteral("create");
     JSON m_seenMaterials;
-    bool m_built = false;
 
     TaskBanner *m_banner;
     QScrollArea *m_scroll;

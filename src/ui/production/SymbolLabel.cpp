@@ -1,15 +1,13 @@
 #include "ui/production/SymbolLabel.h"
 
-#include "ui/kit/theme/Icons.h"
-
-#include <QEvent>
+#include "ui/kit/theme/SymbolBinding.h"
 
 SymbolLabel::SymbolLabel(const QString &name, BrandColor color, int size, QWidget *parent)
     : QLabel(parent), m_name(name), m_color(color), m_size(size)
 {
     setFixedSize(size, size);
     setAlignment(Qt::AlignCenter);
-    redraw();
+    SymbolBinding::bind(this, {m_name, m_color, m_size});
 }
 
 void SymbolLabel::setSymbol(const QString &name, BrandColor color)
@@ -18,17 +16,5 @@ void SymbolLabel::setSymbol(const QString &name, BrandColor color)
         return;
     m_name = name;
     m_color = color;
-    redraw();
-}
-
-void SymbolLabel::changeEvent(QEvent *event)
-{
-    QLabel::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
-        redraw();
-}
-
-void SymbolLabel::redraw()
-{
-    setPixmap(Icons::pixmap(m_name, m_color.resolve(this), m_size));
+    SymbolBinding::bind(this, {m_name, m_color, m_size});
 }

@@ -13,12 +13,7 @@ public:
     void setSymbol(const QString &name, BrandColor color);
     QString symbol() const { return m_name; }
 
-protected:
-    void changeEvent(QEvent *event) override;
-
 private:
-    void redraw();
-
     QString m_name;
     BrandColor m_color;
     int m_size;

@@ -4,7 +4,7 @@
 #include "ui/kit/controls/ElidedLabel.h"
 #include "ui/kit/theme/Brand.h"
 #include "ui/kit/theme/Fonts.h"
-#include "ui/kit/theme/Icons.h"
+#include "ui/kit/theme/SymbolBinding.h"
 #include "ui/kit/theme/Tone.h"
 
 #include <QEvent>
@@ -47,7 +47,7 @@ EpisodeRow::EpisodeRow(const JSON &episode, QWidget *parent)
     row->addWidget(m_badge, 0, Qt::AlignVCenter);
     row->addLayout(text, 1);
     row->addWidget(m_chevron, 0, Qt::AlignVCenter);
-    updateChevron();
+    SymbolBinding::bind(m_chevron, {QStringLiteral("chevron.right"), Brand::muted, 12});
     showEpisode();
 }
 
@@ -150,13 +150,6 @@ void EpisodeRow::paintEvent(QPaintEvent *)
     painter.drawRoundedRect(QRectF(m_badge->geometry()), 8, 8);
 }
 
-void EpisodeRow::changeEvent(QEvent *event)
-{
-    QAbstractButton::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange)
-        updateChevron();
-}
-
 void EpisodeRow::keyPressEvent(QKeyEvent *event)
 {
     // A link opens with Return as well as with Space.
@@ -165,9 +158,4 @@ void EpisodeRow::keyPressEvent(QKeyEvent *event)
         return;
     }
     QAbstractButton::keyPressEvent(event);
-}
-
-void EpisodeRow::updateChevron()
-{
-    m_chevron->setPixmap(Icons::pixmap(QStringLiteral("chevron.right"), Brand::muted.resolve(this), 12));
 }

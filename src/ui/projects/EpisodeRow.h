@@ -34,12 +34,10 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void changeEvent(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void showEpisode();
-    void updateChevron();
 
     JSON m_episode;
     QLabel *m_badge;

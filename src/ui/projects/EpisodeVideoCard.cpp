@@ -5,7 +5,7 @@
 #include "ui/kit/media/NativePlayer.h"
 #include "ui/kit/theme/Brand.h"
 #include "ui/kit/theme/Fonts.h"
-#include "ui/kit/theme/Icons.h"
+#include "ui/kit/theme/SymbolBinding.h"
 #include "ui/kit/theme/Tone.h"
 
 #include <QEvent>
@@ -58,7 +58,7 @@ EpisodeVideoCard::EpisodeVideoCard(const JSON &episode, QWidget *parent) : QWidg
     card->content()->addLayout(top);
     card->content()->addWidget(m_poster);
     card->content()->addWidget(m_noVideo);
-    updatePlayIcon();
+    SymbolBinding::bind(m_play, {QStringLiteral("play.circle.fill"), Brand::text, 48});
     showEpisode();
 }
 
@@ -118,18 +118,6 @@ void EpisodeVideoCard::play()
     m_column->insertWidget(m_column->indexOf(m_poster) + 1, m_player);
     m_poster->hide();
     m_player->setFocus();
-}
-
-void EpisodeVideoCard::changeEvent(QEvent *event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange)
-        updatePlayIcon();
-}
-
-void EpisodeVideoCard::updatePlayIcon()
-{
-    m_play->setIcon(Icons::symbol(QStringLiteral("play.circle.fill"), Brand::text.resolve(this), 48));
 }
 
 bool EpisodeVideoCard::eventFilter(QObject *watched, QEvent *event)

@@ -35,12 +35,10 @@ public:
     void play();
 
 protected:
-    void changeEvent(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void showEpisode();
-    void updatePlayIcon();
 
     JSON m_episode;
     QString m_url;

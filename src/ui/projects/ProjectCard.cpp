@@ -5,7 +5,7 @@
 #include "ui/kit/controls/Thumbnail.h"
 #include "ui/kit/theme/Brand.h"
 #include "ui/kit/theme/Fonts.h"
-#include "ui/kit/theme/Icons.h"
+#include "ui/kit/theme/SymbolBinding.h"
 #include "ui/kit/theme/Tone.h"
 
 #include <QEvent>
@@ -79,7 +79,7 @@ ProjectCard::ProjectCard(const JSON &project, ImageLoader *loader, QWidget *pare
     row->addWidget(m_cover, 0, Qt::AlignVCenter);
     row->addLayout(text, 1);
     row->addWidget(m_chevron, 0, Qt::AlignVCenter);
-    updateChevron();
+    SymbolBinding::bind(m_chevron, {QStringLiteral("chevron.right"), Brand::muted, 12});
     showProject();
 }
 
@@ -175,13 +175,6 @@ bool ProjectCard::eventFilter(QObject *watched, QEvent *event)
     return QAbstractButton::eventFilter(watched, event);
 }
 
-void ProjectCard::changeEvent(QEvent *event)
-{
-    QAbstractButton::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange)
-        updateChevron();
-}
-
 void ProjectCard::keyPressEvent(QKeyEvent *event)
 {
     // A link opens with Return as well as with Space.
@@ -190,9 +183,4 @@ void ProjectCard::keyPressEvent(QKeyEvent *event)
         return;
     }
     QAbstractButton::keyPressEvent(event);
-}
-
-void ProjectCard::updateChevron()
-{
-    m_chevron->setPixmap(Icons::pixmap(QStringLiteral("chevron.right"), Brand::muted.resolve(this), 12));
 }

@@ -33,13 +33,11 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void changeEvent(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void showProject();
-    void updateChevron();
 
     JSON m_project;
     Thumbnail *m_cover;

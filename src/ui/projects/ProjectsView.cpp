@@ -14,7 +14,7 @@
 #include "ui/kit/sheets/SheetPresenter.h"
 #include "ui/kit/theme/Brand.h"
 #include "ui/kit/theme/Fonts.h"
-#include "ui/kit/theme/Icons.h"
+#include "ui/kit/theme/SymbolBinding.h"
 #include "ui/kit/theme/Tone.h"
 #include "ui/projects/ProjectCard.h"
 #include "ui/projects/ProjectOptionFields.h"
@@ -113,8 +113,8 @@ QWidget *ProjectsView::buildToolbar()
     m_search->setPlaceholderText(QStringLiteral("搜索项目"));
     m_search->setAccessibleName(QStringLiteral("搜索项目"));
     m_search->setClearButtonEnabled(true);
-    m_search->addAction(Icons::symbol(QStringLiteral("magnifyingglass"), Brand::muted.resolve(this), 14),
-                        QLineEdit::LeadingPosition);
+    SymbolBinding::bind(m_search->addAction(QIcon(), QLineEdit::LeadingPosition), m_search,
+                        {QStringLiteral("magnifyingglass"), Brand::muted, 14});
     m_search->setMaximumWidth(320);
     m_create = new AddButton(QStringLiteral("新建"), QStringLiteral("新建"), bar);
     m_create->setObjectName(QStringLiteral("createProject"));

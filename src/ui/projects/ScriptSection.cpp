@@ -6,7 +6,7 @@
 #include "ui/kit/controls/SurfaceCard.h"
 #include "ui/kit/theme/Brand.h"
 #include "ui/kit/theme/Fonts.h"
-#include "ui/kit/theme/Icons.h"
+#include "ui/kit/theme/SymbolBinding.h"
 #include "ui/kit/theme/Tone.h"
 #include "ui/projects/ProjectModelSummary.h"
 #include "ui/projects/ScriptAnalysis.h"
@@ -50,7 +50,7 @@ ScriptSection::ScriptSection(AppStore *store, QWidget *parent) : QWidget(parent)
     layout->addWidget(buildAnalysisCard());
     if (m_store)
         connect(m_store, &AppStore::busyChanged, this, &ScriptSection::updateEnabled);
-    updateSymbol();
+    SymbolBinding::bind(m_symbol, {QStringLiteral("doc.text"), Brand::green, 28});
     showProject();
 }
 
@@ -195,16 +195,4 @@ void ScriptSection::updateEnabled()
     m_choose->setEnabled(!busy);
     m_replace->setEnabled(!busy && !state.running);
     m_analyze->setEnabled(state.buttonEnabled(busy));
-}
-
-void ScriptSection::changeEvent(QEvent *event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange)
-        updateSymbol();
-}
-
-void ScriptSection::updateSymbol()
-{
-    m_symbol->setPixmap(Icons::pixmap(QStringLiteral("doc.text"), Brand::green.resolve(this), 28));
 }

@@ -44,14 +44,12 @@ signals:
     void editVisual();
 
 protected:
-    void changeEvent(QEvent *event) override;
 
 private:
     QWidget *buildScriptCard();
     QWidget *buildAnalysisCard();
     void showProject();
     void updateEnabled();
-    void updateSymbol();
 
     QPointer<AppStore> m_store;
     JSON m_project = JSON::object();

@@ -6,7 +6,7 @@
 #include "ui/kit/controls/SurfaceCard.h"
 #include "ui/kit/theme/Brand.h"
 #include "ui/kit/theme/Fonts.h"
-#include "ui/kit/theme/Icons.h"
+#include "ui/kit/theme/SymbolBinding.h"
 #include "ui/kit/theme/Tone.h"
 
 #include <QEvent>
@@ -66,20 +66,8 @@ SettingSection::SettingSection(AppStore *store, const QString &title, const QStr
         connect(m_store, &AppStore::busyChanged, this, [this] { m_edit->setEnabled(!m_store->busy()); });
         m_edit->setEnabled(!m_store->busy());
     }
-    updateIcon();
+    SymbolBinding::bind(m_edit, {QStringLiteral("pencil"), Brand::green, 16, Brand::muted});
     setContent(content);
-}
-
-void SettingSection::changeEvent(QEvent *event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange)
-        updateIcon();
-}
-
-void SettingSection::updateIcon()
-{
-    m_edit->setIcon(Icons::symbol(QStringLiteral("pencil"), Brand::green.resolve(this), Brand::muted.resolve(this), 16));
 }
 
 bool SettingSection::isLong(const QString &content)

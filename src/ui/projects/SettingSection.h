@@ -31,11 +31,9 @@ signals:
     void editRequested();
 
 protected:
-    void changeEvent(QEvent *event) override;
 
 private:
     void showContent();
-    void updateIcon();
 
     QPointer<AppStore> m_store;
     ElidedLabel *m_content;

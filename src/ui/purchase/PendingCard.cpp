@@ -4,7 +4,7 @@
 #include "ui/kit/controls/SurfaceCard.h"
 #include "ui/kit/theme/Brand.h"
 #include "ui/kit/theme/Fonts.h"
-#include "ui/kit/theme/Icons.h"
+#include "ui/kit/theme/SymbolBinding.h"
 #include "ui/kit/theme/Tone.h"
 
 #include <QHBoxLayout>
@@ -23,7 +23,7 @@ PendingCard::PendingCard(QWidget *parent)
     auto *heading = new QHBoxLayout;
     heading->setSpacing(6);
     auto *symbol = new QLabel(card);
-    symbol->setPixmap(Icons::pixmap(QStringLiteral("clock.arrow.circlepath"), Brand::warning.resolve(this), 16));
+    SymbolBinding::bind(symbol, {QStringLiteral("clock.arrow.circlepath"), Brand::warning, 16});
     auto *title = new QLabel(QStringLiteral("到账确认中"), card);
     title->setFont(Fonts::headline());
     Tones::apply(title, Tone::warning);

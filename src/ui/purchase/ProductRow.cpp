@@ -2,6 +2,7 @@
 
 #include "PurchaseTexts.h"
 
+#include "ui/kit/controls/BusyRow.h"
 #include "ui/kit/controls/ButtonStyles.h"
 #include "ui/kit/controls/Pill.h"
 #include "ui/kit/media/PlatformWords.h"
@@ -58,6 +59,7 @@ ProductRow::ProductRow(QWidget *parent)
     m_buy->setObjectName(QStringLiteral("buyButton"));
     m_buy->setAutoDefault(false);
     ButtonStyles::primary(m_buy, true);
+    m_buying = new BusyRow(QStringLiteral("正在购买…"), m_buy);
     layout->addWidget(m_buy);
     connect(m_buy, &QPushButton::clicked, this, [this] { emit buyRequested(m_item); });
 }
@@ -81,8 +83,8 @@ void ProductRow::display(const IAP::Item &item, const PlatformProduct &product, 
 
     m_pill->setVisible(subscribed);
     m_buy->setVisible(!subscribed);
-    m_buy->setText(buying ? QStringLiteral("正在购买…") : QStringLiteral("购买 ") + product.displayPrice);
-    m_buy->setAccessibleName(m_title->text() + u' ' + m_buy->text());
+    m_buying->setBusy(buying, QStringLiteral("购买 ") + product.displayPrice);
+    m_buy->setAccessibleName(m_title->text() + u' ' + (buying ? m_buying->text() : m_buy->text()));
     m_buy->setEnabled(canBuy);
     if (outlineChanged)
         QFrame::update();

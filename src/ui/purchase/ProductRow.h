@@ -5,6 +5,7 @@
 
 #include <QFrame>
 
+class BusyRow;
 class Pill;
 class QLabel;
 class QPushButton;
@@ -38,4 +39,5 @@ private:
     QLabel *m_price;
     Pill *m_pill;
     QPushButton *m_buy;
+    BusyRow *m_buying;
 };

@@ -19,7 +19,7 @@
 #include "ui/kit/page/PageContext.h"
 #include "ui/kit/theme/Brand.h"
 #include "ui/kit/theme/Fonts.h"
-#include "ui/kit/theme/Icons.h"
+#include "ui/kit/theme/SymbolBinding.h"
 #include "ui/kit/theme/Tone.h"
 
 #include <QHBoxLayout>
@@ -148,7 +148,7 @@ QWidget *PurchaseView::buildPointsCard()
     auto *heading = new QHBoxLayout;
     heading->setSpacing(8);
     auto *symbol = new QLabel(card);
-    symbol->setPixmap(Icons::pixmap(QStringLiteral("safari"), Brand::text.resolve(this), 18));
+    SymbolBinding::bind(symbol, {QStringLiteral("safari"), Brand::text, 18});
     heading->addWidget(symbol);
     heading->addWidget(textLabel(QStringLiteral("在Miravel官网购买积分"), Fonts::headline(), Tone::text, card), 1);
     card->content()->addLayout(heading);

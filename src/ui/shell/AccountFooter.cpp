@@ -8,7 +8,7 @@
 #include "ui/kit/sheets/ConfirmRequest.h"
 #include "ui/kit/sheets/ConfirmationAlert.h"
 #include "ui/kit/theme/Fonts.h"
-#include "ui/kit/theme/Icons.h"
+#include "ui/kit/theme/SymbolBinding.h"
 #include "ui/kit/theme/Tone.h"
 #include "ui/kit/page/PageContext.h"
 #include "ui/shell/Avatar.h"
@@ -68,7 +68,7 @@ AccountFooter::AccountFooter(PageContext &context, QWidget *parent)
     row->addWidget(m_ellipsis, 0, Qt::AlignVCenter);
 
     buildMenu();
-    styleLabels();
+    SymbolBinding::bind(m_ellipsis, {QStringLiteral("ellipsis"), Brand::muted, 16});
     refresh();
     connect(m_store, &AppStore::userChanged, this, &AccountFooter::refresh);
     connect(this, &QAbstractButton::clicked, this, &AccountFooter::popUpMenu);
@@ -150,20 +150,6 @@ void AccountFooter::refresh()
     m_avatar->setUrl(user.text(u"avatar"));
     setAccessibleName(name);
     PlainText::setToolTip(this, name);
-}
-
-void AccountFooter::styleLabels()
-{
-    // The texts follow the kit's style sheet; the symbol is a picture in one colour.
-    const bool dark = Brand::isDark(palette());
-    m_ellipsis->setPixmap(Icons::pixmap(QStringLiteral("ellipsis"), Brand::muted.resolve(dark), 16, devicePixelRatioF()));
-}
-
-void AccountFooter::changeEvent(QEvent *event)
-{
-    if (event->type() == QEvent::PaletteChange)
-        styleLabels();
-    QAbstractButton::changeEvent(event);
 }
 
 void AccountFooter::paintEvent(QPaintEvent *)

@@ -39,12 +39,10 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void changeEvent(QEvent *event) override;
 
 private:
     void buildMenu();
     void refresh();
-    void styleLabels();
     void openProfile(QList<Route> path);
     void askLogout();
     void popUpMenu();

@@ -6,6 +6,7 @@
 #include "ui/kit/theme/Artwork.h"
 #include "ui/kit/theme/Brand.h"
 #include "ui/kit/controls/BrandLogo.h"
+#include "ui/kit/controls/BusyRow.h"
 #include "ui/kit/controls/ButtonStyles.h"
 #include "ui/kit/theme/Fonts.h"
 #include "ui/kit/controls/SecondaryButton.h"
@@ -24,7 +25,6 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QTimer>
@@ -158,26 +158,7 @@ QWidget *LoginView::buildForm(QWidget *parent)
     m_signIn = new QPushButton(column);
     m_signIn->setObjectName(QStringLiteral("signInButton"));
     ButtonStyles::primary(m_signIn, true);
-    m_busyRow = new QWidget(m_signIn);
-    m_busyRow->setAttribute(Qt::WA_TransparentForMouseEvents);
-    auto *busyLayout = new QHBoxLayout(m_busyRow);
-    busyLayout->setContentsMargins(0, 0, 0, 0);
-    busyLayout->setSpacing(8);
-    auto *spinner = new QProgressBar(m_busyRow);
-    spinner->setRange(0, 0);
-    spinner->setTextVisible(false);
-    spinner->setFixedSize(28, 6);
-    spinner->setProperty("kitBar", QStringLiteral("accent"));
-    auto *wait = new QLabel(QStringLiteral("请稍候…"), m_busyRow);
-    wait->setFont(m_signIn->font());
-    Tones::apply(wait, Tone::muted);
-    busyLayout->addStretch(1);
-    busyLayout->addWidget(spinner, 0, Qt::AlignVCenter);
-    busyLayout->addWidget(wait, 0, Qt::AlignVCenter);
-    busyLayout->addStretch(1);
-    auto *signInLayout = new QHBoxLayout(m_signIn);
-    signInLayout->setContentsMargins(0, 0, 0, 0);
-    signInLayout->addWidget(m_busyRow);
+    m_busyRow = new BusyRow(QStringLiteral("请稍候…"), m_signIn);
     form->addWidget(m_signIn);
 
     auto *note = new QLabel(QStringLiteral("获取验证码前需完成网易易盾安全验证。"), column);
@@ -241,8 +222,7 @@ void LoginView::submit()
 void LoginView::updateSignIn()
 {
     const bool busy = m_store->busy();
-    m_signIn->setText(busy ? QString() : QStringLiteral("登录 / 注册"));
-    m_busyRow->setVisible(busy);
+    m_busyRow->setBusy(busy, QStringLiteral("登录 / 注册"));
     m_signIn->setEnabled(!busy && Graphemes::count(m_phone->text()) == DigitFilter::phoneLength
                          && Graphemes::count(m_code->text()) == DigitFilter::codeLength);
 }
@@ -282,6 +262,7 @@ void LoginView::openSettings()
     sheet->body()->addStretch(1);
     sheet->body()->addWidget(form);
     sheet->body()->addStretch(1);
+    sheet->setConfirmButton(form->saveButton());
     connect(form, &ConnectionSettings::dismissRequested, sheet, &QDialog::accept);
     connect(sheet, &QDialog::finished, sheet, &QObject::deleteLater);
     m_settingsSheet = sheet;

@@ -6,10 +6,10 @@
 #include <QWidget>
 
 class AppStore;
+class BusyRow;
 class CaptchaSheet;
 class QLabel;
 class QLineEdit;
-class QProgressBar;
 class QPushButton;
 class QTimer;
 class SheetDialog;
@@ -67,7 +67,7 @@ private:
     QLineEdit *m_code = nullptr;
     QPushButton *m_sendCode = nullptr;
     QPushButton *m_signIn = nullptr;
-    QWidget *m_busyRow = nullptr;
+    BusyRow *m_busyRow = nullptr;
     QPushButton *m_settingsLink = nullptr;
     QTimer *m_timeline;
     QPointer<CaptchaSheet> m_captchaSheet;

@@ -2,7 +2,7 @@
 
 #include "ui/kit/theme/Brand.h"
 #include "ui/kit/theme/Fonts.h"
-#include "ui/kit/theme/Icons.h"
+#include "ui/kit/theme/SymbolBinding.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -37,7 +37,7 @@ NavigationStackView::NavigationStackView(QWidget *root, PageFactory factory, QWi
     layout->addWidget(m_stack, 1);
     m_stack->addWidget(m_root);
     m_root->installEventFilter(this);
-    updateIcon();
+    SymbolBinding::bind(m_back, {QStringLiteral("chevron.left"), Brand::text, 16});
     updateHeader();
 }
 
@@ -109,16 +109,4 @@ bool NavigationStackView::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::WindowTitleChange && watched == currentPage())
         updateHeader();
     return QWidget::eventFilter(watched, event);
-}
-
-void NavigationStackView::changeEvent(QEvent *event)
-{
-    if (event->type() == QEvent::PaletteChange)
-        updateIcon();
-    QWidget::changeEvent(event);
-}
-
-void NavigationStackView::updateIcon()
-{
-    m_back->setIcon(Icons::symbol(QStringLiteral("chevron.left"), Brand::text.resolve(this), 16));
 }

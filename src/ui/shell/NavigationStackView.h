@@ -36,11 +36,9 @@ signals:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
-    void changeEvent(QEvent *event) override;
 
 private:
     void goBack();
-    void updateIcon();
     void updateHeader();
 
     QWidget *m_root;

@@ -6,7 +6,7 @@
 #include "ui/kit/controls/ButtonStyles.h"
 #include "ui/kit/controls/PlainText.h"
 #include "ui/kit/theme/Fonts.h"
-#include "ui/kit/theme/Icons.h"
+#include "ui/kit/theme/SymbolBinding.h"
 #include "ui/kit/theme/Tone.h"
 #include "ui/kit/page/PageContext.h"
 #include "ui/shell/AccountFooter.h"
@@ -56,6 +56,7 @@ Sidebar::Sidebar(PageContext &context, QWidget *parent)
     m_newCreation = new QPushButton(QStringLiteral("新建创作"), header);
     m_newCreation->setObjectName(QStringLiteral("newCreationButton"));
     ButtonStyles::primary(m_newCreation, true);
+    SymbolBinding::bind(m_newCreation, {QStringLiteral("square.and.pencil"), Brand::onAccent, 15, Brand::muted});
     m_newCreation->setToolTip(QStringLiteral("新建创作 (%1)")
                                   .arg(QKeySequence(Qt::CTRL | Qt::Key_N).toString(QKeySequence::NativeText)));
     connect(m_newCreation, &QPushButton::clicked, this, [this] {
@@ -155,7 +156,7 @@ Sidebar::Sidebar(PageContext &context, QWidget *parent)
         connect(m_inspiration, &InspirationStore::loadingChanged, this, &Sidebar::updateListState);
         connect(m_inspiration, &InspirationStore::hasMoreConversationsChanged, this, &Sidebar::updateListState);
     }
-    styleTexts();
+    fitListMargin();
     rebuildConversations();
     updateListState();
     updateNewCreation();
@@ -268,15 +269,6 @@ void Sidebar::updateNewCreation()
     m_newCreation->setEnabled(team && !team->id().isEmpty());
 }
 
-void Sidebar::styleTexts()
-{
-    // The symbol is a picture in one colour; the texts follow the kit's style sheet.
-    const bool dark = Brand::isDark(palette());
-    m_newCreation->setIcon(Icons::symbol(QStringLiteral("square.and.pencil"), Brand::onAccent.resolve(dark),
-                                         Brand::muted.resolve(dark), 15));
-    fitListMargin();
-}
-
 void Sidebar::fitListMargin()
 {
     // The scroll bar stands in the list's right margin: rows end where the area rows end.
@@ -287,7 +279,7 @@ void Sidebar::fitListMargin()
 void Sidebar::changeEvent(QEvent *event)
 {
     if ((event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) && m_more)
-        styleTexts();
+        fitListMargin();
     QWidget::changeEvent(event);
 }
 

@@ -53,7 +53,6 @@ private:
     void updateSelection();
     void updateListState();
     void updateNewCreation();
-    void styleTexts();
     void fitListMargin();
 
     AppStore *m_store;

@@ -6,7 +6,7 @@
 #include "ui/kit/controls/EmptyState.h"
 #include "ui/kit/theme/Fonts.h"
 #include "ui/kit/sheets/FormSheet.h"
-#include "ui/kit/theme/Icons.h"
+#include "ui/kit/theme/SymbolBinding.h"
 #include "ui/kit/sheets/NativeForm.h"
 #include "ui/kit/sheets/SheetHeader.h"
 #include "ui/kit/controls/SecondaryButton.h"
@@ -118,7 +118,7 @@ TeamsSheet::TeamsSheet(AppStore *store, QWidget *parent) : SheetDialog(parent), 
     connect(store, &AppStore::teamsChanged, this, &TeamsSheet::rebuild, Qt::QueuedConnection);
     connect(store, &AppStore::teamChanged, this, &TeamsSheet::rebuild, Qt::QueuedConnection);
     connect(store, &AppStore::busyChanged, this, &TeamsSheet::updateBusy);
-    styleChrome();
+    SymbolBinding::bind(m_refresh, {QStringLiteral("arrow.clockwise"), Brand::text, 14, Brand::muted});
     rebuild();
 }
 
@@ -194,7 +194,6 @@ void TeamsSheet::rebuild()
 
 QPushButton *TeamsSheet::makeRow(const JSON &entry, bool current, QWidget *parent)
 {
-    const bool dark = Brand::isDark(palette());
     auto *row = new QPushButton(parent);
     row->setProperty("kitButton", QStringLiteral("row"));
     row->setObjectName(QStringLiteral("teamRow"));
@@ -228,7 +227,7 @@ QPushButton *TeamsSheet::makeRow(const JSON &entry, bool current, QWidget *paren
         auto *check = new QLabel(row);
         check->setObjectName(QStringLiteral("teamCheckmark"));
         check->setAttribute(Qt::WA_TransparentForMouseEvents);
-        check->setPixmap(Icons::pixmap(QStringLiteral("checkmark"), Brand::green.resolve(dark), 16, devicePixelRatioF()));
+        SymbolBinding::bind(check, {QStringLiteral("checkmark"), Brand::green, 16});
         layout->addWidget(check, 0, Qt::AlignVCenter);
     } else {
         QLabel *enter = rowLabel(QStringLiteral("进入空间"), Fonts::caption(), QStringLiteral("teamEnter"), row);
@@ -276,22 +275,4 @@ void TeamsSheet::openCreateForm()
     form->setAttribute(Qt::WA_DeleteOnClose);
     m_form = form;
     form->open();
-}
-
-void TeamsSheet::styleChrome()
-{
-    m_refresh->setIcon(Icons::symbol(QStringLiteral("arrow.clockwise"), Brand::text.resolve(this),
-                                     Brand::muted.resolve(this), 14));
-}
-
-void TeamsSheet::changeEvent(QEvent *event)
-{
-    if (event->type() == QEvent::PaletteChange && m_divider) {
-        // The symbols are pictures in one colour: drawn again once the new palette is in place.
-        QMetaObject::invokeMethod(this, [this] {
-            styleChrome();
-            rebuild();
-        }, Qt::QueuedConnection);
-    }
-    SheetDialog::changeEvent(event);
 }

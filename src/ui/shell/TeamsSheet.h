@@ -38,7 +38,6 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
-    void changeEvent(QEvent *event) override;
 
 private:
     // Runs on after the sheet is gone, so a late failure still reaches the store.
@@ -49,7 +48,6 @@ private:
     void updatePlaceholder();
     void openCreateForm();
     QPushButton *makeRow(const JSON &entry, bool current, QWidget *parent);
-    void styleChrome();
 
     AppStore *m_store;
     bool m_loading = false;

@@ -5,6 +5,7 @@
 #include "ui/kit/theme/Brand.h"
 #include "ui/kit/theme/Fonts.h"
 #include "ui/kit/theme/Icons.h"
+#include "ui/kit/theme/SymbolBinding.h"
 
 #include <QMenu>
 #include <QPainter>
@@ -66,11 +67,10 @@ void WorkspaceMenu::rebuild()
 {
     m_menu->clear();
     const QString current = m_store->team() ? m_store->team()->id() : QString();
-    const QColor ink = palette().color(QPalette::Text);
     for (const JSON &entry : m_store->teams()) {
         QAction *action = m_menu->addAction(entry.text(u"name"));
         if (entry.id() == current)
-            action->setIcon(Icons::symbol(QStringLiteral("checkmark"), ink, 14));
+            SymbolBinding::bind(action, this, {QStringLiteral("checkmark"), Brand::text, 14});
         action->setProperty("teamID", entry.id());
         const QPointer<AppStore> store(m_store);
         connect(action, &QAction::triggered, this, [store, entry] {

@@ -83,15 +83,18 @@ private slots:
     {
         QTest::addColumn<JSON>("record");
         QTest::addColumn<bool>("shown");
-        QTest::addColumn<int>("value");
+        QTest::addColumn<double>("value");
         QTest::addColumn<QString>("text");
-        QTest::newRow("over 100") << JSON::object({{"status", "processing"}, {"progress", 150}}) << true << 100 << "进度 150%";
-        QTest::newRow("missing") << JSON::object({{"status", "pending"}}) << true << 0 << "进度 0%";
-        QTest::newRow("text value") << JSON::object({{"status", "processing"}, {"progress", "42"}}) << true << 42 << "进度 42%";
-        QTest::newRow("negative") << JSON::object({{"status", "processing"}, {"progress", -5}}) << true << 0 << "进度 -5%";
-        QTest::newRow("running") << JSON::object({{"status", "running"}, {"progress", 30}}) << false << 30 << "";
-        QTest::newRow("queued") << JSON::object({{"status", "queued"}}) << false << 0 << "";
-        QTest::newRow("completed") << JSON::object({{"status", "completed"}, {"progress", 100}}) << false << 100 << "";
+        QTest::newRow("fraction") << JSON::object({{"status", "processing"}, {"progress", 42.5}}) << true << 42.5 << "进度 42.5%";
+        QTest::newRow("under one") << JSON::object({{"status", "pending"}, {"progress", 0.5}}) << true << 0.5 << "进度 0.5%";
+        QTest::newRow("fraction as text") << JSON::object({{"status", "processing"}, {"progress", "99.75"}}) << true << 99.75 << "进度 99.75%";
+        QTest::newRow("over 100") << JSON::object({{"status", "processing"}, {"progress", 150}}) << true << 100.0 << "进度 150%";
+        QTest::newRow("missing") << JSON::object({{"status", "pending"}}) << true << 0.0 << "进度 0%";
+        QTest::newRow("text value") << JSON::object({{"status", "processing"}, {"progress", "42"}}) << true << 42.0 << "进度 42%";
+        QTest::newRow("negative") << JSON::object({{"status", "processing"}, {"progress", -5}}) << true << 0.0 << "进度 -5%";
+        QTest::newRow("running") << JSON::object({{"status", "running"}, {"progress", 30}}) << false << 30.0 << "";
+        QTest::newRow("queued") << JSON::object({{"status", "queued"}}) << false << 0.0 << "";
+        QTest::newRow("completed") << JSON::object({{"status", "completed"}, {"progress", 100}}) << false << 100.0 << "";
     }
     void recordProgress()
     {

@@ -21,6 +21,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
+#include <QLayout>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
@@ -233,13 +234,25 @@ private slots:
         QVERIFY(!visibleIn(view.findChild<EmptyState *>(QStringLiteral("noPlans")), &view));
 
         QTest::mouseClick(month->buyButton(), Qt::LeftButton);
-        QCOMPARE(month->buyButton()->text(), QStringLiteral("正在购买…"));
+        // The row being bought shows a spinner before "正在购买…", in place of its title.
+        const auto *spinner = month->buyButton()->findChild<QProgressBar *>(QStringLiteral("busySpinner"));
+        const auto *buying = month->buyButton()->findChild<QLabel *>(QStringLiteral("busyText"));
+        QVERIFY(spinner && buying);
+        QVERIFY(visibleIn(spinner, &view));
+        QVERIFY(visibleIn(buying, &view));
+        month->buyButton()->layout()->activate();
+        QCOMPARE(buying->text(), QStringLiteral("正在购买…"));
+        QVERIFY(spinner->mapTo(&view, QPoint()).x() + spinner->width() <= buying->mapTo(&view, QPoint()).x());
+        QCOMPARE(month->buyButton()->text(), QString());
+        QCOMPARE(month->buyButton()->accessibleName(), QStringLiteral("月度会员 正在购买…"));
         QVERIFY(!month->buyButton()->isEnabled());
         QVERIFY(visibleIn(view.findChild<QProgressBar *>(QStringLiteral("purchaseBusy")), &view));
         QVERIFY(StoreFixture::waitFor([&] { return !iap.purchasing(); }));
         QCOMPARE(view.findChild<QLabel *>(QStringLiteral("purchaseNotice"))->text(),
                  QStringLiteral("购买成功，600 积分已到账"));
         QVERIFY(!visibleIn(view.findChild<QProgressBar *>(QStringLiteral("purchaseBusy")), &view));
+        QVERIFY(!visibleIn(spinner, &view));
+        QCOMPARE(month->buyButton()->text(), QStringLiteral("购买 ¥30.00"));
         QCOMPARE(fixture.service().requestsTo(verify).last().json().text(u"source"), QStringLiteral("purchase"));
 
         // Rows stay the same widgets across a reload.
@@ -427,6 +440,18 @@ private slots:
             view.setTab(QStringLiteral("points"));
             QTest::qWait(30);
             QVERIFY(view.grab().save(TestEnvironment::outputDir() + QStringLiteral("/purchase-points-%1.png").arg(name)));
+            // A row whose purchase runs: the spinner and "正在购买…" on the disabled button.
+            ProductRow buying;
+            IAP::Item item;
+            item.productID = QStringLiteral("plan.month");
+            item.name = QStringLiteral("月度会员");
+            buying.display(item, product("plan.month", "月度会员", "¥30.00", SubscriptionPeriod{SubscriptionPeriod::Unit::month, 1}),
+                           false, true, false);
+            buying.resize(680, buying.sizeHint().height());
+            buying.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&buying));
+            QTest::qWait(30);
+            QVERIFY(buying.grab().save(TestEnvironment::outputDir() + QStringLiteral("/purchase-buying-%1.png").arg(name)));
         }
     }
 };

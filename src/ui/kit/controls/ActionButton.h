@@ -11,11 +11,6 @@ public:
 
     QString systemImage() const { return m_systemImage; }
 
-protected:
-    void changeEvent(QEvent *event) override;
-
 private:
-    void updateIcon();
-
     QString m_systemImage;
 };

@@ -2,10 +2,9 @@
 
 #include "ui/kit/theme/Brand.h"
 #include "ui/kit/theme/Fonts.h"
-#include "ui/kit/theme/Icons.h"
+#include "ui/kit/theme/SymbolBinding.h"
 #include "ui/kit/theme/Tone.h"
 
-#include <QEvent>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -68,16 +67,9 @@ QString EmptyState::detail() const
     return m_detail->text();
 }
 
-void EmptyState::changeEvent(QEvent *event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange)
-        updateSymbol();
-}
-
 void EmptyState::updateSymbol()
 {
     m_symbol->setVisible(!m_systemImage.isEmpty());
     if (!m_systemImage.isEmpty())
-        m_symbol->setPixmap(Icons::pixmap(m_systemImage, Brand::muted.resolve(this), 32, devicePixelRatioF()));
+        SymbolBinding::bind(m_symbol, {m_systemImage, Brand::muted, 32});
 }

@@ -17,9 +17,6 @@ public:
     QString title() const;
     QString detail() const;
 
-protected:
-    void changeEvent(QEvent *event) override;
-
 private:
     void updateSymbol();
 

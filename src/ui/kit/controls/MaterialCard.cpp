@@ -6,7 +6,7 @@
 #include "ui/kit/theme/Brand.h"
 #include "ui/kit/controls/ElidedLabel.h"
 #include "ui/kit/theme/Fonts.h"
-#include "ui/kit/theme/Icons.h"
+#include "ui/kit/theme/SymbolBinding.h"
 #include "ui/kit/controls/Thumbnail.h"
 #include "ui/kit/theme/Tone.h"
 
@@ -96,18 +96,12 @@ void MaterialCard::resizeEvent(QResizeEvent *event)
     m_mark->setGeometry(side - mark.width() - 6, 6, mark.width(), mark.height());
 }
 
-void MaterialCard::changeEvent(QEvent *event)
-{
-    QAbstractButton::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange)
-        updateMark();
-}
-
 void MaterialCard::updateMark()
 {
     const bool on = isChecked();
-    m_mark->setPixmap(Icons::pixmap(on ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("circle"),
-                                    on ? Brand::green.resolve(this) : QColor(Qt::white), 20));
+    // The open circle lies over the picture, white in either appearance.
+    SymbolBinding::bind(m_mark, {on ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("circle"),
+                                 on ? Brand::green : Brand::fixed(0xFFFFFF), 20});
     m_mark->adjustSize();
     const int side = width();
     m_mark->move(side - m_mark->width() - 6, 6);

@@ -3,7 +3,7 @@
 #include "ui/kit/theme/Brand.h"
 #include "ui/kit/controls/ErrorText.h"
 #include "ui/kit/theme/Fonts.h"
-#include "ui/kit/theme/Icons.h"
+#include "ui/kit/theme/SymbolBinding.h"
 #include "ui/kit/media/PlayerController.h"
 #include "ui/kit/media/PlayerModule.h"
 #include "ui/kit/controls/SecondaryButton.h"
@@ -69,7 +69,7 @@ QToolButton *transportButton(const QString &objectName, QWidget *parent)
 // An icon-only button still reads its action to screen readers and in its tooltip.
 void setSymbol(QToolButton *button, const QString &symbol, const QString &name)
 {
-    button->setIcon(Icons::symbol(symbol, Brand::text.resolve(button), 16));
+    SymbolBinding::bind(button, {symbol, Brand::text, 16});
     button->setAccessibleName(name);
     button->setToolTip(name);
 }

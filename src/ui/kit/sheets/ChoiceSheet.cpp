@@ -4,7 +4,7 @@
 
 #include "ui/kit/theme/Brand.h"
 #include "ui/kit/theme/Fonts.h"
-#include "ui/kit/theme/Icons.h"
+#include "ui/kit/theme/SymbolBinding.h"
 #include "ui/kit/controls/SurfaceCard.h"
 #include "ui/kit/theme/Tone.h"
 
@@ -51,6 +51,8 @@ QAbstractButton *ChoiceSheet::row(const QString &key, const QString &label, QWid
     button->setCheckable(true); // the chosen row reads as selected to assistive technologies
     AccessiblePress::install(button);
     button->setChecked(key == m_selected);
+    if (key == m_selected)
+        setConfirmButton(button); // Return keeps the current choice; a focused row takes Return itself
     button->setAccessibleName(label);
     button->setCursor(Qt::PointingHandCursor);
     button->setMinimumHeight(36);
@@ -65,7 +67,7 @@ QAbstractButton *ChoiceSheet::row(const QString &key, const QString &label, QWid
     if (key == m_selected) {
         auto *check = new QLabel(button);
         check->setObjectName(QStringLiteral("checkmark"));
-        check->setPixmap(Icons::pixmap(QStringLiteral("checkmark"), Brand::green.resolve(this), 16));
+        SymbolBinding::bind(check, {QStringLiteral("checkmark"), Brand::green, 16});
         rowLayout->addWidget(check);
     }
     connect(button, &QPushButton::clicked, this, [this, key] { pick(key); });

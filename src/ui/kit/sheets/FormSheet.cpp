@@ -106,7 +106,6 @@ QWidget *FormSheet::control(const FormField &field, QWidget *parent)
     line->setFont(Fonts::body());
     line->setAccessibleName(field.label);
     connect(line, &QLineEdit::textEdited, this, [this, key](const QString &text) { setValue(key, text); });
-    connect(line, &QLineEdit::returnPressed, this, &FormSheet::submit);
     return line;
 }
 

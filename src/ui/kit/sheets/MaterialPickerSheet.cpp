@@ -5,7 +5,7 @@
 #include "ui/kit/theme/Brand.h"
 #include "ui/kit/controls/ChipTabs.h"
 #include "ui/kit/theme/Fonts.h"
-#include "ui/kit/theme/Icons.h"
+#include "ui/kit/theme/SymbolBinding.h"
 #include "ui/kit/controls/MaterialCard.h"
 #include "ui/kit/theme/Tone.h"
 
@@ -38,8 +38,8 @@ MaterialPickerSheet::MaterialPickerSheet(const QString &title, QList<JSON> mater
     m_search->setObjectName(QStringLiteral("materialSearch"));
     m_search->setPlaceholderText(QStringLiteral("搜索素材名称"));
     m_search->setClearButtonEnabled(true);
-    m_search->addAction(Icons::symbol(QStringLiteral("magnifyingglass"), Brand::muted.resolve(this), 14),
-                        QLineEdit::LeadingPosition);
+    SymbolBinding::bind(m_search->addAction(QIcon(), QLineEdit::LeadingPosition), m_search,
+                        {QStringLiteral("magnifyingglass"), Brand::muted, 14});
     connect(m_search, &QLineEdit::textChanged, this, &MaterialPickerSheet::setQuery);
     layout->addWidget(m_search);
 
@@ -86,7 +86,7 @@ MaterialPickerSheet::MaterialPickerSheet(const QString &title, QList<JSON> mater
     });
     auto *confirm = new ActionButton(QStringLiteral("确认选择"), {}, false, content);
     confirm->setObjectName(QStringLiteral("materialConfirm"));
-    confirm->setAutoDefault(false);
+    setConfirmButton(confirm);
     connect(confirm, &QPushButton::clicked, this, [this] {
         if (m_submitted)
             return;

@@ -73,9 +73,15 @@ QPushButton *SheetDialog::addConfirmButton(const QString &text)
     ensureToolbar();
     auto *button = new ActionButton(text, {}, false, m_toolbar);
     button->setObjectName(QStringLiteral("sheetConfirm"));
-    button->setAutoDefault(false);
+    setConfirmButton(button);
     m_toolbarLayout->addWidget(button);
     return button;
+}
+
+void SheetDialog::setConfirmButton(QPushButton *button)
+{
+    button->setAutoDefault(false);
+    button->setDefault(true);
 }
 
 void SheetDialog::paintEvent(QPaintEvent *)

@@ -10,7 +10,7 @@ class QVBoxLayout;
 // The chrome of every sheet: a window-modal dialog on the canvas colour, at least 560×460 and
 // first shown at 640×620 (minimum + 80×160), opened with open(). An optional toolbar carries
 // the cancelling button at the leading edge, the title and the confirming button at the
-// trailing edge; content goes into body().
+// trailing edge; content goes into body(). Return presses the confirming button, Escape cancels.
 class SheetDialog : public QDialog {
     Q_OBJECT
 public:
@@ -24,8 +24,14 @@ public:
     QString navigationTitle() const;
     // "取消" unless told otherwise; it rejects the sheet.
     QPushButton *addCancelButton(const QString &text = QString());
-    // Not connected: the sheet decides what confirming means.
+    // Not connected: the sheet decides what confirming means. It is the sheet's default button
+    // (see setConfirmButton).
     QPushButton *addConfirmButton(const QString &text);
+    // Makes a confirming button placed elsewhere in the sheet its default button: Return anywhere
+    // in the sheet presses it while it is visible and enabled (a field or a focused row that
+    // takes Return itself keeps it), Escape rejects. The sheet's own guard keeps a second Return
+    // from handing over twice.
+    void setConfirmButton(QPushButton *button);
     QVBoxLayout *body() const { return m_body; }
 
 protected:

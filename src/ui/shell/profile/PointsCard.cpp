@@ -5,7 +5,7 @@
 #include "ui/kit/controls/ErrorText.h"
 #include "ui/kit/theme/Brand.h"
 #include "ui/kit/theme/Fonts.h"
-#include "ui/kit/theme/Icons.h"
+#include "ui/kit/theme/SymbolBinding.h"
 #include "ui/kit/theme/Tone.h"
 #include "ui/shell/profile/PointsAmountLabel.h"
 
@@ -107,6 +107,10 @@ PointsCard::PointsCard(std::function<void()> refresh, QWidget *parent)
     m_refresh->setAutoRaise(true);
     m_refresh->setCursor(Qt::PointingHandCursor);
     m_refresh->setFocusPolicy(Qt::StrongFocus);
+    m_refresh->setIconSize(QSize(16, 16));
+    SymbolBinding::bind(m_refresh, {QStringLiteral("arrow.clockwise"), Brand::soft, 16});
+    SymbolBinding::bind(m_sparkles, {QStringLiteral("sparkles"), Brand::green, 18});
+    SymbolBinding::bind(m_spaceIcon, {QStringLiteral("square.stack.3d.up"), Brand::muted, 12});
     connect(m_refresh, &QToolButton::clicked, this, [this] {
         if (m_refreshAction)
             m_refreshAction();
@@ -152,7 +156,7 @@ PointsCard::PointsCard(std::function<void()> refresh, QWidget *parent)
     footer->addWidget(m_expiry);
     layout->addLayout(footer);
 
-    tintIcons();
+    tintSpinner();
     render(m_inputs);
 }
 
@@ -231,13 +235,8 @@ bool PointsCard::spinning() const
     return !m_spinner->isHidden();
 }
 
-void PointsCard::tintIcons()
+void PointsCard::tintSpinner()
 {
-    const qreal ratio = devicePixelRatioF();
-    m_sparkles->setPixmap(Icons::pixmap(QStringLiteral("sparkles"), Brand::green.resolve(this), 18, ratio));
-    m_spaceIcon->setPixmap(Icons::pixmap(QStringLiteral("square.stack.3d.up"), Brand::muted.resolve(this), 12, ratio));
-    m_refresh->setIconSize(QSize(16, 16));
-    m_refresh->setIcon(Icons::symbol(QStringLiteral("arrow.clockwise"), Brand::soft.resolve(this), 16));
     QPalette tint = m_spinner->palette();
     tint.setColor(QPalette::Highlight, Brand::green.resolve(this));
     m_spinner->setPalette(tint);
@@ -247,7 +246,7 @@ void PointsCard::changeEvent(QEvent *event)
 {
     QFrame::changeEvent(event);
     if (event->type() == QEvent::PaletteChange)
-        tintIcons();
+        tintSpinner();
 }
 
 void PointsCard::paintEvent(QPaintEvent *)

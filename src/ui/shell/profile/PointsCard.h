@@ -54,7 +54,7 @@ protected:
 
 private:
     void render(const Inputs &inputs);
-    void tintIcons();
+    void tintSpinner();
 
     std::function<void()> m_refreshAction;
     Inputs m_inputs;

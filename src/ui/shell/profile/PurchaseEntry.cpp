@@ -6,7 +6,7 @@
 #include "ui/kit/controls/ButtonStyles.h"
 #include "ui/kit/theme/Brand.h"
 #include "ui/kit/theme/Fonts.h"
-#include "ui/kit/theme/Icons.h"
+#include "ui/kit/theme/SymbolBinding.h"
 #include "ui/kit/theme/Tone.h"
 
 #include <QEvent>
@@ -64,7 +64,9 @@ PurchaseEntry::PurchaseEntry(AppStore *store, IAPStore *iap, std::function<void(
         connect(iap, &IAPStore::pendingChanged, this, [this] { setPendingCount(int(m_iap->pending().size())); });
         m_pending = int(iap->pending().size());
     }
-    tintIcons();
+    const int side = 14;
+    m_points->setIconSize(QSize(side, side));
+    SymbolBinding::bind(m_points, {QStringLiteral("safari"), Brand::text, side, Brand::muted});
     refresh();
 }
 
@@ -94,18 +96,4 @@ void PurchaseEntry::refresh()
     const QString pending = pendingText(m_pending);
     m_pendingLabel->setText(pending);
     m_pendingLabel->setVisible(!pending.isEmpty());
-}
-
-void PurchaseEntry::tintIcons()
-{
-    const int side = 14;
-    m_points->setIconSize(QSize(side, side));
-    m_points->setIcon(Icons::symbol(QStringLiteral("safari"), Brand::text.resolve(this), Brand::muted.resolve(this), side));
-}
-
-void PurchaseEntry::changeEvent(QEvent *event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange)
-        tintIcons();
 }

@@ -36,11 +36,9 @@ public:
     QLabel *pendingLabel() const { return m_pendingLabel; }
 
 protected:
-    void changeEvent(QEvent *event) override;
 
 private:
     void refresh();
-    void tintIcons();
 
     QPointer<AppStore> m_store;
     QPointer<IAPStore> m_iap;

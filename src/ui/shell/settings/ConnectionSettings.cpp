@@ -87,8 +87,8 @@ ConnectionSettings::ConnectionSettings(AppStore *store, bool embedded, QWidget *
     buttons->addWidget(m_save);
     layout->addSpacing(4);
     layout->addLayout(buttons);
-    // Return saves through the fields; no button is a dialog default, so Return on a focused
-    // button never saves twice.
+    // In the sign-in screen's sheet "保存" is the sheet's default button and takes Return; in the
+    // settings window the fields do. No other button takes Return, so it never saves twice.
     for (QPushButton *button : {m_restore, m_cancel, m_save}) {
         if (button)
             button->setAutoDefault(false);
@@ -97,10 +97,12 @@ ConnectionSettings::ConnectionSettings(AppStore *store, bool embedded, QWidget *
     connect(m_restore, &QPushButton::clicked, this, &ConnectionSettings::restoreDefaults);
     connect(m_save, &QPushButton::clicked, this, &ConnectionSettings::save);
     for (QLineEdit *field : {m_api, m_captcha}) {
-        connect(field, &QLineEdit::returnPressed, this, [this] {
-            if (m_save->isEnabled())
-                save();
-        });
+        if (m_embedded) {
+            connect(field, &QLineEdit::returnPressed, this, [this] {
+                if (m_save->isEnabled())
+                    save();
+            });
+        }
     }
     connect(m_store, &AppStore::tokenChanged, this, &ConnectionSettings::updateSave);
     connect(m_store, &AppStore::busyChanged, this, &ConnectionSettings::updateSave);

@@ -1,6 +1,7 @@
 #include "ui/shell/settings/SettingsView.h"
 
-#include "ui/kit/theme/Icons.h"
+#include "ui/kit/theme/Brand.h"
+#include "ui/kit/theme/SymbolBinding.h"
 #include "ui/kit/media/MediaSaver.h"
 #include "ui/shell/settings/ConnectionSettings.h"
 #include "ui/shell/settings/GeneralSettings.h"
@@ -41,12 +42,13 @@ SettingsView::SettingsView(AppStore *store, AppearancePreference *appearance, st
     m_tabs->setObjectName(QStringLiteral("settingsTabs"));
     // Not in document mode: there the tab bar spans the whole width and cannot be centred.
     m_tabs->setProperty("kitTabs", QStringLiteral("centred"));
-    // A neutral grey reads on either appearance, so the symbols need no restyling on a switch.
-    const QColor tint(0x8A, 0x8A, 0x86);
-    m_tabs->addTab(padded(m_general, m_tabs), Icons::symbol(QStringLiteral("gearshape"), tint, 16),
-                   QStringLiteral("通用"));
-    m_tabs->addTab(padded(m_connection, m_tabs), Icons::symbol(QStringLiteral("network"), tint, 16),
-                   QStringLiteral("连接"));
+    // The symbols take the tabs' text colour.
+    QWidget *general = padded(m_general, m_tabs);
+    QWidget *connection = padded(m_connection, m_tabs);
+    m_tabs->addTab(general, QStringLiteral("通用"));
+    m_tabs->addTab(connection, QStringLiteral("连接"));
+    SymbolBinding::bind(m_tabs, general, {QStringLiteral("gearshape"), Brand::soft, 16});
+    SymbolBinding::bind(m_tabs, connection, {QStringLiteral("network"), Brand::soft, 16});
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_tabs);

@@ -114,9 +114,13 @@ QStringList artifactRecordIDs(const JSON &run)
         collected.append(payload.strings(u"recordIds"));
     }
     QStringList result;
-    for (const QString &id : collected) {
-        if (!id.isEmpty() && !result.contains(id))
+    QSet<QString> seen;
+    seen.reserve(collected.size());
+    for (const QString &id : std::as_const(collected)) {
+        if (!id.isEmpty() && !seen.contains(id)) {
+            seen.insert(id);
             result.append(id);
+        }
     }
     return result;
 }

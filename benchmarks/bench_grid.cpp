@@ -431,7 +431,12 @@ int child(int argc, char **argv, const Options &options, bool lazy)
     const qint64 peakGrowthKB = statusKB("VmHWM") - rssBefore;
 
     std::printf("mode=%s tiles=%d pace=%d\n", lazy ? "lazy" : "adaptive", options.tiles, options.pace);
-    std::printf("longest_gap_ms=%lld\n", static_cast<long long>(lateness.isEmpty() ? 0 : *std::max_element(lateness.cbegin(), lateness.cend())));
+    const auto longest = std::max_element(lateness.cbegin(), lateness.cend());
+    std::printf("longest_gap_ms=%lld\n", static_cast<long long>(lateness.isEmpty() ? 0 : *longest));
+    // What the interface thread itself did in that interval: a long gap with little CPU of ours
+    // is the machine's load, one with much is our own work.
+    std::printf("longest_gap_cpu_ms=%lld\n",
+                static_cast<long long>(lateness.isEmpty() ? 0 : busy.value(longest - lateness.cbegin())));
     std::printf("p99_gap_ms=%.0f\n", percentile(lateness, 0.99));
     std::printf("scroll_longest_gap_ms=%lld\n", static_cast<long long>(scrollLateness.isEmpty() ? 0 : *std::max_element(scrollLateness.cbegin(), scrollLateness.cend())));
     std::printf("scroll_p99_gap_ms=%.0f\n", percentile(scrollLateness, 0.99));
@@ -491,15 +496,16 @@ int parent(int argc, char **argv, const Options &options)
                                               : QStringLiteral("AdaptiveGrid + full-size decode on the interface thread");
         std::printf("\n%s%s\n", qPrintable(title), f.value(QStringLiteral("stopped_early")) == u"1"
                                                        ? " -- STOPPED EARLY (memory guard or time limit)" : "");
-        std::printf("  longest gap:          %s ms (goal <= 16)   while scrolling: %s ms\n",
+        std::printf("  longest gap:          %s ms (goal <= 16), its tick's CPU %s ms   while scrolling: %s ms\n",
                     qPrintable(f.value(QStringLiteral("longest_gap_ms"))),
+                    qPrintable(f.value(QStringLiteral("longest_gap_cpu_ms"))),
                     qPrintable(f.value(QStringLiteral("scroll_longest_gap_ms"))));
         std::printf("  99th percentile gap:  %s ms (goal <= 8)    while scrolling: %s ms\n",
                     qPrintable(f.value(QStringLiteral("p99_gap_ms"))),
                     qPrintable(f.value(QStringLiteral("scroll_p99_gap_ms"))));
-        std::printf("  interface thread CPU per %d ms interval: longest %s ms, 99th percentile %s ms\n", period,
+        std::printf("  worst tick's interface-thread CPU: %s ms (goal <= 8); 99th percentile %s ms (per %d ms tick)\n",
                     qPrintable(f.value(QStringLiteral("longest_busy_ms"))),
-                    qPrintable(f.value(QStringLiteral("p99_busy_ms"))));
+                    qPrintable(f.value(QStringLiteral("p99_busy_ms"))), period);
         std::printf("  first tiles shown:    %s ms; first screen of pictures: %s ms\n",
                     qPrintable(f.value(QStringLiteral("first_tiles_ms"))),
                     qPrintable(f.value(QStringLiteral("first_pictures_ms"))));

@@ -10,6 +10,7 @@
 #include "ui/kit/controls/SecondaryButton.h"
 #include "ui/kit/controls/SurfaceCard.h"
 #include "ui/kit/controls/TaskBanner.h"
+#include "ui/kit/controls/ThumbnailButton.h"
 #include "ui/kit/media/MediaPicker.h"
 #include "ui/kit/media/MediaPreview.h"
 #include "ui/kit/media/PreviewMedia.h"
@@ -25,7 +26,6 @@
 #include "ui/kit/theme/Tone.h"
 #include "ui/production/GenerationSheet.h"
 #include "ui/production/MaterialVersionCard.h"
-#include "ui/production/ThumbnailButton.h"
 
 #include <QBoxLayout>
 #include <QEvent>

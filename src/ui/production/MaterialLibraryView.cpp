@@ -6,6 +6,7 @@
 #include "ui/kit/controls/EmptyState.h"
 #include "ui/kit/controls/LazyGrid.h"
 #include "ui/kit/controls/SecondaryButton.h"
+#include "ui/kit/controls/SymbolLabel.h"
 #include "ui/kit/page/PageContext.h"
 #include "ui/kit/page/PageLifecycle.h"
 #include "ui/kit/page/PageModel.h"
@@ -19,7 +20,6 @@
 #include "ui/kit/theme/Tone.h"
 #include "ui/production/MaterialLibraryCard.h"
 #include "ui/production/PanelFrame.h"
-#include "ui/production/SymbolLabel.h"
 
 #include <QBoxLayout>
 #include <QLabel>

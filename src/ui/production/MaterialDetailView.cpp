@@ -1,5 +1,6 @@
 #include "ui/production/MaterialDetailView.h"
 
+#include "core/rules/ProductionRequests.h"
 #include "core/rules/Tasks.h"
 #include "store/AppStore.h"
 #include "store/PageKeys.h"
@@ -319,10 +320,9 @@ void MaterialDetailView::openGeneration()
 
 void MaterialDetailView::submit(JSON body, JSON data)
 {
-    body = body.removing({QStringLiteral("materialIds")});
-    body.set(QStringLiteral("materialId"), JSON(m_route.item));
     const QPointer<MaterialDetailView> self(this);
-    m_context.store()->action(QStringLiteral("workspace/materials/generate"), body, m_route, data, this, [self](JSON) {
+    m_context.store()->action(QStringLiteral("workspace/materials/generate"),
+                              ProductionRequests::materialGeneration(body, m_route.item), m_route, data, this, [self](JSON) {
         if (self)
             self->reload();
     });
@@ -330,10 +330,7 @@ void MaterialDetailView::submit(JSON body, JSON data)
 
 void MaterialDetailView::makeMain(const QString &versionID)
 {
-    const JSON body = JSON::object({{QStringLiteral("materialId"), JSON(m_route.item)},
-                                    {QStringLiteral("versionId"), JSON(versionID)},
-                                    {QStringLiteral("name"), JSON(QStringLiteral("主版本"))},
-                                    {QStringLiteral("isMain"), JSON(true)}});
+    const JSON body = ProductionRequests::materialMainVersion(m_route.item, versionID);
     const QPointer<MaterialDetailView> self(this);
     m_context.store()->action(QStringLiteral("workspace/materials/set-variant"), body, m_route, JSON::object(), this,
                               [self](JSON) {

@@ -1,6 +1,7 @@
 #include "ui/production/MaterialLibraryView.h"
 
 #include "core/rules/Labels.h"
+#include "core/rules/ProductionRequests.h"
 #include "store/AppStore.h"
 #include "ui/kit/controls/ChipTabs.h"
 #include "ui/kit/controls/EmptyState.h"
@@ -287,9 +288,7 @@ void MaterialLibraryView::create()
     form.submit = [self](JSON values) {
         if (!self)
             return;
-        // The page's own keys win over anything the form holds.
-        const JSON body = values.merging({{QStringLiteral("source"), JSON(QStringLiteral("manual_prompt"))},
-                                          {QStringLiteral("type"), JSON(self->m_type)}});
+        const JSON body = ProductionRequests::materialCreation(values, self->m_type);
         self->m_context.store()->action(QStringLiteral("workspace/materials/create"), body, self->m_route,
                                         JSON::object(), self, [self](JSON) {
                                             if (self)

@@ -83,6 +83,14 @@ void arrange(QBoxLayout *layout, int first, const QList<QWidget *> &before, cons
     QSet<QWidget *> placed;
     for (int k : still)
         placed.insert(before.at(stayingAt.at(k)));
+    // Showing a child lays its visible parent out at once, every row of it: the parent's layout
+    // waits until all rows are in, then lays them out once, on the next turn of the event loop
+    // (or when someone asks for places first).
+    QWidget *host = layout->parentWidget();
+    QLayout *top = host ? host->layout() : nullptr;
+    const bool pause = top && top->isEnabled() && host->isVisible();
+    if (pause)
+        top->setEnabled(false);
     // In order of place: everything in front of a row is in place when it goes in.
     for (int i = 0; i < after.size(); ++i) {
         QWidget *row = after.at(i);
@@ -92,6 +100,10 @@ void arrange(QBoxLayout *layout, int first, const QList<QWidget *> &before, cons
         // A layout shows a new child only by a queued call; what reads places right after must
         // already count it.
         row->show();
+    }
+    if (pause) {
+        top->setEnabled(true);
+        top->invalidate();
     }
 }
 

@@ -48,6 +48,18 @@ public:
     int taken = 0;
 };
 
+// A column that counts how often it lays its rows out.
+class LayoutCounting final : public QVBoxLayout {
+public:
+    using QVBoxLayout::QVBoxLayout;
+    void setGeometry(const QRect &rect) override
+    {
+        ++laidOut;
+        QVBoxLayout::setGeometry(rect);
+    }
+    int laidOut = 0;
+};
+
 QList<JSON> items(const QString &ids)
 {
     QList<JSON> list;
@@ -165,6 +177,30 @@ private slots:
         }
         QCOMPARE(static_cast<QLabel *>(layout->itemAt(0)->widget())->text(), QStringLiteral("header"));
         QVERIFY(layout->itemAt(layout->count() - 1)->spacerItem());
+    }
+
+    // Rows arriving in a shown list are laid out together: showing each would lay out the whole
+    // list once per row, which grows with the square of a long list.
+    void arrivingRowsAreLaidOutOnce()
+    {
+        QWidget host;
+        auto *layout = new LayoutCounting(&host);
+        KeyedRows rows(layout, {}, [&host](const JSON &) { return new QLabel(&host); },
+                       [](QWidget *row, const JSON &value) { static_cast<QLabel *>(row)->setText(value.text(u"title")); });
+        rows.apply(items(QStringLiteral("abcdef")));
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        layout->laidOut = 0;
+
+        rows.apply(items(QStringLiteral("uvwxyzabcdef")));
+        QVERIFY2(layout->laidOut <= 1, qPrintable(QString::number(layout->laidOut)));
+        for (const QChar id : QStringLiteral("uvwxyz"))
+            QVERIFY(rows.row(id)->isVisible());
+        // Once the event loop lays the list out, every row has its place.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QVERIFY(rows.row(QStringLiteral("u"))->geometry().bottom() < rows.row(QStringLiteral("v"))->geometry().top());
+        QVERIFY(rows.row(QStringLiteral("z"))->geometry().bottom() < rows.row(QStringLiteral("a"))->geometry().top());
     }
 
     // A poll bringing the same rows back keeps what the user is doing in one of them.

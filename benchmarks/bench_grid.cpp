@@ -35,6 +35,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSslCertificate>
@@ -313,6 +314,7 @@ int child(int argc, char **argv, const Options &options, bool lazy)
     qint64 last = 0;
     qint64 lastCpu = 0;
     QList<qint64> busy; // interface-thread CPU time per timer interval, ms
+    QList<qint64> steps; // interface-thread CPU time of each scroll step, ms
     bool down = true;
     bool stoppedEarly = false;
     int loadedAtEnd = 0;
@@ -401,6 +403,9 @@ int child(int argc, char **argv, const Options &options, bool lazy)
             return;
         QScrollBar *bar = area.verticalScrollBar();
         const qint64 distance = (now - scrollStart) * options.pace / 1000;
+        // The grid places its tiles for the new position inside setValue: its own share of a tick.
+        const qint64 stepStart = threadCpuMicros();
+        const auto stepDone = qScopeGuard([&] { steps << (threadCpuMicros() - stepStart + 500) / 1000; });
         if (down) {
             bar->setValue(int(qMin<qint64>(distance, bar->maximum())));
             if (bar->value() >= bar->maximum()) {
@@ -431,12 +436,18 @@ int child(int argc, char **argv, const Options &options, bool lazy)
     const qint64 peakGrowthKB = statusKB("VmHWM") - rssBefore;
 
     std::printf("mode=%s tiles=%d pace=%d\n", lazy ? "lazy" : "adaptive", options.tiles, options.pace);
-    std::printf("longest_gap_ms=%lld\n", static_cast<long long>(lateness.isEmpty() ? 0 : *std::max_element(lateness.cbegin(), lateness.cend())));
+    const auto longest = std::max_element(lateness.cbegin(), lateness.cend());
+    std::printf("longest_gap_ms=%lld\n", static_cast<long long>(lateness.isEmpty() ? 0 : *longest));
+    // What the interface thread itself did in that interval: a long gap with little CPU of ours
+    // is the machine's load, one with much is our own work.
+    std::printf("longest_gap_cpu_ms=%lld\n",
+                static_cast<long long>(lateness.isEmpty() ? 0 : busy.value(longest - lateness.cbegin())));
     std::printf("p99_gap_ms=%.0f\n", percentile(lateness, 0.99));
     std::printf("scroll_longest_gap_ms=%lld\n", static_cast<long long>(scrollLateness.isEmpty() ? 0 : *std::max_element(scrollLateness.cbegin(), scrollLateness.cend())));
     std::printf("scroll_p99_gap_ms=%.0f\n", percentile(scrollLateness, 0.99));
     std::printf("longest_busy_ms=%lld\n", static_cast<long long>(busy.isEmpty() ? 0 : *std::max_element(busy.cbegin(), busy.cend())));
     std::printf("p99_busy_ms=%.0f\n", percentile(busy, 0.99));
+    std::printf("longest_step_ms=%lld\n", static_cast<long long>(steps.isEmpty() ? 0 : *std::max_element(steps.cbegin(), steps.cend())));
     std::printf("first_tiles_ms=%lld\n", static_cast<long long>(firstTiles));
     std::printf("first_pictures_ms=%lld\n", static_cast<long long>(firstPictures));
     std::printf("peak_rss_growth_mb=%.1f\n", double(peakGrowthKB) / 1024.0);
@@ -491,15 +502,18 @@ int parent(int argc, char **argv, const Options &options)
                                               : QStringLiteral("AdaptiveGrid + full-size decode on the interface thread");
         std::printf("\n%s%s\n", qPrintable(title), f.value(QStringLiteral("stopped_early")) == u"1"
                                                        ? " -- STOPPED EARLY (memory guard or time limit)" : "");
-        std::printf("  longest gap:          %s ms (goal <= 16)   while scrolling: %s ms\n",
+        std::printf("  longest gap:          %s ms (goal <= 16), its tick's CPU %s ms   while scrolling: %s ms\n",
                     qPrintable(f.value(QStringLiteral("longest_gap_ms"))),
+                    qPrintable(f.value(QStringLiteral("longest_gap_cpu_ms"))),
                     qPrintable(f.value(QStringLiteral("scroll_longest_gap_ms"))));
         std::printf("  99th percentile gap:  %s ms (goal <= 8)    while scrolling: %s ms\n",
                     qPrintable(f.value(QStringLiteral("p99_gap_ms"))),
                     qPrintable(f.value(QStringLiteral("scroll_p99_gap_ms"))));
-        std::printf("  interface thread CPU per %d ms interval: longest %s ms, 99th percentile %s ms\n", period,
+        std::printf("  worst tick's interface-thread CPU: %s ms (goal <= 8); 99th percentile %s ms (per %d ms tick)\n",
                     qPrintable(f.value(QStringLiteral("longest_busy_ms"))),
-                    qPrintable(f.value(QStringLiteral("p99_busy_ms"))));
+                    qPrintable(f.value(QStringLiteral("p99_busy_ms"))), period);
+        std::printf("  longest scroll step (the grid placing its tiles): %s ms of interface-thread CPU\n",
+                    qPrintable(f.value(QStringLiteral("longest_step_ms"))));
         std::printf("  first tiles shown:    %s ms; first screen of pictures: %s ms\n",
                     qPrintable(f.value(QStringLiteral("first_tiles_ms"))),
                     qPrintable(f.value(QStringLiteral("first_pictures_ms"))));

@@ -74,12 +74,26 @@ JSON JSON::object(std::initializer_list<Member> pairs)
 
 JSON JSON::object(const QList<Member> &pairs)
 {
-    JSON value = fromMembers({});
+    // Sorted once rather than inserted one by one, so a large object costs n log n.
+    Members members;
+    members.reserve(pairs.size());
     for (const Member &pair : pairs) {
         if (!pair.second.isNull())
-            value.set(pair.first, pair.second);
+            members.push_back(pair);
     }
-    return value;
+    std::stable_sort(members.begin(), members.end(), [](const Member &a, const Member &b) {
+        return QStringView(a.first).compare(QStringView(b.first)) < 0;
+    });
+    // Of a repeated key the last value stays: the last of its run after the stable sort.
+    Members unique;
+    unique.reserve(members.size());
+    for (Member &member : members) {
+        if (!unique.empty() && unique.back().first == member.first)
+            unique.back().second = std::move(member.second);
+        else
+            unique.push_back(std::move(member));
+    }
+    return fromMembers(std::move(unique));
 }
 
 JSON JSON::array(std::initializer_list<JSON> elements)

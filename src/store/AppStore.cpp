@@ -81,7 +81,7 @@ AppStore::AppStore(Dependencies dependencies, QString token, QObject *parent)
     m_assets = new AssetCenterStore(this);
     m_iap = new IAPStore(std::move(platform), this);
     m_api = m_makeClient(base.value_or(QUrl(APIConfig::defaultBaseURL())), m_token);
-    m_receipts = restoredReceipts();
+    m_receipts = ReceiptBook(restoredReceipts());
     m_inspiration->setStore(this);
     m_assets->setStore(this);
     m_iap->attach(this);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AppTab.h"
+#include "ReceiptBook.h"
 #include "Route.h"
 #include "Staleness.h"
 
@@ -108,7 +109,7 @@ public:
     const std::optional<QString> &error() const { return m_error; }
     const std::optional<QString> &notice() const { return m_notice; }
     qint64 smsDeadline() const { return m_smsDeadline; }
-    const QMap<QString, JSON> &receipts() const { return m_receipts; }
+    const QMap<QString, JSON> &receipts() const { return m_receipts.all(); }
     bool bootstrapping() const { return m_bootstrapping; }
     AppTab selectedTab() const { return m_selectedTab; }
     const QList<Route> &projectPath() const { return m_projectPath; }
@@ -365,7 +366,7 @@ private:
     std::optional<QString> m_error;
     std::optional<QString> m_notice;
     qint64 m_smsDeadline = distantPast;
-    QMap<QString, JSON> m_receipts;
+    ReceiptBook m_receipts;
     bool m_bootstrapping = false;
     AppTab m_selectedTab = AppTab::inspiration;
     QList<Route> m_projectPath;

@@ -162,13 +162,12 @@ void AppStore::reconcileTasks(const Route &route, const JSON &data)
     }
 
     const QString prefix = scope(route, teamID());
-    // A snapshot: what is stored below does not change which receipts are visited.
-    const QMap<QString, JSON> receipts = m_receipts;
-    for (auto it = receipts.cbegin(); it != receipts.cend(); ++it) {
+    // A snapshot: what is stored below does not change which receipts are visited. Keys are
+    // ordered, so the page's receipts form one run from the prefix on.
+    const QMap<QString, JSON> receipts = m_receipts.all();
+    for (auto it = receipts.lowerBound(prefix); it != receipts.cend() && it.key().startsWith(prefix); ++it) {
         const QString &key = it.key();
         const JSON &receipt = it.value();
-        if (!key.startsWith(prefix))
-            continue;
         if (key.endsWith(u"workspace/storyboards/extract")) {
             const JSON settled = reconcileStoryboardExtraction(receipt, data);
             if (settled != receipt)

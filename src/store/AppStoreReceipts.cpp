@@ -3,37 +3,11 @@
 
 #include "core/rules/Tasks.h"
 
-#include <algorithm>
-#include <vector>
-
 namespace {
 
 const QString receiptPrefix = QStringLiteral("operation:");
 const QString receiptsKey = QStringLiteral("operations");
 constexpr qsizetype persistedReceipts = 200;
-
-// When the receipt was submitted, for ordering: 0 when unknown.
-double submittedAt(const JSON &receipt)
-{
-    return receipt.number(u"submittedAt").value_or(0);
-}
-
-// The newest receipt among the keys the filter accepts; the first met wins a tie.
-std::optional<QString> newestKey(const QMap<QString, JSON> &receipts, const std::function<bool(const QString &)> &accept)
-{
-    std::optional<QString> best;
-    double bestTime = 0;
-    for (auto it = receipts.cbegin(); it != receipts.cend(); ++it) {
-        if (!accept(it.key()))
-            continue;
-        const double time = submittedAt(it.value());
-        if (!best || time > bestTime) {
-            best = it.key();
-            bestTime = time;
-        }
-    }
-    return best;
-}
 
 } // namespace
 
@@ -71,30 +45,16 @@ QString AppStore::scope(const Route &route, const QString &team)
 
 void AppStore::saveReceipt(const QString &key, JSON receipt)
 {
-    const auto existing = m_receipts.constFind(key);
-    if (existing == m_receipts.cend() || *existing != receipt) {
-        m_receipts.insert(key, std::move(receipt));
+    if (m_receipts.put(key, std::move(receipt)))
         emit receiptsChanged();
-    }
-
-    std::vector<JSON::Member> pairs;
-    pairs.reserve(m_receipts.size());
-    for (auto it = m_receipts.cbegin(); it != m_receipts.cend(); ++it)
-        pairs.emplace_back(it.key(), it.value());
-    std::stable_sort(pairs.begin(), pairs.end(), [](const JSON::Member &a, const JSON::Member &b) {
-        return submittedAt(a.second) > submittedAt(b.second);
-    });
-    if (qsizetype(pairs.size()) > persistedReceipts)
-        pairs.resize(persistedReceipts);
-    const QList<JSON::Member> kept(pairs.begin(), pairs.end());
-    m_settings->setValue(receiptsKey, JSON::object(kept).serialized());
+    // The newest ones come from the book's own order: a save costs the same with many receipts.
+    m_settings->setValue(receiptsKey, JSON::object(m_receipts.newest(persistedReceipts)).serialized());
 }
 
 std::optional<JSON> AppStore::currentTask(const Route &route, const JSON &data) const
 {
     const QString prefix = scope(route, teamID());
-    const std::optional<QString> key =
-        newestKey(m_receipts, [&prefix](const QString &candidate) { return candidate.startsWith(prefix); });
+    const std::optional<QString> key = m_receipts.newestWithPrefix(prefix);
     const std::optional<JSON> receipt = key ? std::optional<JSON>(m_receipts.value(*key)) : std::nullopt;
     std::optional<JSON> task = taskDisplay(receipt, data);
     if (!task || task->text(u"status") == u"results_available")
@@ -106,11 +66,7 @@ std::optional<JSON> AppStore::currentTask(const Route &route, const JSON &data) 
 std::optional<QString> AppStore::materialReceiptKey(const QString &materialID, const Route &route) const
 {
     const QString prefix = receiptPrefix + teamID() + u':' + route.project + u':';
-    const QString suffix = u':' + materialID + QStringLiteral(":workspace/materials/generate");
-    return newestKey(m_receipts, [&prefix, &suffix](const QString &candidate) {
-        return candidate.size() >= prefix.size() + suffix.size() && candidate.startsWith(prefix)
-            && candidate.endsWith(suffix);
-    });
+    return m_receipts.newestMaterialGeneration(prefix, materialID);
 }
 
 JSON AppStore::materialTask(const JSON &material, const Route &route) const
@@ -124,6 +80,6 @@ bool AppStore::storyboardExtractionNeedsRefresh(const Route &route) const
 {
     if (route.screen != Screen::episode)
         return false;
-    const auto it = m_receipts.constFind(scope(route, teamID()) + QStringLiteral("workspace/storyboards/extract"));
-    return it != m_receipts.cend() && it->text(u"status") == u"unknown";
+    const auto it = m_receipts.all().constFind(scope(route, teamID()) + QStringLiteral("workspace/storyboards/extract"));
+    return it != m_receipts.all().cend() && it->text(u"status") == u"unknown";
 }

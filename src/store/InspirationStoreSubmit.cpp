@@ -14,31 +14,6 @@ QString unconfirmedText()
     return QStringLiteral("提交结果尚未确认，请先刷新历史记录核对，避免重复生成和扣费。");
 }
 
-struct ActionRequest {
-    QString suffix;
-    JSON body;
-};
-
-// Where an agent action goes and what it says.
-ActionRequest actionRequest(const JSON &run, const QString &action, const QString &answer)
-{
-    const QString toolCallID = run.obj(u"pendingAction").text(u"toolCallId");
-    if (action == u"answer")
-        return {action, JSON::object({{"toolCallId", toolCallID}, {"answer", answer}})};
-    if (action == u"confirm" || action == u"decline")
-        return {QStringLiteral("video-confirmation"),
-                JSON::object({{"toolCallId", toolCallID}, {"confirmed", action == u"confirm"}})};
-    return {action, JSON::object()};
-}
-
-// The run as shown right after the service took the action.
-JSON actedRun(const JSON &run, const QString &action)
-{
-    JSON acted = run.removing({QStringLiteral("pendingAction")});
-    acted.set(QStringLiteral("status"), action == u"cancel" ? QStringLiteral("cancelled") : QStringLiteral("running"));
-    return acted;
-}
-
 } // namespace
 
 // ---- creation ------------------------------------------------------------------------------
@@ -200,11 +175,10 @@ QCoro::Task<void> InspirationStore::runAgentAction(QString team, JSON run, QStri
         publish();
         co_return;
     }
-    const ActionRequest request = actionRequest(run, action, answer);
+    const Inspiration::AgentActionRequest request = Inspiration::agentActionRequest(run, action, answer);
     std::exception_ptr failed;
     try {
-        co_await post(team, QStringLiteral("workspace/open-gen/agent-runs/") + run.id() + u'/' + request.suffix,
-                      request.body);
+        co_await post(team, request.path, request.body);
     } catch (...) {
         failed = std::current_exception();
     }
@@ -212,12 +186,7 @@ QCoro::Task<void> InspirationStore::runAgentAction(QString team, JSON run, QStri
         co_return;
 
     if (!failed) {
-        QList<JSON> turns = m_turns;
-        for (JSON &turn : turns) {
-            if (turn.obj(u"run").id() == run.id())
-                turn.set(QStringLiteral("run"), actedRun(run, action));
-        }
-        assign(m_turns, turns, &InspirationStore::turnsChanged);
+        assign(m_turns, Inspiration::turnsAfterAction(m_turns, run, action), &InspirationStore::turnsChanged);
         publish();
         if (!self)
             co_return;

@@ -36,36 +36,6 @@ QString turnStatus(const JSON &turn)
     return turn.obj(isAgent(turn) ? u"run" : u"record").text(u"status");
 }
 
-// The held turns with the page's merged in by id (a page's copy replaces the held one in place),
-// ordered by "createdAt" then "id" as one text; equal keys keep their order.
-QList<JSON> merged(const QList<JSON> &held, const QList<JSON> &page)
-{
-    QList<JSON> turns;
-    QHash<QString, qsizetype> positions;
-    for (const QList<JSON> *part : {&held, &page}) {
-        for (const JSON &turn : *part) {
-            const QString id = turn.id();
-            const auto found = positions.constFind(id);
-            if (found != positions.constEnd()) {
-                turns[*found] = turn;
-            } else {
-                positions.insert(id, turns.size());
-                turns.append(turn);
-            }
-        }
-    }
-    QList<std::pair<QString, JSON>> keyed;
-    keyed.reserve(turns.size());
-    for (const JSON &turn : std::as_const(turns))
-        keyed.append({turn.text(u"createdAt") + turn.id(), turn});
-    std::stable_sort(keyed.begin(), keyed.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
-    QList<JSON> sorted;
-    sorted.reserve(keyed.size());
-    for (const auto &entry : std::as_const(keyed))
-        sorted.append(entry.second);
-    return sorted;
-}
-
 } // namespace
 
 bool InspirationStore::active() const
@@ -102,10 +72,9 @@ QCoro::Task<void> InspirationStore::fetchTurns(QString team, QString id, Stalene
         co_return;
 
     assign(m_error, std::optional<QString>(), &InspirationStore::errorChanged);
-    assign(m_turns, merged(m_turns, rows), &InspirationStore::turnsChanged);
-    if (older || !m_cursorInitialized) {
-        const QString cursor = page.flag(u"hasMore") ? page.text(u"nextCursor") : QString();
-        assign(m_nextCursor, cursor, &InspirationStore::nextCursorChanged);
+    assign(m_turns, Inspiration::mergeTurns(m_turns, rows), &InspirationStore::turnsChanged);
+    if (const std::optional<QString> cursor = Inspiration::cursorAfterPage(page, older, m_cursorInitialized)) {
+        assign(m_nextCursor, *cursor, &InspirationStore::nextCursorChanged);
         m_cursorInitialized = true;
     }
     publish();

@@ -5,6 +5,7 @@
 #include <QTest>
 
 using Receipts = QMap<QString, JSON>;
+using Saves = QList<QPair<QString, int>>; // key without the generation path, submission time
 
 namespace {
 
@@ -144,6 +145,82 @@ private slots:
         QCOMPARE(store.materialTask(material, Route{Screen::materials, "p1"}), newer);
         QCOMPARE(store.materialTask(JSON::object({{"id", "m2"}}), Route{Screen::materials, "p1"}),
                  JSON::object({{"status", "unsubmitted"}}));
+    }
+
+    // Which generation receipt a material of project p1 finds: keys are compared as text, so ids
+    // holding colons, empty ids and projects sharing a prefix must not confuse the lookup.
+    void materialGenerationLookup_data()
+    {
+        QTest::addColumn<Saves>("saves");
+        QTest::addColumn<QString>("material");
+        QTest::addColumn<QString>("found"); // empty: none
+
+        QTest::newRow("newest of two episodes") << Saves{{"operation::p1:e1:m1:", 5}, {"operation::p1:e2:m1:", 9}} << "m1"
+                                                << "operation::p1:e2:m1:";
+        QTest::newRow("a tie goes to the first key") << Saves{{"operation::p1:e2:m1:", 5}, {"operation::p1:e1:m1:", 5}}
+                                                     << "m1" << "operation::p1:e1:m1:";
+        QTest::newRow("a saved again newer time wins")
+            << Saves{{"operation::p1:e1:m1:", 5}, {"operation::p1:e2:m1:", 9}, {"operation::p1:e1:m1:", 20}} << "m1"
+            << "operation::p1:e1:m1:";
+        QTest::newRow("a saved again older time loses")
+            << Saves{{"operation::p1:e1:m1:", 30}, {"operation::p1:e2:m1:", 9}, {"operation::p1:e1:m1:", 2}} << "m1"
+            << "operation::p1:e2:m1:";
+        QTest::newRow("an id with a colon") << Saves{{"operation::p1:e1:a:b:", 5}, {"operation::p1:e1:b:", 9}} << "a:b"
+                                            << "operation::p1:e1:a:b:";
+        QTest::newRow("its last part alone matches both")
+            << Saves{{"operation::p1:e1:a:b:", 5}, {"operation::p1:e1:b:", 9}} << "b" << "operation::p1:e1:b:";
+        QTest::newRow("the last part alone is older")
+            << Saves{{"operation::p1:e1:a:b:", 9}, {"operation::p1:e1:b:", 5}} << "b" << "operation::p1:e1:a:b:";
+        QTest::newRow("an empty id") << Saves{{"operation::p1:e1::", 5}, {"operation::p1:e1:m1:", 9}} << ""
+                                     << "operation::p1:e1::";
+        QTest::newRow("another project with the same start") << Saves{{"operation::p10:e1:m1:", 5}} << "m1" << "";
+        QTest::newRow("another id with the same end") << Saves{{"operation::p1:e1:xm1:", 5}} << "m1" << "";
+        QTest::newRow("another workspace") << Saves{{"operation:7:p1:e1:m1:", 5}} << "m1" << "";
+        QTest::newRow("no episode") << Saves{{"operation::p1::m1:", 5}} << "m1" << "operation::p1::m1:";
+        QTest::newRow("prefix and id sharing a colon") << Saves{{"operation::p1:m1:", 5}} << "m1" << "";
+    }
+
+    void materialGenerationLookup()
+    {
+        QFETCH(Saves, saves);
+        QFETCH(QString, material);
+        QFETCH(QString, found);
+
+        const QString path = QStringLiteral("workspace/materials/generate");
+        StoreFixture fixture;
+        for (const auto &[key, time] : saves)
+            save(fixture.store(), key + path, receipt("pending", time, key));
+        const JSON expected = found.isEmpty() ? JSON::object({{"status", "unsubmitted"}})
+                                              : fixture.store().receipts().value(found + path);
+        const JSON row = JSON::object({{"id", material}});
+        QCOMPARE(fixture.store().materialTask(row, Route{Screen::materials, "p1", "e9"}), expected);
+        // The same after a restart, from the restored receipts.
+        fixture.restart();
+        QCOMPARE(fixture.store().materialTask(row, Route{Screen::materials, "p1"}), expected);
+    }
+
+    // A receipt saved again with a new time takes its place among the newest that are persisted.
+    void persistedNewestFollowTimeChanges()
+    {
+        StoreFixture fixture;
+        AppStore &store = fixture.store();
+        for (int i = 0; i < 200; ++i)
+            save(store, QStringLiteral("operation:n%1").arg(i, 3, 10, QLatin1Char('0')), receipt("pending", 100 + i));
+        save(store, QStringLiteral("operation:late"), receipt("pending", 50));
+        auto persisted = [&] { return JSON::parse(fixture.settings().value(QStringLiteral("operations")).toByteArray()); };
+        QVERIFY(!persisted().has(u"operation:late"));
+        QVERIFY(persisted().has(u"operation:n000"));
+
+        save(store, QStringLiteral("operation:late"), receipt("completed", 1000));
+        QCOMPARE(persisted().size(), 200);
+        QCOMPARE(persisted()[u"operation:late"], receipt("completed", 1000));
+        QVERIFY(!persisted().has(u"operation:n000"));
+
+        // Back to an old time, it drops out again.
+        save(store, QStringLiteral("operation:late"), receipt("failed", 1));
+        QVERIFY(!persisted().has(u"operation:late"));
+        QVERIFY(persisted().has(u"operation:n000"));
+        QCOMPARE(store.receipts().size(), 201);
     }
 };
 

@@ -3,6 +3,10 @@
 #include "core/Errors.h"
 #include "core/Graphemes.h"
 
+#include <QHash>
+
+#include <algorithm>
+
 namespace {
 
 constexpr qsizetype maxPromptLength = 5000;
@@ -114,9 +118,72 @@ QStringList artifactRecordIDs(const JSON &run)
         collected.append(payload.strings(u"recordIds"));
     }
     QStringList result;
-    for (const QString &id : collected) {
-        if (!id.isEmpty() && !result.contains(id))
+    QSet<QString> seen;
+    seen.reserve(collected.size());
+    for (const QString &id : std::as_const(collected)) {
+        if (!id.isEmpty() && !seen.contains(id)) {
+            seen.insert(id);
             result.append(id);
+        }
+    }
+    return result;
+}
+
+QList<JSON> mergeTurns(const QList<JSON> &held, const QList<JSON> &page)
+{
+    QList<JSON> turns;
+    QHash<QString, qsizetype> positions;
+    for (const QList<JSON> *part : {&held, &page}) {
+        for (const JSON &turn : *part) {
+            const QString id = turn.id();
+            const auto found = positions.constFind(id);
+            if (found != positions.constEnd()) {
+                turns[*found] = turn;
+            } else {
+                positions.insert(id, turns.size());
+                turns.append(turn);
+            }
+        }
+    }
+    QList<std::pair<QString, JSON>> keyed;
+    keyed.reserve(turns.size());
+    for (const JSON &turn : std::as_const(turns))
+        keyed.append({turn.text(u"createdAt") + turn.id(), turn});
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    QList<JSON> sorted;
+    sorted.reserve(keyed.size());
+    for (const auto &entry : std::as_const(keyed))
+        sorted.append(entry.second);
+    return sorted;
+}
+
+std::optional<QString> cursorAfterPage(const JSON &page, bool older, bool cursorInitialized)
+{
+    if (!older && cursorInitialized)
+        return std::nullopt;
+    return page.flag(u"hasMore") ? page.text(u"nextCursor") : QString();
+}
+
+AgentActionRequest agentActionRequest(const JSON &run, const QString &action, const QString &answer)
+{
+    const QString base = QStringLiteral("workspace/open-gen/agent-runs/") + run.id() + u'/';
+    const QString toolCallID = run.obj(u"pendingAction").text(u"toolCallId");
+    if (action == u"answer")
+        return {base + action, JSON::object({{"toolCallId", toolCallID}, {"answer", answer}})};
+    if (action == u"confirm" || action == u"decline")
+        return {base + QStringLiteral("video-confirmation"),
+                JSON::object({{"toolCallId", toolCallID}, {"confirmed", action == u"confirm"}})};
+    return {base + action, JSON::object()};
+}
+
+QList<JSON> turnsAfterAction(const QList<JSON> &turns, const JSON &run, const QString &action)
+{
+    JSON acted = run.removing({QStringLiteral("pendingAction")});
+    acted.set(QStringLiteral("status"), action == u"cancel" ? QStringLiteral("cancelled") : QStringLiteral("running"));
+    QList<JSON> result = turns;
+    for (JSON &turn : result) {
+        if (turn.obj(u"run").id() == run.id())
+            turn.set(QStringLiteral("run"), acted);
     }
     return result;
 }

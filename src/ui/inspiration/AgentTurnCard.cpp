@@ -7,10 +7,10 @@
 #include "ui/kit/controls/ErrorText.h"
 #include "ui/kit/controls/SecondaryButton.h"
 #include "ui/kit/controls/SurfaceCard.h"
+#include "ui/kit/controls/SymbolLabel.h"
 #include "ui/kit/theme/Brand.h"
 #include "ui/kit/theme/Fonts.h"
 #include "ui/kit/theme/Tone.h"
-#include "ui/production/SymbolLabel.h"
 
 #include <QBoxLayout>
 #include <QHash>

@@ -6,6 +6,7 @@
 #include "ui/inspiration/AgentOptionsSheet.h"
 #include "ui/kit/controls/ActionButton.h"
 #include "ui/kit/controls/ChipTabs.h"
+#include "ui/kit/controls/SymbolLabel.h"
 #include "ui/kit/controls/Thumbnail.h"
 #include "ui/kit/media/MediaPicker.h"
 #include "ui/kit/media/PlatformWords.h"
@@ -14,7 +15,6 @@
 #include "ui/kit/theme/SymbolBinding.h"
 #include "ui/kit/theme/Tone.h"
 #include "ui/production/GenerationSheet.h"
-#include "ui/production/SymbolLabel.h"
 
 #include <QBoxLayout>
 #include <QFrame>

@@ -3,10 +3,10 @@
 #include "store/AppStore.h"
 #include "store/InspirationStore.h"
 #include "ui/kit/controls/EmptyState.h"
+#include "ui/kit/controls/SymbolLabel.h"
 #include "ui/kit/theme/Brand.h"
 #include "ui/kit/theme/Fonts.h"
 #include "ui/kit/theme/Tone.h"
-#include "ui/production/SymbolLabel.h"
 
 #include <QBoxLayout>
 #include <QLabel>

@@ -7,10 +7,10 @@
 #include "ui/kit/controls/ElidedLabel.h"
 #include "ui/kit/controls/ErrorText.h"
 #include "ui/kit/controls/SurfaceCard.h"
+#include "ui/kit/controls/ThumbnailButton.h"
 #include "ui/kit/media/MediaSaver.h"
 #include "ui/kit/theme/Fonts.h"
 #include "ui/kit/theme/Tone.h"
-#include "ui/production/ThumbnailButton.h"
 
 #include <QBoxLayout>
 #include <QKeyEvent>

@@ -16,6 +16,7 @@
 #include "ui/kit/controls/SurfaceCard.h"
 #include "ui/kit/media/MediaPreview.h"
 #include "ui/kit/page/AppActivity.h"
+#include "ui/kit/page/LayoutOrder.h"
 #include "ui/kit/page/PageContext.h"
 #include "ui/kit/page/PullToRefresh.h"
 #include "ui/kit/sheets/SheetPresenter.h"
@@ -314,20 +315,23 @@ void InspirationView::renderTurns()
         next.insert(id, slot);
         order.append(id);
     }
+    if (order != m_order) {
+        // Only the holders out of place move (older turns arriving move none of the held ones);
+        // a new holder is shown at once, so the places read when building cards count it.
+        QList<QWidget *> before;
+        before.reserve(m_order.size());
+        for (const QString &id : std::as_const(m_order))
+            before.append(m_slots.value(id).holder);
+        QList<QWidget *> after;
+        after.reserve(order.size());
+        for (const QString &id : std::as_const(order))
+            after.append(next.value(id).holder);
+        LayoutOrder::arrange(m_turns, 0, before, after);
+    }
     // Store signals may arrive inside a card's own button press: the slot goes later.
     for (const TurnSlot &gone : std::as_const(previous)) {
         gone.holder->hide();
         gone.holder->deleteLater();
-    }
-    if (order != m_order) {
-        for (int index = 0; index < order.size(); ++index) {
-            QWidget *holder = next.value(order[index]).holder;
-            m_turns->removeWidget(holder);
-            m_turns->insertWidget(index, holder);
-            // A layout shows a new child only by a queued call; the places read when building
-            // cards must already count it, however late that call would run on a busy machine.
-            holder->show();
-        }
     }
     // Once the cards are built and laid out, the composer sits at the bottom of the view whenever
     // the number of turns changed.

@@ -1,11 +1,11 @@
 #include "ui/production/GenerationParameters.h"
 
+#include "ui/kit/controls/SymbolLabel.h"
 #include "ui/kit/theme/Fonts.h"
 #include "ui/kit/theme/Tone.h"
 #include "ui/production/GenerationForm.h"
 #include "ui/production/PanelButton.h"
 #include "ui/production/PanelFrame.h"
-#include "ui/production/SymbolLabel.h"
 
 #include "ui/kit/theme/Brand.h"
 

@@ -1,5 +1,6 @@
 #include "ui/production/MaterialDetailView.h"
 
+#include "core/rules/ProductionRequests.h"
 #include "core/rules/Tasks.h"
 #include "store/AppStore.h"
 #include "store/PageKeys.h"
@@ -11,6 +12,7 @@
 #include "ui/kit/controls/SecondaryButton.h"
 #include "ui/kit/controls/SurfaceCard.h"
 #include "ui/kit/controls/TaskBanner.h"
+#include "ui/kit/controls/ThumbnailButton.h"
 #include "ui/kit/media/MediaPicker.h"
 #include "ui/kit/media/MediaPreview.h"
 #include "ui/kit/media/PreviewMedia.h"
@@ -26,7 +28,6 @@
 #include "ui/kit/theme/Tone.h"
 #include "ui/production/GenerationSheet.h"
 #include "ui/production/MaterialVersionCard.h"
-#include "ui/production/ThumbnailButton.h"
 
 #include <QBoxLayout>
 #include <QEvent>
@@ -310,10 +311,9 @@ void MaterialDetailView::openGeneration()
 
 void MaterialDetailView::submit(JSON body, JSON data)
 {
-    body = body.removing({QStringLiteral("materialIds")});
-    body.set(QStringLiteral("materialId"), JSON(m_route.item));
     const QPointer<MaterialDetailView> self(this);
-    m_context.store()->action(QStringLiteral("workspace/materials/generate"), body, m_route, data, this, [self](JSON) {
+    m_context.store()->action(QStringLiteral("workspace/materials/generate"),
+                              ProductionRequests::materialGeneration(body, m_route.item), m_route, data, this, [self](JSON) {
         if (self)
             self->reload();
     });
@@ -321,10 +321,7 @@ void MaterialDetailView::submit(JSON body, JSON data)
 
 void MaterialDetailView::makeMain(const QString &versionID)
 {
-    const JSON body = JSON::object({{QStringLiteral("materialId"), JSON(m_route.item)},
-                                    {QStringLiteral("versionId"), JSON(versionID)},
-                                    {QStringLiteral("name"), JSON(QStringLiteral("主版本"))},
-                                    {QStringLiteral("isMain"), JSON(true)}});
+    const JSON body = ProductionRequests::materialMainVersion(m_route.item, versionID);
     const QPointer<MaterialDetailView> self(this);
     m_context.store()->action(QStringLiteral("workspace/materials/set-variant"), body, m_route, JSON::object(), this,
                               [self](JSON) {

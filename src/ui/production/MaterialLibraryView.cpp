@@ -1,6 +1,7 @@
 #include "ui/production/MaterialLibraryView.h"
 
 #include "core/rules/Labels.h"
+#include "core/rules/ProductionRequests.h"
 #include "store/AppStore.h"
 #include "ui/kit/controls/AddButton.h"
 #include "ui/kit/controls/ChipTabs.h"
@@ -8,6 +9,7 @@
 #include "ui/kit/controls/LazyGrid.h"
 #include "ui/kit/controls/PageScroll.h"
 #include "ui/kit/controls/SecondaryButton.h"
+#include "ui/kit/controls/SymbolLabel.h"
 #include "ui/kit/page/PageContext.h"
 #include "ui/kit/page/PageLifecycle.h"
 #include "ui/kit/page/PageModel.h"
@@ -20,7 +22,6 @@
 #include "ui/kit/theme/Tone.h"
 #include "ui/production/MaterialLibraryCard.h"
 #include "ui/production/PanelFrame.h"
-#include "ui/production/SymbolLabel.h"
 
 #include <QBoxLayout>
 #include <QLabel>
@@ -256,9 +257,7 @@ void MaterialLibraryView::create()
     form.submit = [self](JSON values) {
         if (!self)
             return;
-        // The page's own keys win over anything the form holds.
-        const JSON body = values.merging({{QStringLiteral("source"), JSON(QStringLiteral("manual_prompt"))},
-                                          {QStringLiteral("type"), JSON(self->m_type)}});
+        const JSON body = ProductionRequests::materialCreation(values, self->m_type);
         self->m_context.store()->action(QStringLiteral("workspace/materials/create"), body, self->m_route,
                                         JSON::object(), self, [self](JSON) {
                                             if (self)

@@ -5,10 +5,10 @@
 #include "ui/kit/controls/SecondaryButton.h"
 #include "ui/kit/controls/StatusBadge.h"
 #include "ui/kit/controls/SurfaceCard.h"
+#include "ui/kit/controls/ThumbnailButton.h"
 #include "ui/kit/theme/Brand.h"
 #include "ui/kit/theme/Fonts.h"
 #include "ui/kit/theme/Tone.h"
-#include "ui/production/ThumbnailButton.h"
 
 #include <QBoxLayout>
 #include <QLabel>

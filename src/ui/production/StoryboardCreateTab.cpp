@@ -2,11 +2,11 @@
 
 #include "ui/kit/controls/ElidedLabel.h"
 #include "ui/kit/controls/SurfaceCard.h"
+#include "ui/kit/controls/SymbolLabel.h"
 #include "ui/kit/theme/Brand.h"
 #include "ui/kit/theme/Fonts.h"
 #include "ui/kit/theme/Tone.h"
 #include "ui/production/PanelButton.h"
-#include "ui/production/SymbolLabel.h"
 
 #include <QBoxLayout>
 #include <QLabel>

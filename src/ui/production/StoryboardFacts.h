@@ -12,13 +12,6 @@ namespace StoryboardFacts {
 
 // "分镜 " and the index led by zeros to two digits.
 QString heading(const JSON &data);
-// A generation of the storyboard runs: a running version, or a receipt still on its way.
-bool generationRunning(const JSON &data, const std::optional<JSON> &task);
-// Video work exists, running or done; a receipt that is only being submitted does not count.
-bool videoWorkPresent(const JSON &data, const std::optional<JSON> &task);
-bool modelsAvailable(const JSON &data);
-// "视频生成中", "生成新版本" or "生成分镜视频".
-QString primaryTitle(const JSON &data, const std::optional<JSON> &task);
 // The draft prompt: the video draft's, else the page's "videoPrompt".
 QString draftPrompt(const JSON &data);
 

@@ -1,12 +1,12 @@
 #include "ui/production/StoryboardVersionRow.h"
 
 #include "ui/kit/controls/ElidedLabel.h"
+#include "ui/kit/controls/SymbolLabel.h"
 #include "ui/kit/theme/Brand.h"
 #include "ui/kit/theme/Fonts.h"
 #include "ui/kit/theme/SymbolBinding.h"
 #include "ui/kit/theme/Tone.h"
 #include "ui/production/StoryboardFacts.h"
-#include "ui/production/SymbolLabel.h"
 
 #include <QBoxLayout>
 #include <QLabel>

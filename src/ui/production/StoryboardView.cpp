@@ -1,6 +1,8 @@
 #include "ui/production/StoryboardView.h"
 
+#include "core/rules/ProductionRequests.h"
 #include "core/rules/References.h"
+#include "core/rules/StoryboardBar.h"
 #include "core/rules/Tasks.h"
 #include "store/AppStore.h"
 #include "store/PageKeys.h"
@@ -239,18 +241,13 @@ void StoryboardView::render()
     m_create->display(data, playable, MaterialSelection::selectedIds(m_draft->references()).size(), busy);
     m_versions->display(data);
 
-    const bool running = StoryboardFacts::generationRunning(data, task);
-    const bool models = StoryboardFacts::modelsAvailable(data);
-    // An unconfirmed generation waits for the page's data to be read again before another.
-    const bool unconfirmed = task && refusesNewGeneration(*task);
-    m_primary->setText(StoryboardFacts::primaryTitle(data, task));
-    m_primary->setEnabled(!running && !unconfirmed && !busy && models && loaded);
-    const bool work = loaded && StoryboardFacts::videoWorkPresent(data, task);
-    const bool last = store->lastStoryboardID() == m_route.item;
-    m_next->setVisible(work && !last);
-    m_next->setEnabled(!busy);
-    m_last->setVisible(work && last);
-    m_noModels->setVisible(loaded && !models);
+    const StoryboardBar bar = storyboardBar(data, task, loaded, busy, store->lastStoryboardID(), m_route.item);
+    m_primary->setText(bar.title);
+    m_primary->setEnabled(bar.generateEnabled);
+    m_next->setVisible(bar.nextShown);
+    m_next->setEnabled(bar.nextEnabled);
+    m_last->setVisible(bar.lastShown);
+    m_noModels->setVisible(bar.noModelsShown);
 }
 
 void StoryboardView::openGeneration()
@@ -300,12 +297,9 @@ void StoryboardView::referenceEdit(const QString &prompt, const QList<JSON> &ref
 
 void StoryboardView::submit(JSON body, JSON data)
 {
-    if (!body.isObject())
-        body = JSON::object();
-    body.set(QStringLiteral("storyboardId"), JSON(m_route.item));
-    body.set(QStringLiteral("episodeId"), JSON(m_route.episode));
     const QPointer<StoryboardView> self(this);
-    m_context.store()->action(generatePath, body, m_route, data, this, [self](JSON) {
+    m_context.store()->action(generatePath, ProductionRequests::storyboardGeneration(body, m_route.episode, m_route.item),
+                              m_route, data, this, [self](JSON) {
         if (self)
             self->reload();
     });
@@ -348,11 +342,7 @@ void StoryboardView::preview(const QString &url, const QString &title)
 
 void StoryboardView::makeMain(const QString &versionID)
 {
-    const JSON body = JSON::object({{QStringLiteral("episodeId"), JSON(m_route.episode)},
-                                    {QStringLiteral("storyboardId"), JSON(m_route.item)},
-                                    {QStringLiteral("versionId"), JSON(versionID)},
-                                    {QStringLiteral("name"), JSON(QStringLiteral("主版本"))},
-                                    {QStringLiteral("isMain"), JSON(true)}});
+    const JSON body = ProductionRequests::storyboardMainVersion(m_route.episode, m_route.item, versionID);
     const QPointer<StoryboardView> self(this);
     m_context.store()->action(setVariantPath, body, m_route, JSON::object(), this, [self](JSON) {
         if (self)

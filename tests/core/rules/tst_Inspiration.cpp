@@ -5,6 +5,10 @@
 
 #include <QTest>
 
+#include <optional>
+
+Q_DECLARE_METATYPE(std::optional<QString>)
+
 class TestInspiration final : public QObject {
     Q_OBJECT
 
@@ -19,6 +23,13 @@ private slots:
     void conversationId();
     void artifactRecordIDs();
     void media();
+    void mergeTurns_data();
+    void mergeTurns();
+    void cursorAfterPage_data();
+    void cursorAfterPage();
+    void agentActionRequest_data();
+    void agentActionRequest();
+    void turnsAfterAction();
 };
 
 namespace {
@@ -212,6 +223,143 @@ void TestInspiration::media()
     QCOMPARE(Inspiration::media(record),
              (QList<JSON>{item("a", false), item("", false), item("b", false), item("c", false), item("v", true)}));
     QCOMPARE(Inspiration::media(parsed(R"({"images": "a", "videoUrl": ""})")), QList<JSON>{});
+}
+
+namespace {
+
+// A turn "<id>@<createdAt>" with a marker telling copies apart; "-" for no id.
+JSON turn(const QString &spec, const QString &copy = QStringLiteral("held"))
+{
+    const QString id = spec.section(u'@', 0, 0);
+    JSON value = JSON::object({{"createdAt", spec.section(u'@', 1)}, {"copy", copy}});
+    if (id != u"-")
+        value.set(QStringLiteral("id"), id);
+    return value;
+}
+
+QStringList shown(const QList<JSON> &turns)
+{
+    QStringList result;
+    for (const JSON &value : turns)
+        result.append((value.has(u"id") ? value.id() : QStringLiteral("-")) + u'/' + value.text(u"copy"));
+    return result;
+}
+
+} // namespace
+
+void TestInspiration::mergeTurns_data()
+{
+    QTest::addColumn<QStringList>("held");
+    QTest::addColumn<QStringList>("page");
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::newRow("empty page re-sorts the held turns")
+        << QStringList{"b@2", "a@1"} << QStringList{} << QStringList{"a/held", "b/held"};
+    QTest::newRow("older page goes first") << QStringList{"c@3", "d@4"} << QStringList{"b@2", "a@1"}
+                                           << QStringList{"a/page", "b/page", "c/held", "d/held"};
+    QTest::newRow("a repeated turn takes the page's copy")
+        << QStringList{"a@1", "b@2"} << QStringList{"b@2"} << QStringList{"a/held", "b/page"};
+    QTest::newRow("the same time orders by id") << QStringList{"b@5"} << QStringList{"a@5"}
+                                                << QStringList{"a/page", "b/held"};
+    // Compared as text: a fractional second sorts by its characters, not as a later time.
+    QTest::newRow("times compare as text")
+        << QStringList{"x@2024-01-01T09:00:00.5Z"} << QStringList{"y@2024-01-01T09:00:00Z"}
+        << QStringList{"x/held", "y/page"};
+    QTest::newRow("turns without id share one place")
+        << QStringList{"-@1"} << QStringList{"-@2"} << QStringList{"-/page"};
+    QTest::newRow("a page repeating a turn keeps its last copy")
+        << QStringList{} << QStringList{"a@1", "a@1"} << QStringList{"a/page"};
+}
+
+void TestInspiration::mergeTurns()
+{
+    QFETCH(QStringList, held);
+    QFETCH(QStringList, page);
+    QFETCH(QStringList, expected);
+    QList<JSON> heldTurns;
+    for (const QString &spec : held)
+        heldTurns.append(turn(spec));
+    QList<JSON> pageTurns;
+    for (const QString &spec : page)
+        pageTurns.append(turn(spec, QStringLiteral("page")));
+    QCOMPARE(shown(Inspiration::mergeTurns(heldTurns, pageTurns)), expected);
+}
+
+void TestInspiration::cursorAfterPage_data()
+{
+    QTest::addColumn<JSON>("page");
+    QTest::addColumn<bool>("older");
+    QTest::addColumn<bool>("initialized");
+    QTest::addColumn<std::optional<QString>>("expected");
+
+    const JSON more = JSON::object({{"hasMore", true}, {"nextCursor", "c2"}});
+    const JSON last = JSON::object({{"hasMore", false}, {"nextCursor", "c2"}});
+    QTest::newRow("first page with more") << more << false << false << std::optional<QString>("c2");
+    QTest::newRow("first page without more ignores its cursor") << last << false << false << std::optional<QString>("");
+    QTest::newRow("empty first page") << JSON::object({{"list", JSON::array()}}) << false << false
+                                      << std::optional<QString>("");
+    QTest::newRow("a poll leaves the cursor") << more << false << true << std::optional<QString>();
+    QTest::newRow("an older page moves it") << more << true << true << std::optional<QString>("c2");
+    QTest::newRow("the oldest page ends paging") << last << true << true << std::optional<QString>("");
+    QTest::newRow("hasMore as text") << JSON::object({{"hasMore", "true"}, {"nextCursor", 7}}) << true << true
+                                     << std::optional<QString>("7");
+}
+
+void TestInspiration::cursorAfterPage()
+{
+    QFETCH(JSON, page);
+    QFETCH(bool, older);
+    QFETCH(bool, initialized);
+    QFETCH(std::optional<QString>, expected);
+    QCOMPARE(Inspiration::cursorAfterPage(page, older, initialized), expected);
+}
+
+void TestInspiration::agentActionRequest_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<JSON>("body");
+
+    const QString base = QStringLiteral("workspace/open-gen/agent-runs/r1/");
+    QTest::newRow("answer") << "answer" << base + "answer"
+                            << JSON::object({{"toolCallId", "call-1"}, {"answer", "十八岁"}});
+    QTest::newRow("confirm") << "confirm" << base + "video-confirmation"
+                             << JSON::object({{"toolCallId", "call-1"}, {"confirmed", true}});
+    QTest::newRow("decline") << "decline" << base + "video-confirmation"
+                             << JSON::object({{"toolCallId", "call-1"}, {"confirmed", false}});
+    QTest::newRow("cancel") << "cancel" << base + "cancel" << JSON::object();
+    QTest::newRow("another word is its own suffix") << "retry" << base + "retry" << JSON::object();
+}
+
+void TestInspiration::agentActionRequest()
+{
+    QFETCH(QString, action);
+    QFETCH(QString, path);
+    QFETCH(JSON, body);
+    const JSON run = JSON::object({{"id", "r1"}, {"pendingAction", JSON::object({{"toolCallId", "call-1"}})}});
+    const Inspiration::AgentActionRequest request = Inspiration::agentActionRequest(run, action, QStringLiteral("十八岁"));
+    QCOMPARE(request.path, path);
+    QCOMPARE(request.body, body);
+    // Without a pending action the tool call id is empty.
+    if (action == u"confirm")
+        QCOMPARE(Inspiration::agentActionRequest(JSON::object({{"id", "r1"}}), action, {}).body,
+                 JSON::object({{"toolCallId", ""}, {"confirmed", true}}));
+}
+
+void TestInspiration::turnsAfterAction()
+{
+    const JSON run = JSON::object({{"id", "r1"}, {"status", "waiting_user"}, {"artifacts", JSON::array()},
+                                   {"pendingAction", JSON::object({{"type", "video_confirmation"}})}});
+    const JSON other = JSON::object({{"id", "t2"}, {"kind", "agent"}, {"run", JSON::object({{"id", "r2"}, {"status", "running"}})}});
+    const QList<JSON> turns{JSON::object({{"id", "t1"}, {"kind", "agent"}, {"run", run}}), other,
+                            JSON::object({{"id", "t3"}, {"record", JSON::object({{"id", "g"}})}})};
+    const JSON cancelled = run.removing({QStringLiteral("pendingAction")}).merging({{"status", "cancelled"}});
+    const QList<JSON> afterCancel = Inspiration::turnsAfterAction(turns, run, QStringLiteral("cancel"));
+    QCOMPARE(afterCancel.at(0)[u"run"], cancelled);
+    QCOMPARE(afterCancel.at(1), other);
+    QCOMPARE(afterCancel.at(2), turns.at(2));
+    for (const QString &action : {QStringLiteral("confirm"), QStringLiteral("decline"), QStringLiteral("answer")})
+        QCOMPARE(Inspiration::turnsAfterAction(turns, run, action).at(0)[u"run"][u"status"], JSON("running"));
 }
 
 MIRAVEL_TEST_MAIN(TestInspiration, QCoreApplication)

@@ -36,6 +36,38 @@ struct List {
     }
 };
 
+// A column that counts the rows taken out of it: every move of a row takes it out first.
+class CountingLayout final : public QVBoxLayout {
+public:
+    using QVBoxLayout::QVBoxLayout;
+    QLayoutItem *takeAt(int index) override
+    {
+        ++taken;
+        return QVBoxLayout::takeAt(index);
+    }
+    int taken = 0;
+};
+
+// A column that counts how often it lays its rows out.
+class LayoutCounting final : public QVBoxLayout {
+public:
+    using QVBoxLayout::QVBoxLayout;
+    void setGeometry(const QRect &rect) override
+    {
+        ++laidOut;
+        QVBoxLayout::setGeometry(rect);
+    }
+    int laidOut = 0;
+};
+
+QList<JSON> items(const QString &ids)
+{
+    QList<JSON> list;
+    for (const QChar id : ids)
+        list.append(item(id, id));
+    return list;
+}
+
 } // namespace
 
 class KeyedRowsTest final : public QObject {
@@ -92,6 +124,83 @@ private slots:
         QCOMPARE(alive, kept);
         // The stretch after the rows stays last.
         QVERIFY(list.layout->itemAt(list.layout->count() - 1)->spacerItem());
+    }
+
+    // Only rows out of place move: the least number of rows is taken out and put back.
+    void onlyMovedRowsMove_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<int>("taken");
+
+        QTest::newRow("unchanged") << "abcdef" << "abcdef" << 0;
+        QTest::newRow("older rows arrive on top") << "abcdef" << "xyabcdef" << 0;
+        QTest::newRow("newer rows arrive below") << "abcdef" << "abcdefxy" << 0;
+        QTest::newRow("the first goes last") << "abcdef" << "bcdefa" << 1;
+        QTest::newRow("the last goes first") << "abcdef" << "fabcde" << 1;
+        QTest::newRow("two swap") << "abcdef" << "abdcef" << 1;
+        QTest::newRow("two leave") << "abcdef" << "acdf" << 2;
+        QTest::newRow("reversed") << "abcdef" << "fedcba" << 5;
+        QTest::newRow("one leaves, one moves, one arrives") << "abcdef" << "xbcfde" << 2;
+    }
+
+    void onlyMovedRowsMove()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QFETCH(int, taken);
+
+        QWidget host;
+        auto *layout = new CountingLayout(&host);
+        layout->addWidget(new QLabel(QStringLiteral("header"), &host));
+        KeyedRows rows(layout, {}, [&host](const JSON &) { return new QLabel(&host); },
+                       [](QWidget *row, const JSON &value) { static_cast<QLabel *>(row)->setText(value.text(u"title")); },
+                       1);
+        layout->addStretch(1);
+        host.show();
+        rows.apply(items(first));
+        QHash<QString, QWidget *> made;
+        for (const QChar id : first)
+            made.insert(id, rows.row(id));
+        layout->taken = 0;
+
+        rows.apply(items(second));
+        QCOMPARE(layout->taken, taken);
+        QStringList shown;
+        for (int index = 1; index < layout->count() - 1; ++index)
+            shown.append(static_cast<QLabel *>(layout->itemAt(index)->widget())->text());
+        QCOMPARE(shown.join(QString()), second);
+        for (const QChar id : second) {
+            if (made.contains(id))
+                QCOMPARE(rows.row(id), made.value(id));
+            QVERIFY(rows.row(id)->isVisible());
+        }
+        QCOMPARE(static_cast<QLabel *>(layout->itemAt(0)->widget())->text(), QStringLiteral("header"));
+        QVERIFY(layout->itemAt(layout->count() - 1)->spacerItem());
+    }
+
+    // Rows arriving in a shown list are laid out together: showing each would lay out the whole
+    // list once per row, which grows with the square of a long list.
+    void arrivingRowsAreLaidOutOnce()
+    {
+        QWidget host;
+        auto *layout = new LayoutCounting(&host);
+        KeyedRows rows(layout, {}, [&host](const JSON &) { return new QLabel(&host); },
+                       [](QWidget *row, const JSON &value) { static_cast<QLabel *>(row)->setText(value.text(u"title")); });
+        rows.apply(items(QStringLiteral("abcdef")));
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        layout->laidOut = 0;
+
+        rows.apply(items(QStringLiteral("uvwxyzabcdef")));
+        QVERIFY2(layout->laidOut <= 1, qPrintable(QString::number(layout->laidOut)));
+        for (const QChar id : QStringLiteral("uvwxyz"))
+            QVERIFY(rows.row(id)->isVisible());
+        // Once the event loop lays the list out, every row has its place.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QVERIFY(rows.row(QStringLiteral("u"))->geometry().bottom() < rows.row(QStringLiteral("v"))->geometry().top());
+        QVERIFY(rows.row(QStringLiteral("z"))->geometry().bottom() < rows.row(QStringLiteral("a"))->geometry().top());
     }
 
     // A poll bringing the same rows back keeps what the user is doing in one of them.

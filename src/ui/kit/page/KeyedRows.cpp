@@ -1,5 +1,7 @@
 #include "ui/kit/page/KeyedRows.h"
 
+#include "ui/kit/page/LayoutOrder.h"
+
 #include <QBoxLayout>
 #include <QHash>
 #include <QWidget>
@@ -11,13 +13,21 @@ KeyedRows::KeyedRows(QBoxLayout *layout, Key key, Make make, Update update, int 
 
 void KeyedRows::apply(const QList<JSON> &items)
 {
+    // The rows in the layout now, in order: a row deleted from outside has left it already.
+    QList<QWidget *> before;
+    before.reserve(m_rows.size());
     QHash<QString, QWidget *> previous;
-    for (const auto &[key, row] : std::as_const(m_rows))
-        if (row)
+    for (const auto &[key, row] : std::as_const(m_rows)) {
+        if (row) {
             previous.insert(key, row);
+            before.append(row);
+        }
+    }
 
     QList<QPair<QString, QPointer<QWidget>>> next;
     next.reserve(items.size());
+    QList<QWidget *> after;
+    after.reserve(items.size());
     QHash<QString, int> seen;
     for (qsizetype index = 0; index < items.size(); ++index) {
         const JSON &item = items.at(index);
@@ -32,33 +42,26 @@ void KeyedRows::apply(const QList<JSON> &items)
         if (m_update)
             m_update(row, item);
         next.append({key, row});
+        after.append(row);
     }
 
+    // Only rows out of place move; a row that stays put keeps its geometry and focus.
+    LayoutOrder::arrange(m_layout, m_first, before, after);
     for (QWidget *gone : std::as_const(previous)) {
-        m_layout->removeWidget(gone);
         gone->hide();
         gone->deleteLater();
     }
-    for (int index = 0; index < next.size(); ++index) {
-        QWidget *row = next.at(index).second;
-        const int wanted = m_first + index;
-        if (m_layout->indexOf(row) == wanted)
-            continue;
-        // Only rows out of place move; a row that stays put keeps its geometry and focus.
-        if (m_layout->indexOf(row) >= 0)
-            m_layout->removeWidget(row);
-        m_layout->insertWidget(wanted, row);
-        row->show();
-    }
     m_rows = std::move(next);
+    m_index.clear();
+    m_index.reserve(m_rows.size());
+    for (int i = int(m_rows.size()) - 1; i >= 0; --i)
+        m_index.insert(m_rows.at(i).first, i);
 }
 
 QWidget *KeyedRows::row(const QString &key) const
 {
-    for (const auto &[rowKey, row] : m_rows)
-        if (rowKey == key)
-            return row;
-    return nullptr;
+    const int at = m_index.value(key, -1);
+    return at < 0 ? nullptr : m_rows.at(at).second.data();
 }
 
 QList<QWidget *> KeyedRows::rows() const

@@ -2,6 +2,7 @@
 
 #include "core/JSON.h"
 
+#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QPointer>
@@ -15,7 +16,8 @@ class QWidget;
 // The rows of a list page, keyed by the items' ids. apply() keeps the widget of every id still
 // in the list and updates it in place, makes widgets for new ids, deletes those of ids that
 // left, and puts them in the list's order. A poll that brings the same rows back therefore
-// keeps scroll position, focus and whatever a row has expanded. Repeated ids get one row each,
+// keeps scroll position, focus and whatever a row has expanded; an unchanged list moves nothing,
+// and a changed one moves only the rows out of place. Repeated ids get one row each,
 // in order; an item without an id is keyed by its position.
 class KeyedRows final {
 public:
@@ -41,4 +43,5 @@ private:
     Update m_update;
     int m_first;
     QList<QPair<QString, QPointer<QWidget>>> m_rows;
+    QHash<QString, int> m_index; // key -> place in m_rows
 };

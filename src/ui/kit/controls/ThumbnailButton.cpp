@@ -1,4 +1,4 @@
-#include "ui/production/ThumbnailButton.h"
+#include "ui/kit/controls/ThumbnailButton.h"
 
 #include "ui/kit/theme/Brand.h"
 

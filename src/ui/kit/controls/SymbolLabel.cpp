@@ -1,4 +1,4 @@
-#include "ui/production/SymbolLabel.h"
+#include "ui/kit/controls/SymbolLabel.h"
 
 #include "ui/kit/theme/SymbolBinding.h"
 

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "core/JSON.h"
+
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <set>
+#include <utility>
+
+// The submission receipts by key, with what finds them fast: the keys in order of submission,
+// newest first, and the keys of material generations by the material id's last ':' part. Every
+// question it answers is also a plain scan of the map in key order; the indexes only spare the
+// scan, so a library of thousands of materials polls in linear time.
+class ReceiptBook final {
+public:
+    ReceiptBook() = default;
+    explicit ReceiptBook(const QMap<QString, JSON> &receipts);
+
+    const QMap<QString, JSON> &all() const { return m_receipts; }
+    JSON value(const QString &key) const { return m_receipts.value(key); }
+    // Stores the receipt under the key, replacing any earlier one; false when it was already there.
+    bool put(const QString &key, JSON receipt);
+
+    // The key of the newest receipt whose key begins with the prefix; the first in key order wins
+    // a tie.
+    std::optional<QString> newestWithPrefix(const QString &prefix) const;
+    // The key of the newest receipt of the material's generation below the prefix, whatever lies
+    // between the prefix and ":<material id>:" + the generation path.
+    std::optional<QString> newestMaterialGeneration(const QString &prefix, const QString &materialID) const;
+    // The newest receipts, at most `count`, newest first; equal times in key order.
+    QList<JSON::Member> newest(qsizetype count) const;
+
+    // When the receipt was submitted, for ordering: 0 when unknown.
+    static double submittedAt(const JSON &receipt);
+    static QString generationPath() { return QStringLiteral("workspace/materials/generate"); }
+
+private:
+    struct Newer {
+        bool operator()(const std::pair<double, QString> &a, const std::pair<double, QString> &b) const
+        {
+            return a.first != b.first ? a.first > b.first : a.second < b.second;
+        }
+    };
+    void index(const QString &key, const JSON &receipt);
+    void unindex(const QString &key, const JSON &receipt);
+    static std::optional<QString> generationTail(const QString &key);
+
+    QMap<QString, JSON> m_receipts;
+    std::set<std::pair<double, QString>, Newer> m_byTime;
+    QHash<QString, QStringList> m_generations; // last ':' part of the material id -> keys, sorted
+};

@@ -9,6 +9,7 @@
 #include "ui/kit/controls/EmptyState.h"
 #include "ui/kit/controls/ErrorText.h"
 #include "ui/kit/controls/LazyGrid.h"
+#include "ui/kit/controls/SearchField.h"
 #include "ui/kit/controls/SecondaryButton.h"
 #include "ui/kit/page/PageContext.h"
 #include "ui/kit/page/PullToRefresh.h"
@@ -57,11 +58,7 @@ AssetCenterView::AssetCenterView(PageContext &context, QWidget *parent, std::chr
     setWindowTitle(QStringLiteral("资产中心"));
 
     m_search->setObjectName(QStringLiteral("assetSearch"));
-    m_search->setPlaceholderText(QStringLiteral("搜索作品"));
-    m_search->setAccessibleName(QStringLiteral("搜索作品"));
-    m_search->setClearButtonEnabled(true);
-    m_search->addAction(Icons::symbol(QStringLiteral("magnifyingglass"), Brand::muted.resolve(this), 14),
-                        QLineEdit::LeadingPosition);
+    SearchField::setUp(m_search, QStringLiteral("搜索作品"));
     m_refresh->setObjectName(QStringLiteral("assetRefresh"));
     m_refresh->setIcon(Icons::symbol(QStringLiteral("arrow.clockwise"), Brand::text.resolve(this), 16));
     m_refresh->setToolTip(QStringLiteral("刷新资产"));
@@ -96,6 +93,8 @@ AssetCenterView::AssetCenterView(PageContext &context, QWidget *parent, std::chr
         [](QWidget *tile, const JSON &item) { static_cast<AssetGridCell *>(tile)->bind(item); }, content);
     m_grid->setObjectName(QStringLiteral("assetGrid"));
     m_grid->setKeyOf([](const JSON &item) { return AssetGridCell::key(item); });
+    m_grid->setAccessibleName(QStringLiteral("作品"));
+    m_grid->setItemNames(&AssetGridCell::accessibleName);
     column->addWidget(m_grid);
 
     m_spinner = new QProgressBar(content);
@@ -114,6 +113,7 @@ AssetCenterView::AssetCenterView(PageContext &context, QWidget *parent, std::chr
     column->addStretch(1);
 
     m_scroll->setObjectName(QStringLiteral("assetScroll"));
+    m_scroll->setAccessibleName(windowTitle()); // it takes the focus to scroll by keys
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -3,7 +3,9 @@
 #include "store/AppStore.h"
 #include "ui/kit/controls/ActionButton.h"
 #include "ui/kit/controls/AdaptiveGrid.h"
+#include "ui/kit/controls/AccessibleCollection.h"
 #include "ui/kit/controls/EmptyState.h"
+#include "ui/kit/controls/SearchField.h"
 #include "ui/kit/page/PageContext.h"
 #include "ui/kit/page/PageLifecycle.h"
 #include "ui/kit/page/PageModel.h"
@@ -55,6 +57,7 @@ ProjectsView::ProjectsView(PageContext &context, QWidget *parent)
 
     m_scroll = new QScrollArea(this);
     m_scroll->setObjectName(QStringLiteral("projectsScroll"));
+    m_scroll->setAccessibleName(windowTitle()); // it takes the focus to scroll by keys
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setProperty("kitTransparent", true);
@@ -73,8 +76,10 @@ ProjectsView::ProjectsView(PageContext &context, QWidget *parent)
     m_empty->setObjectName(QStringLiteral("projectsEmpty"));
     m_gridHost = new QWidget(content);
     m_gridHost->setObjectName(QStringLiteral("projectGrid"));
+    m_gridHost->setAccessibleName(QStringLiteral("项目"));
     m_grid = new AdaptiveGrid(320, 12, m_gridHost);
     m_grid->setContentsMargins(0, 0, 0, 0);
+    AccessibleCollection::installOnLayout(m_grid, 0, [this] { return m_grid->columnsFor(m_gridHost->width()); });
     column->addWidget(m_noWorkspace);
     column->addWidget(m_status);
     column->addWidget(m_count);
@@ -111,11 +116,7 @@ QWidget *ProjectsView::buildToolbar()
     row->setSpacing(12);
     m_search = new QLineEdit(bar);
     m_search->setObjectName(QStringLiteral("projectSearch"));
-    m_search->setPlaceholderText(QStringLiteral("搜索项目"));
-    m_search->setAccessibleName(QStringLiteral("搜索项目"));
-    m_search->setClearButtonEnabled(true);
-    m_search->addAction(Icons::symbol(QStringLiteral("magnifyingglass"), Brand::muted.resolve(this), 14),
-                        QLineEdit::LeadingPosition);
+    SearchField::setUp(m_search, QStringLiteral("搜索项目"));
     m_search->setMaximumWidth(320);
     m_create = new ActionButton(QStringLiteral("新建"), QStringLiteral("plus"), false, bar);
     m_create->setObjectName(QStringLiteral("createProject"));
@@ -225,6 +226,12 @@ void ProjectsView::updateGrid(const QList<JSON> &rows)
         gone->deleteLater();
     }
     m_cards = kept;
+    // Tab walks the cards in the grid's order, right after the toolbar.
+    QList<QWidget *> chain{m_create};
+    for (ProjectCard *card : cards())
+        chain.append(card);
+    AccessibleCollection::chainFocus(chain);
+    AccessibleCollection::changed(m_gridHost);
 }
 
 void ProjectsView::updateEnabled()

@@ -2,6 +2,7 @@
 
 #include "PurchaseTexts.h"
 
+#include "ui/kit/controls/AccessibleGroup.h"
 #include "ui/kit/controls/ButtonStyles.h"
 #include "ui/kit/controls/Pill.h"
 #include "ui/kit/theme/Brand.h"
@@ -35,6 +36,7 @@ ProductRow::ProductRow(QWidget *parent)
       m_price(plainLabel(Fonts::weighted(Fonts::title3(), QFont::DemiBold), Tone::text, this)),
       m_pill(new Pill(QStringLiteral("已订阅 · 可在系统设置中管理"), Brand::green, this)), m_buy(new QPushButton(this))
 {
+    AccessibleGroup::install(this);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(18, 18, 18, 18);
     layout->setSpacing(12);

@@ -1,5 +1,7 @@
 #include "ui/kit/page/KeyedRows.h"
 
+#include "ui/kit/controls/AccessibleCollection.h"
+
 #include <QBoxLayout>
 #include <QHash>
 #include <QWidget>
@@ -51,6 +53,14 @@ void KeyedRows::apply(const QList<JSON> &items)
         row->show();
     }
     m_rows = std::move(next);
+    // Tab walks the rows in the list's order, also after new ones came in between.
+    AccessibleCollection::chainFocus(rows());
+    AccessibleCollection::changed(m_layout->parentWidget());
+}
+
+void KeyedRows::exposeAsList()
+{
+    AccessibleCollection::installOnLayout(m_layout, m_first);
 }
 
 QWidget *KeyedRows::row(const QString &key) const

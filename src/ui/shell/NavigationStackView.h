@@ -2,7 +2,9 @@
 
 #include "store/Route.h"
 
+#include <QHash>
 #include <QList>
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -40,6 +42,7 @@ protected:
 
 private:
     void goBack();
+    void restoreFocus();
     void updateIcon();
     void updateHeader();
 
@@ -51,4 +54,5 @@ private:
     QStackedWidget *m_stack;
     QList<Route> m_path;
     QList<QWidget *> m_pages; // one per route of m_path, owned by m_stack
+    QHash<QWidget *, QPointer<QWidget>> m_focus; // per covered page, what had the focus in it
 };

@@ -17,16 +17,14 @@
 
 namespace {
 
-// The application font at a pixel size for the scope of a test, as a desktop's text size gives it.
+// The application font raised by a factor for the scope of a test, as a desktop's text size
+// does; from the design's body size when the font is smaller, so every kit style grows by it.
 class ApplicationFont final {
 public:
     explicit ApplicationFont(qreal factor) : m_saved(QApplication::font())
     {
         QFont font = m_saved;
-        if (font.pixelSize() > 0)
-            font.setPixelSize(qRound(font.pixelSize() * factor));
-        else
-            font.setPointSizeF(font.pointSizeF() * factor);
+        font.setPointSizeF(qMax<qreal>(Fonts::bodyPixels(m_saved), 14) * 72 / 96 * factor);
         QApplication::setFont(font);
     }
     ~ApplicationFont() { QApplication::setFont(m_saved); }
@@ -106,12 +104,13 @@ void TextSizeTest::stylesFollowApplicationFont_data()
     QTest::addColumn<int>("title");
     QTest::addColumn<int>("designed26");
     QTest::newRow("design size") << 14 << 14 << 11 << 22 << 26;
-    QTest::newRow("small desktop font") << 12 << 12 << 9 << 19 << 22;
+    QTest::newRow("smaller font keeps the design") << 12 << 14 << 11 << 22 << 26;
+    QTest::newRow("a little larger") << 16 << 16 << 13 << 25 << 30;
     QTest::newRow("half again") << 21 << 21 << 17 << 33 << 39;
     QTest::newRow("twice") << 28 << 28 << 22 << 44 << 52;
 }
 
-// The design's body size is the desktop's; every other style keeps its ratio to it.
+// The design's body size is the desktop's, or larger; every other style keeps its ratio to it.
 void TextSizeTest::stylesFollowApplicationFont()
 {
     QFETCH(int, applicationPixels);
@@ -184,7 +183,7 @@ void TextSizeTest::cardGridFitsLargeText()
     // The cards' texts grew with the application font.
     QCOMPARE(view.cards()[0]->findChild<QLabel *>(QStringLiteral("projectEpisodes"))->font().pixelSize(),
              Fonts::footnote().pixelSize());
-    QVERIFY(Fonts::footnote().pixelSize() > 11);
+    QCOMPARE(Fonts::footnote().pixelSize(), 17); // 11 raised by half
     QVERIFY2(clippedTexts(&view).isEmpty(), qPrintable(clippedTexts(&view).join(u'\n')));
     QVERIFY(saveScreenshots(&view, QStringLiteral("large-text-projects")));
 }

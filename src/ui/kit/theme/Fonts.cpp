@@ -26,7 +26,8 @@ qreal bodyPixels(const QFont &applicationFont)
 
 int scaled(int designPixels, const QFont &applicationFont)
 {
-    return qMax(1, int(std::lround(designPixels * bodyPixels(applicationFont) / designBody)));
+    const qreal factor = qMax<qreal>(1, bodyPixels(applicationFont) / designBody);
+    return qMax(1, int(std::lround(designPixels * factor)));
 }
 
 QFont unscaled(int pixelSize, QFont::Weight weight)

@@ -5,6 +5,8 @@
 // The text styles screens use, on the application's font family. Sizes follow the desktop's
 // text size: the design's body size (14 pixels) maps to the application font's size, and every
 // other style keeps its ratio to it, so a larger desktop font or "large text" scales every screen.
+// A smaller application font leaves the design's sizes: without a desktop setting Qt falls back
+// to 9 points, which would make captions unreadably small.
 namespace Fonts {
 
 QFont largeTitle();
@@ -24,7 +26,7 @@ QFont system(int designPixels, QFont::Weight weight = QFont::Normal);
 QFont unscaled(int pixelSize, QFont::Weight weight = QFont::Normal);
 // A copy of font with another weight.
 QFont weighted(QFont font, QFont::Weight weight);
-// The pixel size of the application font, which the design's body size maps to.
+// The pixel size of the application font.
 qreal bodyPixels(const QFont &applicationFont);
 // The size the design's pixel size takes for the application font.
 int scaled(int designPixels, const QFont &applicationFont);

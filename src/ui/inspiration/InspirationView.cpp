@@ -341,10 +341,12 @@ void InspirationView::renderTurns()
     // Once the cards are built and laid out, the composer sits at the bottom of the view whenever
     // the number of turns changed.
     m_followComposer = m_followComposer || order.size() != m_order.size();
+    if (order != m_order) {
+        AccessibleCollection::chainFocus(AccessibleCollection::layoutWidgets(m_turns));
+        AccessibleCollection::changed(m_turnList);
+    }
     m_slots = next;
     m_order = order;
-    AccessibleCollection::chainFocus(AccessibleCollection::layoutWidgets(m_turns));
-    AccessibleCollection::changed(m_turnList);
     m_buildCards->start();
 }
 

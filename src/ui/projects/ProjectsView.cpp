@@ -205,6 +205,7 @@ void ProjectsView::refresh()
 void ProjectsView::updateGrid(const QList<JSON> &rows)
 {
     const QList<JSON> unique = distinct(rows, [](const JSON &row) { return row.id(); });
+    const QList<ProjectCard *> before = cards();
     while (QLayoutItem *item = m_grid->takeAt(0))
         delete item;
     QHash<QString, ProjectCard *> kept;
@@ -226,6 +227,8 @@ void ProjectsView::updateGrid(const QList<JSON> &rows)
         gone->deleteLater();
     }
     m_cards = kept;
+    if (cards() == before)
+        return;
     // Tab walks the cards in the grid's order, right after the toolbar.
     QList<QWidget *> chain{m_create};
     for (ProjectCard *card : cards())

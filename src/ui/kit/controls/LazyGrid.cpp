@@ -88,6 +88,7 @@ void LazyGrid::index()
 
 void LazyGrid::setItems(QList<JSON> items)
 {
+    const QStringList keys = m_keys;
     m_items = std::move(items);
     index();
     // Tiles follow their keys to the new places; the others wait for reuse.
@@ -103,7 +104,8 @@ void LazyGrid::setItems(QList<JSON> items)
     for (auto it = m_live.cbegin(); it != m_live.cend(); ++it)
         bind(it.value(), it.key());
     invalidate();
-    AccessibleCollection::changed(this);
+    if (m_keys != keys) // a poll bringing the same items back leaves a reader where it is
+        AccessibleCollection::changed(this);
 }
 
 void LazyGrid::appendItems(const QList<JSON> &items)

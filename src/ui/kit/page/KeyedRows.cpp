@@ -13,6 +13,7 @@ KeyedRows::KeyedRows(QBoxLayout *layout, Key key, Make make, Update update, int 
 
 void KeyedRows::apply(const QList<JSON> &items)
 {
+    const QList<QWidget *> before = rows();
     QHash<QString, QWidget *> previous;
     for (const auto &[key, row] : std::as_const(m_rows))
         if (row)
@@ -54,6 +55,8 @@ void KeyedRows::apply(const QList<JSON> &items)
     }
     m_rows = std::move(next);
     // Tab walks the rows in the list's order, also after new ones came in between.
+    if (rows() == before)
+        return;
     AccessibleCollection::chainFocus(rows());
     AccessibleCollection::changed(m_layout->parentWidget());
 }

@@ -10,6 +10,7 @@
 #include "ui/kit/controls/ErrorText.h"
 #include "ui/kit/controls/LazyGrid.h"
 #include "ui/kit/controls/PageScroll.h"
+#include "ui/kit/controls/SearchField.h"
 #include "ui/kit/controls/SecondaryButton.h"
 #include "ui/kit/page/PageContext.h"
 #include "ui/kit/page/PullToRefresh.h"
@@ -58,11 +59,7 @@ AssetCenterView::AssetCenterView(PageContext &context, QWidget *parent, std::chr
     setWindowTitle(QStringLiteral("资产中心"));
 
     m_search->setObjectName(QStringLiteral("assetSearch"));
-    m_search->setPlaceholderText(QStringLiteral("搜索作品"));
-    m_search->setAccessibleName(QStringLiteral("搜索作品"));
-    m_search->setClearButtonEnabled(true);
-    SymbolBinding::bind(m_search->addAction(QIcon(), QLineEdit::LeadingPosition), m_search,
-                        {QStringLiteral("magnifyingglass"), Brand::muted, 14});
+    SearchField::setUp(m_search, QStringLiteral("搜索作品"));
     m_refresh->setObjectName(QStringLiteral("assetRefresh"));
     SymbolBinding::bind(m_refresh, {QStringLiteral("arrow.clockwise"), Brand::text, 16});
     m_refresh->setToolTip(QStringLiteral("刷新资产"));
@@ -97,6 +94,8 @@ AssetCenterView::AssetCenterView(PageContext &context, QWidget *parent, std::chr
         [](QWidget *tile, const JSON &item) { static_cast<AssetGridCell *>(tile)->bind(item); }, content);
     m_grid->setObjectName(QStringLiteral("assetGrid"));
     m_grid->setKeyOf([](const JSON &item) { return AssetGridCell::key(item); });
+    m_grid->setAccessibleName(QStringLiteral("作品"));
+    m_grid->setItemNames(&AssetGridCell::accessibleName);
     column->addWidget(m_grid);
 
     m_spinner = new QProgressBar(content);
@@ -115,6 +114,7 @@ AssetCenterView::AssetCenterView(PageContext &context, QWidget *parent, std::chr
     column->addStretch(1);
 
     m_scroll->setObjectName(QStringLiteral("assetScroll"));
+    m_scroll->setAccessibleName(windowTitle()); // it takes the focus to scroll by keys
     m_scroll->setWidget(content);
     new PullToRefresh(m_scroll, [state = m_state] { return refreshNow(state); }, this);
 

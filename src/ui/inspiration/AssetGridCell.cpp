@@ -124,6 +124,11 @@ QString AssetGridCell::key(const JSON &item)
     return (isFolder(item) ? QStringLiteral("folder:") : QStringLiteral("asset:")) + payload(item).id();
 }
 
+QString AssetGridCell::accessibleName(const JSON &item)
+{
+    return isFolder(item) ? payload(item).text(u"name") : AssetTile::accessibleLabel(payload(item));
+}
+
 void AssetGridCell::bind(const JSON &item)
 {
     m_item = item;

@@ -28,6 +28,8 @@ public:
     static JSON payload(const JSON &item);
     // Folders and assets live in separate key spaces of one grid.
     static QString key(const JSON &item);
+    // What a screen reader says for the item: the folder's name, or the tile's label.
+    static QString accessibleName(const JSON &item);
 
     void bind(const JSON &item);
     const JSON &item() const { return m_item; }

@@ -95,13 +95,18 @@ InspirationRecordCard::InspirationRecordCard(ImageLoader *images, QWidget *paren
     content->addWidget(m_message);
 }
 
+QString InspirationRecordCard::title(const JSON &record)
+{
+    const QString name = record.obj(u"modelSnapshot").text(u"name");
+    return !name.isEmpty() ? name
+           : record.text(u"type") == u"image" ? QStringLiteral("图片创作")
+                                                : QStringLiteral("视频创作");
+}
+
 void InspirationRecordCard::setRecord(const JSON &record)
 {
     m_record = record;
-    const QString name = record.obj(u"modelSnapshot").text(u"name");
-    m_title->setText(!name.isEmpty() ? name
-                     : record.text(u"type") == u"image" ? QStringLiteral("图片创作")
-                                                          : QStringLiteral("视频创作"));
+    m_title->setText(title(record));
     const QString status = record.text(u"status");
     m_status->setText(Inspiration::statusLabel(status));
 

@@ -34,6 +34,8 @@ public:
     explicit InspirationRecordCard(ImageLoader *images, QWidget *parent = nullptr);
 
     void setRecord(const JSON &record);
+    // The header's title: the model's name, else what kind of work it makes.
+    static QString title(const JSON &record);
     const JSON &record() const { return m_record; }
     void setSaver(Saver saver) { m_saver = std::move(saver); }
 

@@ -1,5 +1,6 @@
 #include "ui/inspiration/InspirationView.h"
 
+#include "core/rules/Inspiration.h"
 #include "store/AppStore.h"
 #include "store/InspirationStore.h"
 #include "ui/inspiration/AgentTurnCard.h"
@@ -7,6 +8,7 @@
 #include "ui/inspiration/InspirationHistorySheet.h"
 #include "ui/inspiration/InspirationRecordCard.h"
 #include "ui/inspiration/TextButton.h"
+#include "ui/kit/controls/AccessibleCollection.h"
 #include "ui/kit/controls/ActionButton.h"
 #include "ui/kit/controls/BrandLogo.h"
 #include "ui/kit/controls/EmptyState.h"
@@ -214,9 +216,14 @@ QWidget *InspirationView::buildBlocks()
     connect(m_older, &QPushButton::clicked, this, [this] { m_state->more(true); });
     column->addWidget(m_older, 0, Qt::AlignHCenter);
 
-    m_turns = new QVBoxLayout;
+    // The turns alone in a widget of their own: it is their list for screen readers.
+    m_turnList = new QWidget(content);
+    m_turnList->setObjectName(QStringLiteral("turnList"));
+    m_turns = new QVBoxLayout(m_turnList);
+    m_turns->setContentsMargins(0, 0, 0, 0);
     m_turns->setSpacing(12);
-    column->addLayout(m_turns);
+    AccessibleCollection::installOnLayout(m_turns);
+    column->addWidget(m_turnList);
 
     m_welcome = buildWelcome();
     m_welcome->setParent(content);
@@ -300,7 +307,7 @@ void InspirationView::renderTurns()
             continue;
         TurnSlot slot = previous.take(id);
         if (!slot.holder) {
-            slot.holder = new QWidget(m_composer->parentWidget());
+            slot.holder = new QWidget(m_turnList);
             slot.holder->setObjectName(QStringLiteral("turnSlot"));
             auto *layout = new QVBoxLayout(slot.holder);
             layout->setContentsMargins(0, 0, 0, 0);
@@ -308,6 +315,7 @@ void InspirationView::renderTurns()
         }
         const bool agent = turn.text(u"kind") == u"agent";
         slot.turn = turn;
+        slot.holder->setAccessibleName(turnName(turn));
         if (slot.card && agent != bool(qobject_cast<AgentTurnCard *>(slot.card)))
             dropCard(slot);
         if (slot.card)
@@ -336,9 +344,22 @@ void InspirationView::renderTurns()
     // Once the cards are built and laid out, the composer sits at the bottom of the view whenever
     // the number of turns changed.
     m_followComposer = m_followComposer || order.size() != m_order.size();
+    if (order != m_order) {
+        AccessibleCollection::chainFocus(AccessibleCollection::layoutWidgets(m_turns));
+        AccessibleCollection::changed(m_turnList);
+    }
     m_slots = next;
     m_order = order;
     m_buildCards->start();
+}
+
+QString InspirationView::turnName(const JSON &turn)
+{
+    // What the card's header reads, also before the card is built.
+    if (turn.text(u"kind") == u"agent")
+        return QStringLiteral("Agent · ") + Inspiration::statusLabel(turn.obj(u"run").text(u"status"));
+    const JSON record = turn.obj(u"record");
+    return InspirationRecordCard::title(record) + QStringLiteral(" · ") + Inspiration::statusLabel(record.text(u"status"));
 }
 
 void InspirationView::bindCard(TurnSlot &slot, bool busy)

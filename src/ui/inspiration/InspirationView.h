@@ -87,6 +87,8 @@ private:
     };
     static constexpr int guessedCardHeight = 180;
 
+    // The turn's name for screen readers: the title and state its card's header shows.
+    static QString turnName(const JSON &turn);
     QWidget *buildHeader();
     QWidget *buildBlocks();
     QWidget *buildWelcome();
@@ -130,6 +132,7 @@ private:
     QWidget *m_uncertainCard;
     QPushButton *m_acknowledge;
     QPushButton *m_older;
+    QWidget *m_turnList;
     QVBoxLayout *m_turns;
     QHash<QString, TurnSlot> m_slots;
     QTimer *m_buildCards; // builds the cards near the view once the column is laid out

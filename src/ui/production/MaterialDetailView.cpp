@@ -158,6 +158,7 @@ MaterialDetailView::MaterialDetailView(PageContext &context, Route route, QWidge
             static_cast<MaterialVersionCard *>(row)->display(version, inUse, m_context.store()->busy());
         },
         1);
+    m_cards->exposeAsList();
     loaded->addWidget(m_versions);
     columnLayout->addWidget(m_loaded);
     columnLayout->addStretch(1);

@@ -70,6 +70,7 @@ void MaterialVersionCard::display(const JSON &version, bool inUse, bool busy)
     m_use->setVisible(!current);
     m_use->setEnabled(!busy && status == u"completed");
     m_use->setAccessibleName(QStringLiteral("使用此版本 ") + m_title->text());
+    setAccessibleName(m_title->text()); // the card's name in the list of versions
 }
 
 QString MaterialVersionCard::titleText() const

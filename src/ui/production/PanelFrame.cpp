@@ -1,5 +1,6 @@
 #include "ui/production/PanelFrame.h"
 
+#include "ui/kit/controls/AccessibleGroup.h"
 #include "ui/kit/theme/Brand.h"
 
 #include <QPainter>
@@ -8,6 +9,7 @@ PanelFrame::PanelFrame(int radius, bool outlined, QWidget *parent)
     : QFrame(parent), m_radius(radius), m_outlined(outlined)
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    AccessibleGroup::install(this);
 }
 
 void PanelFrame::paintEvent(QPaintEvent *)

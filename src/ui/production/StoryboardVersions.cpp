@@ -1,6 +1,7 @@
 #include "ui/production/StoryboardVersions.h"
 
 #include "store/AppStore.h"
+#include "ui/kit/controls/AccessibleCollection.h"
 #include "ui/kit/controls/EmptyState.h"
 #include "ui/production/StoryboardVersionRow.h"
 
@@ -16,6 +17,7 @@ StoryboardVersions::StoryboardVersions(AppStore *store, QWidget *parent)
     m_layout->setSpacing(12);
     m_empty->setObjectName(QStringLiteral("versionsEmpty"));
     m_layout->addWidget(m_empty);
+    AccessibleCollection::installOnLayout(m_layout, 1); // the rows come after the placeholder
 }
 
 void StoryboardVersions::display(const JSON &data)
@@ -55,4 +57,6 @@ void StoryboardVersions::display(const JSON &data)
         it.value()->deleteLater();
         it = m_rows.erase(it);
     }
+    AccessibleCollection::chainFocus(AccessibleCollection::layoutWidgets(m_layout, 1));
+    AccessibleCollection::changed(this);
 }

@@ -77,6 +77,7 @@ EpisodeListView::EpisodeListView(PageContext &context, Route route, std::functio
             return row;
         },
         [](QWidget *row, const JSON &episode) { static_cast<EpisodeRow *>(row)->setEpisode(episode); });
+    m_rows->exposeAsList();
 
     loaded->addWidget(m_header);
     loaded->addWidget(m_banner);

@@ -94,6 +94,7 @@ void EpisodeVideoCard::showEpisode()
 {
     setObjectName(QStringLiteral("video_") + m_episode.id());
     m_title->setText(titleText(m_episode));
+    setAccessibleName(m_title->text()); // the card's name in the page's list
     m_badge->setValue(m_episode.text(u"status"));
     const QString url = m_episode.text(u"videoUrl");
     if (url != m_url && m_player) {

@@ -216,6 +216,7 @@ QWidget *EpisodeView::buildBoardsTab(QWidget *parent)
             return card;
         },
         [](QWidget *card, const JSON &board) { static_cast<StoryboardCard *>(card)->setBoard(board); });
+    m_boards->exposeAsList();
     layout->addWidget(cardHost);
     return tab;
 }

@@ -38,6 +38,7 @@ ProjectPlayerView::ProjectPlayerView(PageContext &context, Route route, QWidget 
     m_cards = std::make_unique<KeyedRows>(
         cardLayout, nullptr, [cardHost](const JSON &episode) { return new EpisodeVideoCard(episode, cardHost); },
         [](QWidget *card, const JSON &episode) { static_cast<EpisodeVideoCard *>(card)->setEpisode(episode); });
+    m_cards->exposeAsList();
     loaded->addWidget(m_header);
     loaded->addWidget(m_empty);
     loaded->addWidget(cardHost);

@@ -4,8 +4,10 @@
 #include "ui/kit/controls/AddButton.h"
 #include "ui/kit/controls/ActionButton.h"
 #include "ui/kit/controls/AdaptiveGrid.h"
+#include "ui/kit/controls/AccessibleCollection.h"
 #include "ui/kit/controls/EmptyState.h"
 #include "ui/kit/controls/PageScroll.h"
+#include "ui/kit/controls/SearchField.h"
 #include "ui/kit/page/PageContext.h"
 #include "ui/kit/page/PageLifecycle.h"
 #include "ui/kit/page/PageModel.h"
@@ -57,6 +59,7 @@ ProjectsView::ProjectsView(PageContext &context, QWidget *parent)
 
     m_scroll = new PageScroll(this);
     m_scroll->setObjectName(QStringLiteral("projectsScroll"));
+    m_scroll->setAccessibleName(windowTitle()); // it takes the focus to scroll by keys
     auto *content = new QWidget(m_scroll);
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(24, 16, 24, 24);
@@ -72,8 +75,10 @@ ProjectsView::ProjectsView(PageContext &context, QWidget *parent)
     m_empty->setObjectName(QStringLiteral("projectsEmpty"));
     m_gridHost = new QWidget(content);
     m_gridHost->setObjectName(QStringLiteral("projectGrid"));
+    m_gridHost->setAccessibleName(QStringLiteral("项目"));
     m_grid = new AdaptiveGrid(320, 12, m_gridHost);
     m_grid->setContentsMargins(0, 0, 0, 0);
+    AccessibleCollection::installOnLayout(m_grid, 0, [this] { return m_grid->columnsFor(m_gridHost->width()); });
     column->addWidget(m_noWorkspace);
     column->addWidget(m_status);
     column->addWidget(m_count);
@@ -110,11 +115,7 @@ QWidget *ProjectsView::buildToolbar()
     row->setSpacing(12);
     m_search = new QLineEdit(bar);
     m_search->setObjectName(QStringLiteral("projectSearch"));
-    m_search->setPlaceholderText(QStringLiteral("搜索项目"));
-    m_search->setAccessibleName(QStringLiteral("搜索项目"));
-    m_search->setClearButtonEnabled(true);
-    SymbolBinding::bind(m_search->addAction(QIcon(), QLineEdit::LeadingPosition), m_search,
-                        {QStringLiteral("magnifyingglass"), Brand::muted, 14});
+    SearchField::setUp(m_search, QStringLiteral("搜索项目"));
     m_search->setMaximumWidth(320);
     m_create = new AddButton(QStringLiteral("新建"), QStringLiteral("新建"), bar);
     m_create->setObjectName(QStringLiteral("createProject"));
@@ -202,6 +203,7 @@ void ProjectsView::refresh()
 void ProjectsView::updateGrid(const QList<JSON> &rows)
 {
     const QList<JSON> unique = distinct(rows, [](const JSON &row) { return row.id(); });
+    const QList<ProjectCard *> before = cards();
     while (QLayoutItem *item = m_grid->takeAt(0))
         delete item;
     QHash<QString, ProjectCard *> kept;
@@ -223,6 +225,14 @@ void ProjectsView::updateGrid(const QList<JSON> &rows)
         gone->deleteLater();
     }
     m_cards = kept;
+    if (cards() == before)
+        return;
+    // Tab walks the cards in the grid's order, right after the toolbar.
+    QList<QWidget *> chain{m_create};
+    for (ProjectCard *card : cards())
+        chain.append(card);
+    AccessibleCollection::chainFocus(chain);
+    AccessibleCollection::changed(m_gridHost);
 }
 
 void ProjectsView::updateEnabled()

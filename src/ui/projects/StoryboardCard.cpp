@@ -75,6 +75,7 @@ void StoryboardCard::showBoard()
     m_play->setVisible(!video.text(u"videoUrl").isEmpty());
     m_open->setAccessibleName(QStringLiteral("进入制作 ") + m_title->text());
     m_play->setAccessibleName(QStringLiteral("播放") + m_title->text());
+    setAccessibleName(m_title->text()); // the card's name in the list of storyboards
     updateEnabled();
 }
 

@@ -3,6 +3,7 @@
 #include "PurchaseTexts.h"
 
 #include "ui/kit/controls/BusyRow.h"
+#include "ui/kit/controls/AccessibleGroup.h"
 #include "ui/kit/controls/ButtonStyles.h"
 #include "ui/kit/controls/Pill.h"
 #include "ui/kit/media/PlatformWords.h"
@@ -37,6 +38,7 @@ ProductRow::ProductRow(QWidget *parent)
       m_price(plainLabel(Fonts::weighted(Fonts::title3(), QFont::DemiBold), Tone::text, this)),
       m_pill(new Pill(PlatformWords::subscribedNote(), Brand::green, this)), m_buy(new QPushButton(this))
 {
+    AccessibleGroup::install(this);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(18, 18, 18, 18);
     layout->setSpacing(12);

@@ -78,7 +78,7 @@ void Avatar::paintEvent(QPaintEvent *)
     const QString letter = initial(m_name);
     if (letter.isEmpty())
         return;
-    painter.setFont(Fonts::system(qMax(1, qRound(m_size * 0.45)), QFont::DemiBold));
+    painter.setFont(Fonts::unscaled(qRound(m_size * 0.45), QFont::DemiBold)); // fits the circle
     painter.setPen(Brand::soft.resolve(dark));
     painter.drawText(circle, Qt::AlignCenter, letter);
 }

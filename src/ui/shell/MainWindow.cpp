@@ -9,6 +9,7 @@
 #include "ui/shell/Sidebar.h"
 #include "ui/shell/TeamsSheet.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QProgressBar>
@@ -132,6 +133,30 @@ void MainWindow::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     m_busyBar->setGeometry(0, 0, width(), busyBarHeight);
+}
+
+bool MainWindow::focusNextPrevChild(bool next)
+{
+    // Tab follows the reading order: the shown area (its toolbar, then its content), then the
+    // sidebar. Qt's own chain follows the order widgets were made in, and the sidebar's rows
+    // come and go while a page's cards are still to be made.
+    QWidget *focus = QApplication::focusWidget();
+    QList<QWidget *> order;
+    QList<QWidget *> sidebar;
+    QWidget *top = window();
+    for (QWidget *widget = top->nextInFocusChain(); widget && widget != top; widget = widget->nextInFocusChain()) {
+        const bool takesTab = (widget->focusPolicy() & Qt::TabFocus) && !widget->focusProxy()
+                              && widget->isVisibleTo(top) && widget->isEnabled();
+        if (isAncestorOf(widget) && (takesTab || widget == focus))
+            (m_sidebar->isAncestorOf(widget) ? sidebar : order).append(widget);
+    }
+    order += sidebar;
+    const qsizetype at = order.indexOf(focus);
+    if (at < 0 || order.size() < 2)
+        return QWidget::focusNextPrevChild(next);
+    const qsizetype to = (at + (next ? 1 : order.size() - 1)) % order.size();
+    order.at(to)->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
 }
 
 void MainWindow::showEvent(QShowEvent *event)

@@ -4,7 +4,9 @@
 #include "ui/kit/theme/Fonts.h"
 #include "ui/kit/theme/SymbolBinding.h"
 
+#include <QApplication>
 #include <QEvent>
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QStackedWidget>
@@ -43,6 +45,13 @@ NavigationStackView::NavigationStackView(QWidget *root, PageFactory factory, QWi
 
 void NavigationStackView::setPath(const QList<Route> &path)
 {
+    // What had the focus in the page being covered gets it back when the page shows again.
+    QWidget *focus = QApplication::focusWidget();
+    const bool focusHere = !focus || isAncestorOf(focus);
+    QWidget *before = currentPage(); // removing a shown page below already shows another
+    if (focus && before->isAncestorOf(focus))
+        m_focus.insert(before, focus);
+
     // Match every route of the new path with a page of an equal route still unused, in order,
     // so equal routes at different depths keep their own pages.
     QList<QWidget *> unused = m_pages;
@@ -59,6 +68,7 @@ void NavigationStackView::setPath(const QList<Route> &path)
         }
     }
     for (QWidget *page : unused) {
+        m_focus.remove(page);
         m_stack->removeWidget(page);
         page->hide();
         page->deleteLater();
@@ -74,6 +84,29 @@ void NavigationStackView::setPath(const QList<Route> &path)
     m_pages = pages;
     m_stack->setCurrentWidget(currentPage());
     updateHeader();
+    if (focusHere && isVisible() && before != currentPage())
+        restoreFocus();
+}
+
+void NavigationStackView::restoreFocus()
+{
+    QWidget *page = currentPage();
+    const QPointer<QWidget> remembered = m_focus.take(page);
+    if (remembered && page->isAncestorOf(remembered) && remembered->isVisibleTo(page) && remembered->isEnabled()) {
+        remembered->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    // A page shown for the first time, or whose widget went away: its first stop, as Tab would.
+    for (QWidget *widget = page->nextInFocusChain(); widget && widget != page; widget = widget->nextInFocusChain()) {
+        if (page->isAncestorOf(widget) && (widget->focusPolicy() & Qt::TabFocus) && widget->isVisibleTo(page)
+            && widget->isEnabled()) {
+            widget->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+    // Nothing to focus yet (the page still loads): the way back, so the focus stays here.
+    if (m_back->isVisibleTo(this))
+        m_back->setFocus(Qt::OtherFocusReason);
 }
 
 QWidget *NavigationStackView::page(int index) const

@@ -2,7 +2,9 @@
 
 #include "store/Route.h"
 
+#include <QHash>
 #include <QList>
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -39,6 +41,7 @@ protected:
 
 private:
     void goBack();
+    void restoreFocus();
     void updateHeader();
 
     QWidget *m_root;
@@ -49,4 +52,5 @@ private:
     QStackedWidget *m_stack;
     QList<Route> m_path;
     QList<QWidget *> m_pages; // one per route of m_path, owned by m_stack
+    QHash<QWidget *, QPointer<QWidget>> m_focus; // per covered page, what had the focus in it
 };

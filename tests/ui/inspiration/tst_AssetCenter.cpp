@@ -1,3 +1,4 @@
+#include "support/AccessibleTree.h"
 #include "support/RunSync.h"
 #include "support/StoreFixture.h"
 #include "support/TestEnvironment.h"
@@ -223,6 +224,60 @@ private slots:
         QVERIFY(screen.searched(QString()));
         QCOMPARE(screen.lists().size(), 3);
         QVERIFY(!screen.lists().last().query.contains(QStringLiteral("keyword")));
+    }
+
+    // A reader finds one table of every work and folder the store holds, tiles built or not,
+    // each named and pressable; pressing one out of view brings it in and opens it.
+    void accessibleGridCountsUnbuiltTiles()
+    {
+        AssetScreen screen(page(1, 60, 60, JSON::array({JSON::object({{"id", "f1"}, {"name", "角色设定"}})})));
+        QVERIFY(screen.settle());
+        LazyGrid *grid = screen.view->grid();
+        QCOMPARE(grid->count(), 61);
+        QVERIFY(grid->tilesMade() < 61);
+        QAccessibleInterface *table = QAccessible::queryAccessibleInterface(grid);
+        QVERIFY(table);
+        QCOMPARE(table->role(), QAccessible::Table);
+        QCOMPARE(table->childCount(), 61);
+        QVERIFY(table->tableInterface());
+        const int columns = table->tableInterface()->columnCount();
+        QCOMPARE(columns, grid->columns());
+        QCOMPARE(table->tableInterface()->rowCount(), (61 + columns - 1) / columns);
+        QCOMPARE(table->child(0)->text(QAccessible::Name), QStringLiteral("角色设定"));
+        int unbuilt = 0;
+        for (int index = 1; index < 61; ++index) {
+            QAccessibleInterface *item = table->child(index);
+            QVERIFY(item);
+            const bool video = index % 3 == 0;
+            QCOMPARE(item->text(QAccessible::Name),
+                     (video ? QStringLiteral("视频：") : QStringLiteral("图片：")) + QStringLiteral("作品 %1").arg(index));
+            QCOMPARE(item->role(), QAccessible::Cell);
+            QCOMPARE(table->indexOfChild(item), index);
+            QCOMPARE(item->tableCellInterface()->rowIndex(), index / columns);
+            QCOMPARE(item->tableCellInterface()->columnIndex(), index % columns);
+            QVERIFY(item->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+            QVERIFY(item->rect().isValid());
+            unbuilt += item->object() ? 0 : 1;
+        }
+        QVERIFY(unbuilt > 0);
+        QAccessibleInterface *view = QAccessible::queryAccessibleInterface(screen.view.get());
+        QVERIFY2(AccessibleTree::nameless(view).isEmpty(), qPrintable(AccessibleTree::nameless(view).join(u'\n')));
+        QVERIFY2(AccessibleTree::frames(view).isEmpty(), qPrintable(AccessibleTree::frames(view).join(u'\n')));
+
+        // Work 59, an image, sits in the last row, far below the view.
+        QAccessibleInterface *last = table->child(59);
+        QVERIFY(!last->object());
+        last->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QVERIFY(grid->tileAt(59));
+        QVERIFY(grid->tileAt(59)->visibleRegion().boundingRect().isValid());
+        QTRY_VERIFY(screen.view->detailSheet());
+        QCOMPARE(screen.view->detailSheet()->navigationTitle(), QStringLiteral("作品 59"));
+        screen.view->detailSheet()->close();
+        // The built tile now stands for the item, in the same place of the table.
+        QAccessibleInterface *built = table->child(59);
+        QCOMPARE(built->object(), static_cast<QObject *>(grid->tileAt(59)));
+        QCOMPARE(table->indexOfChild(built), 59);
+        QCOMPARE(built->text(QAccessible::Name), QStringLiteral("图片：作品 59"));
     }
 
     // Scrolling to the last tile asks for the next page once; the last page stops it.

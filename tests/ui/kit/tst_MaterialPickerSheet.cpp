@@ -146,7 +146,8 @@ void MaterialPickerSheetTest::clearAndCount()
     QCOMPARE(submitted, QStringList{}); // confirming with nothing chosen submits an empty list
 }
 
-// A screen reader's default action on a card chooses it as a click does, not only its mark.
+// A screen reader's default action on a card chooses it as a click does, not only its mark; the
+// card reads as an item of the sheet's grid.
 void MaterialPickerSheetTest::cardsPressThroughAccessibility()
 {
     RecordingLoader loader;
@@ -154,9 +155,11 @@ void MaterialPickerSheetTest::cardsPressThroughAccessibility()
     auto *count = sheet.findChild<QLabel *>(QStringLiteral("materialCount"));
     QAccessibleInterface *card = QAccessible::queryAccessibleInterface(sheet.card("s1"));
     QVERIFY(card && card->actionInterface());
-    QCOMPARE(card->role(), QAccessible::Button);
+    QVERIFY(card->role() == QAccessible::Cell || card->role() == QAccessible::ListItem);
+    QVERIFY(card->parent()->role() == QAccessible::Table || card->parent()->role() == QAccessible::List);
     QCOMPARE(card->text(QAccessible::Name), QStringLiteral("雨夜便利店"));
-    QCOMPARE(card->actionInterface()->actionNames(), QStringList{QAccessibleActionInterface::pressAction()});
+    QCOMPARE(card->actionInterface()->actionNames().value(0), QAccessibleActionInterface::pressAction());
+    QVERIFY(!card->actionInterface()->actionNames().contains(QAccessibleActionInterface::toggleAction()));
     card->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     QVERIFY(sheet.card("s1")->chosen());
     QVERIFY(card->state().selected);

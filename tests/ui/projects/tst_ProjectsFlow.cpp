@@ -1,5 +1,7 @@
 #include "ProjectsTestSupport.h"
 
+#include "store/InspirationStore.h"
+
 #include "ui/kit/page/PageModel.h"
 #include "ui/projects/EpisodeListView.h"
 #include "ui/projects/EpisodeRow.h"
@@ -12,8 +14,12 @@
 #include "ui/shell/MainWindow.h"
 #include "ui/shell/NavigationStackView.h"
 #include "ui/shell/RouteView.h"
+#include "ui/shell/Sidebar.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 
 namespace {
@@ -32,7 +38,8 @@ struct Window {
     TestPageContext pages{&fixture.store(), projectPages()};
     std::unique_ptr<MainWindow> window;
 
-    Window()
+    // holdList: the project list's first answer waits for the test's release().
+    explicit Window(bool holdList = false)
     {
         fixture.answerWorkspaceLoads();
         FakeService &service = fixture.service();
@@ -49,6 +56,8 @@ struct Window {
                    FakeReply::envelope(JSON::object(
                        {{"list", JSON::array({JSON::object({{"id", "e1"}, {"index", 1}, {"title", "开端"}}),
                                               JSON::object({{"id", "e2"}, {"index", 2}, {"title", "发展"}})})}})));
+        if (holdList)
+            service.enqueue("GET", QStringLiteral("workspace/projects"), FakeReply::held());
         store().selectTeam(JSON::object({{"id", "t1"}, {"name", "Alpha"}}));
         StoreFixture::waitFor([this] { return store().teamID() == u"t1"; });
         window = std::make_unique<MainWindow>(pages.context());
@@ -72,7 +81,68 @@ class ProjectsFlowTest final : public QObject {
     Q_OBJECT
 private slots:
     void listToProjectToEpisodeAndBack();
+    void tabFollowsReadingOrder();
+    void backGivesFocusToOpenedCard();
 };
+
+// The sidebar's recent rows are made after the page and before its cards, as when the
+// conversations answer first: Tab still goes from the toolbar to the cards, then the sidebar.
+void ProjectsFlowTest::tabFollowsReadingOrder()
+{
+    Window w(true);
+    auto *list = qobject_cast<ProjectsView *>(w.stack()->rootPage());
+    QVERIFY(list);
+    QApplication::setActiveWindow(w.window.get());
+    QVERIFY(QTest::qWaitForWindowActive(w.window.get()));
+    QTRY_COMPARE(w.fixture.service().heldCount(), 1);
+
+    auto *sidebar = w.window->sidebar();
+    const int rowsBefore = int(sidebar->rows().size());
+    w.fixture.service().enqueue(
+        "GET", QStringLiteral("workspace/open-gen/conversations"),
+        FakeReply::envelope(JSON::object({{"list", JSON::array({JSON::object({{"id", "c1"}, {"title", "雨夜"}}),
+                                                                JSON::object({{"id", "c2"}, {"title", "晨光"}})})}})));
+    w.store().inspiration()->refresh();
+    QTRY_COMPARE(int(sidebar->rows().size()), rowsBefore + 2);
+    w.fixture.service().release(FakeReply::envelope(JSON::object(
+        {{"list", JSON::array({JSON::object({{"id", 7}, {"name", "春日物语"}}), JSON::object({{"id", 8}, {"name", "雾城往事"}})})}})));
+    QTRY_COMPARE(list->cards().size(), 2);
+    TestEnvironment::settleLayouts();
+
+    list->searchField()->setFocus(Qt::TabFocusReason);
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(list->searchField()));
+    const QList<QWidget *> expected{list->createButton(), list->cards()[0], list->cards()[1]};
+    for (QWidget *next : expected) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), next);
+    }
+    // After the content comes the sidebar; Shift+Tab walks back the same way.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QVERIFY(sidebar->isAncestorOf(QApplication::focusWidget()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(list->cards()[1]));
+}
+
+void ProjectsFlowTest::backGivesFocusToOpenedCard()
+{
+    Window w;
+    auto *list = qobject_cast<ProjectsView *>(w.stack()->rootPage());
+    QVERIFY(list);
+    QApplication::setActiveWindow(w.window.get());
+    QVERIFY(QTest::qWaitForWindowActive(w.window.get()));
+    QTRY_COMPARE(list->cards().size(), 1);
+    TestEnvironment::settleLayouts();
+
+    ProjectCard *card = list->cards()[0];
+    card->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(card, Qt::Key_Space);
+    QTRY_VERIFY(w.top<ProjectContainer>());
+    QVERIFY(!card->hasFocus());
+
+    w.window->projectsStack()->findChild<QAbstractButton *>(QStringLiteral("navigationBack"))->click();
+    QTRY_COMPARE(w.stack()->currentPage(), static_cast<QWidget *>(list));
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(card));
+}
 
 void ProjectsFlowTest::listToProjectToEpisodeAndBack()
 {

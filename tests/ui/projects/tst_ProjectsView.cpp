@@ -1,4 +1,5 @@
 #include "ProjectsTestSupport.h"
+#include "support/AccessibleTree.h"
 
 #include "ui/kit/controls/AddButton.h"
 #include "ui/kit/controls/EmptyState.h"
@@ -13,7 +14,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
-
+#include <QToolButton>
 
 namespace {
 
@@ -90,6 +91,7 @@ private slots:
     void creationWithoutIdOnlyReloads();
     void failedCreationPushesNothing();
     void workspaceSwitchReloads();
+    void accessibleGridOfCards();
     void screenshots();
 };
 
@@ -329,6 +331,56 @@ void ProjectsViewTest::workspaceSwitchReloads()
     QVERIFY(page.listLoads() > loadsBefore);
     const QList<RecordedRequest> loads = page.session.service().requestsTo(QStringLiteral("workspace/projects"));
     QCOMPARE(loads.last().header("i-team-id"), QByteArray("t2"));
+}
+
+// A reader finds one table of the cards, in grid order, each named, placed and pressable; and
+// nothing it can press or focus on the page is nameless or announced as a frame.
+void ProjectsViewTest::accessibleGridOfCards()
+{
+    ListPage page(listOf({project("1", "春日物语", 12, "active"), project("2", "夏夜"), project("3", "秋风", 3)}));
+    page.view->resize(900, 640);
+    TestEnvironment::settleLayouts();
+    QAccessibleInterface *grid =
+        QAccessible::queryAccessibleInterface(page.view->findChild<QWidget *>(QStringLiteral("projectGrid")));
+    QVERIFY(grid);
+    QCOMPARE(grid->role(), QAccessible::Table); // two columns of at least 320 fit
+    QCOMPARE(grid->text(QAccessible::Name), QStringLiteral("项目"));
+    QCOMPARE(grid->childCount(), 3);
+    QAccessibleTableInterface *table = grid->tableInterface();
+    QVERIFY(table);
+    QCOMPARE(table->columnCount(), 2);
+    QCOMPARE(table->rowCount(), 2);
+    const QStringList names{QStringLiteral("春日物语"), QStringLiteral("夏夜"), QStringLiteral("秋风")};
+    for (int index = 0; index < names.size(); ++index) {
+        QAccessibleInterface *item = grid->child(index);
+        QVERIFY(item);
+        QCOMPARE(item->text(QAccessible::Name), names[index]);
+        QCOMPARE(item->role(), QAccessible::Cell);
+        QCOMPARE(grid->indexOfChild(item), index);
+        QCOMPARE(item->parent()->object(), grid->object());
+        QCOMPARE(table->cellAt(index / 2, index % 2), item);
+        QAccessibleTableCellInterface *cell = item->tableCellInterface();
+        QVERIFY(cell);
+        QCOMPARE(cell->rowIndex(), index / 2);
+        QCOMPARE(cell->columnIndex(), index % 2);
+        QVERIFY(item->actionInterface());
+        QVERIFY(item->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    }
+
+    // The clear button shows only over some text; every button of the field then has a name.
+    page.view->searchField()->setText(QStringLiteral("夏"));
+    QCOMPARE(grid->childCount(), 1);
+    QCOMPARE(grid->role(), QAccessible::Table);
+    QCOMPARE(grid->child(0)->text(QAccessible::Name), QStringLiteral("夏夜"));
+    QAccessibleInterface *view = QAccessible::queryAccessibleInterface(page.view.get());
+    QVERIFY2(AccessibleTree::nameless(view).isEmpty(), qPrintable(AccessibleTree::nameless(view).join(u'\n')));
+    QVERIFY2(AccessibleTree::frames(view).isEmpty(), qPrintable(AccessibleTree::frames(view).join(u'\n')));
+    for (QToolButton *button : page.view->searchField()->findChildren<QToolButton *>())
+        QVERIFY(!QAccessible::queryAccessibleInterface(button)->text(QAccessible::Name).isEmpty());
+
+    // Pressing the item opens its project, as a click on the card does.
+    grid->child(0)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QCOMPARE(page.session.store().projectPath(), QList<Route>{Route(Screen::project, QStringLiteral("2"))});
 }
 
 void ProjectsViewTest::screenshots()

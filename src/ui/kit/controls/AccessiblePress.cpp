@@ -1,5 +1,7 @@
 #include "ui/kit/controls/AccessiblePress.h"
 
+#include "ui/kit/controls/AccessibleCollection.h"
+
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -52,6 +54,9 @@ private:
 QAccessibleInterface *factory(const QString &, QObject *object)
 {
     auto *button = qobject_cast<QAbstractButton *>(object);
+    // A button that is an item of a collection reads as that item, which keeps its press.
+    if (button && AccessibleCollection::isInstalled(button->parentWidget()))
+        return nullptr;
     if (button && button->property(marker).toBool())
         return new PressableAccessible(button);
     return nullptr;

@@ -1,11 +1,13 @@
 #include "ui/kit/controls/LazyGrid.h"
 
+#include "ui/kit/controls/AccessibleCollection.h"
 #include "ui/kit/controls/AdaptiveGrid.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QEvent>
 #include <QLayout>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
 
@@ -86,6 +88,7 @@ void LazyGrid::index()
 
 void LazyGrid::setItems(QList<JSON> items)
 {
+    const QStringList keys = m_keys;
     m_items = std::move(items);
     index();
     // Tiles follow their keys to the new places; the others wait for reuse.
@@ -101,6 +104,8 @@ void LazyGrid::setItems(QList<JSON> items)
     for (auto it = m_live.cbegin(); it != m_live.cend(); ++it)
         bind(it.value(), it.key());
     invalidate();
+    if (m_keys != keys) // a poll bringing the same items back leaves a reader where it is
+        AccessibleCollection::changed(this);
 }
 
 void LazyGrid::appendItems(const QList<JSON> &items)
@@ -117,6 +122,7 @@ void LazyGrid::appendItems(const QList<JSON> &items)
         m_items << item;
     }
     invalidate();
+    AccessibleCollection::changed(this);
 }
 
 void LazyGrid::rebindAll()
@@ -528,4 +534,54 @@ void LazyGrid::trimPool()
         m_bound.remove(tile);
         tile->deleteLater();
     }
+}
+
+void LazyGrid::setItemNames(std::function<QString(const JSON &item)> nameOf)
+{
+    AccessibleCollection::Source source;
+    source.count = [this] { return count(); };
+    source.columns = [this] {
+        ensureLayout();
+        return m_columns;
+    };
+    source.name = [this, nameOf = std::move(nameOf)](int index) {
+        return index >= 0 && index < count() && nameOf ? nameOf(m_items.at(index)) : QString();
+    };
+    source.widgetAt = [this](int index) { return tileAt(index); };
+    source.indexOf = [this](const QWidget *tile) { return indexOfTile(tile); };
+    source.rect = [this](int index) { return itemRect(index); };
+    source.reveal = [this](int index) { return reveal(index); };
+    AccessibleCollection::install(this, std::move(source));
+}
+
+int LazyGrid::indexOfTile(const QWidget *tile) const
+{
+    for (auto it = m_live.cbegin(); it != m_live.cend(); ++it) {
+        if (it.value() == tile)
+            return it.key();
+    }
+    return -1;
+}
+
+QWidget *LazyGrid::reveal(int index)
+{
+    if (index < 0 || index >= count())
+        return nullptr;
+    followScrollArea();
+    auto *area = qobject_cast<QScrollArea *>(m_scrollArea.data());
+    // Rows measured on the way move the ones below, and the scroll range follows the grid's
+    // height once the layouts have run: scroll, build and look again until the tile is in view.
+    for (int pass = 0; pass < 64; ++pass) {
+        const QRect rect = itemRect(index);
+        if (area && area->widget()) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            const QPoint centre = mapTo(area->widget(), rect.center());
+            area->ensureVisible(centre.x(), centre.y(), rect.width() / 2, rect.height() / 2);
+        }
+        relayout();
+        QWidget *tile = tileAt(index);
+        if (tile && (!area || visibleArea().intersects(tile->geometry())))
+            return tile;
+    }
+    return tileAt(index);
 }

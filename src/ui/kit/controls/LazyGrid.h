@@ -62,6 +62,15 @@ public:
     // Where the item sits in the grid's coordinates.
     QRect itemRect(int index);
 
+    // Makes the grid one accessible table of its items, built tiles or not, each read by nameOf
+    // unless its tile has a name of its own (see AccessibleCollection).
+    void setItemNames(std::function<QString(const JSON &item)> nameOf);
+    // The item a tile shows, or -1 for a tile waiting for reuse.
+    int indexOfTile(const QWidget *tile) const;
+    // Scrolls the enclosing scroll area to the item and builds its tile; null without such an item
+    // or while the grid is not shown.
+    QWidget *reveal(int index);
+
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;

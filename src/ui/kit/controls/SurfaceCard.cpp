@@ -1,5 +1,6 @@
 #include "ui/kit/controls/SurfaceCard.h"
 
+#include "ui/kit/controls/AccessibleGroup.h"
 #include "ui/kit/theme/Brand.h"
 
 #include <QPainter>
@@ -10,6 +11,7 @@ SurfaceCard::SurfaceCard(int spacing, QWidget *parent) : QFrame(parent), m_layou
     m_layout->setContentsMargins(16, 16, 16, 16);
     m_layout->setSpacing(spacing);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    AccessibleGroup::install(this);
 }
 
 void SurfaceCard::paintEvent(QPaintEvent *)

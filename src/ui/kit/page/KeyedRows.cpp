@@ -1,6 +1,7 @@
 #include "ui/kit/page/KeyedRows.h"
 
 #include "ui/kit/page/LayoutOrder.h"
+#include "ui/kit/controls/AccessibleCollection.h"
 
 #include <QBoxLayout>
 #include <QHash>
@@ -56,6 +57,16 @@ void KeyedRows::apply(const QList<JSON> &items)
     m_index.reserve(m_rows.size());
     for (int i = int(m_rows.size()) - 1; i >= 0; --i)
         m_index.insert(m_rows.at(i).first, i);
+    // Tab walks the rows in the list's order, also after new ones came in between.
+    if (after == before)
+        return;
+    AccessibleCollection::chainFocus(after);
+    AccessibleCollection::changed(m_layout->parentWidget());
+}
+
+void KeyedRows::exposeAsList()
+{
+    AccessibleCollection::installOnLayout(m_layout, m_first);
 }
 
 QWidget *KeyedRows::row(const QString &key) const

@@ -30,6 +30,9 @@ public:
     KeyedRows(QBoxLayout *layout, Key key, Make make, Update update, int first = 0);
 
     void apply(const QList<JSON> &items);
+    // Makes the rows one accessible list of the layout's widget (see AccessibleCollection),
+    // which then holds nothing but the rows and what comes before `first`.
+    void exposeAsList();
 
     // The row of the first item with this id; nullptr when there is none.
     QWidget *row(const QString &key) const;

@@ -1,7 +1,9 @@
 #include "ui/kit/sheets/MaterialPickerSheet.h"
 
 #include "ui/kit/controls/ActionButton.h"
+#include "ui/kit/controls/AccessibleCollection.h"
 #include "ui/kit/controls/AdaptiveGrid.h"
+#include "ui/kit/controls/SearchField.h"
 #include "ui/kit/theme/Brand.h"
 #include "ui/kit/controls/ChipTabs.h"
 #include "ui/kit/theme/Fonts.h"
@@ -36,10 +38,7 @@ MaterialPickerSheet::MaterialPickerSheet(const QString &title, QList<JSON> mater
 
     m_search = new QLineEdit(content);
     m_search->setObjectName(QStringLiteral("materialSearch"));
-    m_search->setPlaceholderText(QStringLiteral("搜索素材名称"));
-    m_search->setClearButtonEnabled(true);
-    SymbolBinding::bind(m_search->addAction(QIcon(), QLineEdit::LeadingPosition), m_search,
-                        {QStringLiteral("magnifyingglass"), Brand::muted, 14});
+    SearchField::setUp(m_search, QStringLiteral("搜索素材名称"));
     connect(m_search, &QLineEdit::textChanged, this, &MaterialPickerSheet::setQuery);
     layout->addWidget(m_search);
 
@@ -70,6 +69,7 @@ MaterialPickerSheet::MaterialPickerSheet(const QString &title, QList<JSON> mater
         grid->addWidget(card);
         m_cards << card;
     }
+    AccessibleCollection::installOnLayout(grid, 0, [grid, gridHost] { return grid->columnsFor(gridHost->width()); });
     m_scroll->setWidget(gridHost);
     layout->addWidget(m_scroll, 1);
 

@@ -1,15 +1,46 @@
 #include "ui/kit/theme/Fonts.h"
 
 #include <QGuiApplication>
+#include <QScreen>
+
+#include <cmath>
 
 namespace Fonts {
 
-QFont system(int pixelSize, QFont::Weight weight)
+namespace {
+
+constexpr qreal designBody = 14;
+
+} // namespace
+
+qreal bodyPixels(const QFont &applicationFont)
+{
+    if (applicationFont.pixelSize() > 0)
+        return applicationFont.pixelSize();
+    // Points become pixels at the screen's logical resolution, as Qt draws them; a desktop's
+    // "large text" raises that resolution.
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    const qreal dpi = screen ? screen->logicalDotsPerInchY() : 96;
+    return applicationFont.pointSizeF() > 0 ? applicationFont.pointSizeF() * dpi / 72 : designBody;
+}
+
+int scaled(int designPixels, const QFont &applicationFont)
+{
+    const qreal factor = qMax<qreal>(1, bodyPixels(applicationFont) / designBody);
+    return qMax(1, int(std::lround(designPixels * factor)));
+}
+
+QFont unscaled(int pixelSize, QFont::Weight weight)
 {
     QFont font = QGuiApplication::font();
-    font.setPixelSize(pixelSize);
+    font.setPixelSize(qMax(1, pixelSize));
     font.setWeight(weight);
     return font;
+}
+
+QFont system(int designPixels, QFont::Weight weight)
+{
+    return unscaled(scaled(designPixels, QGuiApplication::font()), weight);
 }
 
 QFont weighted(QFont font, QFont::Weight weight)

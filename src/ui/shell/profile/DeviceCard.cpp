@@ -47,6 +47,7 @@ void DeviceCard::display(const JSON &device, bool busy)
     const bool current = device.flag(u"current");
     const QString name = deviceName(device);
     m_name->setText(name);
+    setAccessibleName(name); // the card's name in the list of devices
     if (current != m_current)
         Tones::apply(m_status, current ? Tone::green : Tone::muted);
     m_current = current;

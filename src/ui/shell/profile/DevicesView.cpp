@@ -35,19 +35,24 @@ DevicesView::DevicesView(PageContext &context, QWidget *parent)
     m_empty->setObjectName(QStringLiteral("devicesEmpty"));
     m_empty->setParent(content);
     column->addWidget(m_empty);
+    // The cards alone in a widget of their own: it is their list for screen readers.
+    auto *listHost = new QWidget(content);
+    listHost->setObjectName(QStringLiteral("deviceList"));
+    listHost->setLayout(m_list);
     m_list->setContentsMargins(0, 0, 0, 0);
     m_list->setSpacing(12);
-    column->addLayout(m_list);
+    column->addWidget(listHost);
     m_cards.emplace(
         m_list, KeyedRows::Key(),
-        [this, content](const JSON &) {
-            auto *card = new DeviceCard(content);
+        [this, listHost](const JSON &) {
+            auto *card = new DeviceCard(listHost);
             connect(card, &DeviceCard::removeRequested, this, &DevicesView::askRemoval);
             return card;
         },
         [this](QWidget *row, const JSON &device) {
             static_cast<DeviceCard *>(row)->display(device, m_context.store()->busy());
         });
+    m_cards->exposeAsList();
     column->addStretch(1);
 
     m_scroll->setObjectName(QStringLiteral("devicesScroll"));

@@ -2,6 +2,7 @@
 
 #include "core/NumberText.h"
 #include "core/rules/MediaRules.h"
+#include "ui/kit/controls/AccessibleGroup.h"
 #include "ui/kit/controls/ErrorText.h"
 #include "ui/kit/theme/Brand.h"
 #include "ui/kit/theme/Fonts.h"
@@ -94,6 +95,7 @@ PointsCard::PointsCard(std::function<void()> refresh, QWidget *parent)
       m_expiry(label(QStringLiteral("pointsExpiry"), Fonts::caption2(), Tone::muted, this))
 {
     setObjectName(QStringLiteral("pointsCard"));
+    AccessibleGroup::install(this, QStringLiteral("我的积分"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 20, 20, 20);

@@ -1,10 +1,14 @@
 #include "ui/shell/profile/ProfilePanel.h"
 
+#include "ui/kit/controls/AccessibleGroup.h"
 #include "ui/kit/theme/Brand.h"
 
 #include <QPainter>
 
-ProfilePanel::ProfilePanel(qreal radius, QWidget *parent) : QFrame(parent), m_radius(radius) {}
+ProfilePanel::ProfilePanel(qreal radius, QWidget *parent) : QFrame(parent), m_radius(radius)
+{
+    AccessibleGroup::install(this);
+}
 
 void ProfilePanel::paint(QWidget *widget, const QRectF &rect, qreal radius)
 {

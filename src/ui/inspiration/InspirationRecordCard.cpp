@@ -1,5 +1,6 @@
 #include "ui/inspiration/InspirationRecordCard.h"
 
+#include "ui/kit/controls/PercentBar.h"
 #include "core/Errors.h"
 #include "core/rules/Inspiration.h"
 #include "ui/inspiration/TextButton.h"
@@ -26,7 +27,6 @@ namespace {
 
 const int collapsedLines = 4;
 const int unlimitedLines = 100000;
-const int barScale = 100; // the bar counts hundredths of a percent: the service sends fractions
 
 QPushButton *textButton(const QString &title, const QString &name, QWidget *parent)
 {
@@ -73,7 +73,7 @@ InspirationRecordCard::InspirationRecordCard(ImageLoader *images, QWidget *paren
     m_prompt->installEventFilter(this);
     content->addWidget(m_prompt);
 
-    m_progress->setRange(0, 100 * barScale);
+    PercentBar::setUp(m_progress);
     m_progress->setTextVisible(false);
     m_progress->setMaximumHeight(6);
     m_progress->setObjectName(QStringLiteral("recordProgress"));
@@ -116,7 +116,7 @@ void InspirationRecordCard::setRecord(const JSON &record)
 
     const bool running = isRunning(status);
     const double progress = record.number(u"progress").value_or(0);
-    m_progress->setValue(int(std::lround(std::clamp(std::isfinite(progress) ? progress : 0.0, 0.0, 100.0) * barScale)));
+    PercentBar::show(m_progress, progress);
     const QString progressWord = record.text(u"progress");
     m_progressText->setText(QStringLiteral("进度 %1%").arg(progressWord.isEmpty() ? QStringLiteral("0") : progressWord));
     m_progress->setVisible(running);
@@ -246,7 +246,7 @@ void InspirationRecordCard::updateSaving()
 QString InspirationRecordCard::titleText() const { return m_title->text(); }
 QString InspirationRecordCard::statusText() const { return m_status->text(); }
 bool InspirationRecordCard::progressShown() const { return m_progress->isVisibleTo(this); }
-double InspirationRecordCard::progressValue() const { return m_progress->value() / double(barScale); }
+double InspirationRecordCard::progressValue() const { return PercentBar::shown(m_progress); }
 QString InspirationRecordCard::progressText() const { return m_progressText->isVisibleTo(this) ? m_progressText->text() : QString(); }
 QString InspirationRecordCard::errorText() const { return m_error->isVisibleTo(this) ? m_error->text() : QString(); }
 

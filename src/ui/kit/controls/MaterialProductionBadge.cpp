@@ -1,5 +1,6 @@
 #include "ui/kit/controls/MaterialProductionBadge.h"
 
+#include "ui/kit/controls/PercentBar.h"
 #include "core/rules/Labels.h"
 #include "ui/kit/theme/Brand.h"
 #include "ui/kit/controls/Pill.h"
@@ -12,7 +13,6 @@
 
 namespace {
 
-constexpr int barScale = 100; // the bar counts hundredths of a percent
 
 } // namespace
 
@@ -24,7 +24,7 @@ MaterialProductionBadge::MaterialProductionBadge(const JSON &task, QWidget *pare
     layout->setSpacing(4);
     m_pill->setObjectName(QStringLiteral("productionPill"));
     m_bar->setObjectName(QStringLiteral("productionProgress"));
-    m_bar->setRange(0, 100 * barScale);
+    PercentBar::setUp(m_bar);
     m_bar->setTextVisible(false);
     m_bar->setFixedHeight(4);
     layout->addWidget(m_pill, 0, Qt::AlignLeft);
@@ -59,7 +59,7 @@ void MaterialProductionBadge::setTask(const JSON &task)
     const std::optional<double> shown = progress(task);
     m_bar->setVisible(shown.has_value());
     if (shown)
-        m_bar->setValue(static_cast<int>(std::lround(*shown * barScale)));
+        PercentBar::show(m_bar, *shown);
     tint();
 }
 

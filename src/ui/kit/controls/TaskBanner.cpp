@@ -1,5 +1,6 @@
 #include "ui/kit/controls/TaskBanner.h"
 
+#include "ui/kit/controls/PercentBar.h"
 #include "ui/kit/controls/ButtonStyles.h"
 #include "ui/kit/controls/PlainText.h"
 
@@ -28,7 +29,6 @@ constexpr int maxDetailLines = 3;
 // The range of moments a timestamp can name (a hundred million days either side of 1970);
 // anything beyond is not a moment and must not reach an integer conversion.
 constexpr double maxEpochMilliseconds = 8.64e15;
-constexpr int barScale = 100; // the bar counts hundredths of a percent
 
 bool isRunning(const QString &status)
 {
@@ -119,7 +119,7 @@ TaskBanner::TaskBanner(const JSON &task, QWidget *parent)
     layout->addLayout(header);
 
     m_bar->setObjectName(QStringLiteral("taskProgress"));
-    m_bar->setRange(0, 100 * barScale);
+    PercentBar::setUp(m_bar);
     m_bar->setTextVisible(false);
     m_bar->setFixedHeight(6);
     layout->addWidget(m_bar);
@@ -191,7 +191,7 @@ void TaskBanner::showTask()
     const std::optional<double> shown = isRunning(status) ? progress(m_task) : std::nullopt;
     m_bar->setVisible(shown.has_value());
     if (shown) {
-        m_bar->setValue(static_cast<int>(std::lround(*shown * barScale)));
+        PercentBar::show(m_bar, *shown);
         m_detailFull = QString::number(static_cast<qint64>(*shown)) + QStringLiteral("% · 状态自动更新");
     } else {
         m_detailFull = detailText(m_task);

@@ -26,9 +26,11 @@ modules_own=$(declared "$src/modules")
 application=$(comm -23 <(declared "$src") <(echo "$modules_own"))
 
 for module in "$@"; do
-  # What the module defines, by the type or namespace its name begins with.
+  # What the module defines for itself, by the type or namespace its name begins with. Inline code
+  # from headers (weak symbols, kept where an unoptimised build does not inline it) is left out: the
+  # dynamic linker binds every use of it to one copy, the library's.
   defined=$(nm -C --defined-only "$module" \
-    | cut -c20- \
+    | awk '$2 ~ /^[TDBR]$/ { $1 = ""; $2 = ""; sub(/^ +/, ""); print }' \
     | sed -E 's/^(typeinfo name for|typeinfo for|vtable for|non-virtual thunk to|guard variable for|construction vtable for) //' \
     | grep -oE '^[A-Z][A-Za-z0-9_]*::' | sed 's/::$//' | sort -u)
   twice=$(comm -12 <(echo "$defined") <(echo "$application"))

@@ -67,6 +67,7 @@ struct Devices {
         view->show();
         if (!StoreFixture::waitFor([this] { return view->page()->loaded() && !view->page()->loading(); }))
             qWarning("the devices page did not load");
+        TestEnvironment::settleLayouts(); // the cards are laid out before anything is clicked
         return *view;
     }
 

@@ -12,5 +12,5 @@ int main(int argc, char *argv[])
     options.pages = areaPages();
     MiravelApp miravel(AppStore::standardDependencies(), std::move(options));
     miravel.start();
-    return app->exec();
+    return QApplication::exec();
 }

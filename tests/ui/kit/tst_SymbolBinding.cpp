@@ -1,3 +1,4 @@
+#include "support/SymbolInk.h"
 #include "support/TestEnvironment.h"
 
 #include "ui/kit/theme/Brand.h"
@@ -13,20 +14,12 @@
 
 namespace {
 
-// The colour of a symbol's strokes: its most opaque pixel, unpremultiplied.
+// The colour of a symbol's strokes, as an opaque colour.
 QColor ink(const QPixmap &pixmap)
 {
-    const QImage pixels = pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
-    QColor best(Qt::transparent);
-    for (int y = 0; y < pixels.height(); ++y) {
-        for (int x = 0; x < pixels.width(); ++x) {
-            const QColor color = QColor::fromRgba(pixels.pixel(x, y));
-            if (color.alpha() > best.alpha())
-                best = color;
-        }
-    }
-    best.setAlpha(255);
-    return best;
+    QColor strokes = symbolInk(pixmap.toImage());
+    strokes.setAlpha(255);
+    return strokes;
 }
 
 QColor opaque(const BrandColor &color, bool dark)

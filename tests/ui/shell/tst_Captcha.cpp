@@ -1,4 +1,5 @@
 // labels: web
+#include "support/CaptchaLoaderHost.h"
 #include "support/StoreFixture.h"
 #include "support/TestEnvironment.h"
 
@@ -14,8 +15,6 @@
 #include "ui/kit/theme/Theme.h"
 
 #include <QApplication>
-#include <QHttpServer>
-#include <QHttpServerResponse>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLineEdit>
@@ -49,12 +48,6 @@ bool webEngineStarts()
     return finished.first().first().toBool();
 }
 
-// A provider loader that is ready at once and reports a solved captcha with the token "tok".
-const QByteArray stubLoader = QByteArrayLiteral(
-    "window.initNECaptcha = function (options, ready, error) {"
-    "  ready();"
-    "  setTimeout(function () { options.onVerify(null, { validate: 'tok' }); }, 50);"
-    "};");
 
 
 // Asks the page one question at a time until an answer satisfies `done`, and returns the last
@@ -226,18 +219,14 @@ private slots:
     {
         if (!webEngineStarts())
             QSKIP("The web engine cannot start here");
-        QHttpServer loaderHost;
-        loaderHost.route(QStringLiteral("/load.min.js"), [] {
-            return QHttpServerResponse(QByteArrayLiteral("text/javascript"), stubLoader);
-        });
-        const quint16 port = loaderHost.listen(QHostAddress::LocalHost);
-        QVERIFY(port != 0);
+        const CaptchaLoaderHost loaderHost(CaptchaLoaderHost::solving());
+        QVERIFY(loaderHost.listening());
 
         StoreFixture fixture;
         fixture.service().on("POST", QStringLiteral("auth/send-phone-code"), FakeReply::envelope(JSON::object()));
         LoginView login(&fixture.store());
         CaptchaViewOptions options;
-        options.loaderURL = QUrl(QStringLiteral("http://127.0.0.1:%1/load.min.js").arg(port));
+        options.loaderURL = loaderHost.url();
         login.setCaptchaViewFactory(CaptchaSheet::webView(options));
         login.resize(1100, 700);
         login.show();
@@ -263,13 +252,8 @@ private slots:
     {
         if (!webEngineStarts())
             QSKIP("The web engine cannot start here");
-        QHttpServer loaderHost;
-        loaderHost.route(QStringLiteral("/load.min.js"), [] {
-            return QHttpServerResponse(QByteArrayLiteral("text/javascript"),
-                                       QByteArray("window.initNECaptcha = function (options, ready) { ready(); };"));
-        });
-        const quint16 port = loaderHost.listen(QHostAddress::LocalHost);
-        QVERIFY(port != 0);
+        const CaptchaLoaderHost loaderHost(QByteArray("window.initNECaptcha = function (options, ready) { ready(); };"));
+        QVERIFY(loaderHost.listening());
         Theme theme(nullptr);
         for (const bool dark : {true, false}) {
             theme.apply(dark ? Appearance::dark : Appearance::light);
@@ -278,7 +262,7 @@ private slots:
             host.show();
             CaptchaCoordinator coordinator([](QString) {}, [](QString) {});
             CaptchaViewOptions options;
-            options.loaderURL = QUrl(QStringLiteral("http://127.0.0.1:%1/load.min.js").arg(port));
+            options.loaderURL = loaderHost.url();
             CaptchaSheet sheet(QStringLiteral("id"), {}, {}, CaptchaSheet::webView(options), &host);
             sheet.show();
             QVERIFY(sheet.pageView() && sheet.pageView()->inherits("CaptchaView"));
@@ -305,15 +289,14 @@ private slots:
     {
         if (!webEngineStarts())
             QSKIP("The web engine cannot start here");
-        QHttpServer loaderHost; // no routes: every request is answered 404
-        const quint16 port = loaderHost.listen(QHostAddress::LocalHost);
-        QVERIFY(port != 0);
+        const CaptchaLoaderHost loaderHost; // no script: every request is answered 404
+        QVERIFY(loaderHost.listening());
         QStringList verified;
         QStringList failed;
         CaptchaCoordinator coordinator([&](QString token) { verified << token; },
                                        [&](QString message) { failed << message; });
         CaptchaViewOptions options;
-        options.loaderURL = QUrl(QStringLiteral("http://127.0.0.1:%1/load.min.js").arg(port));
+        options.loaderURL = loaderHost.url();
         const std::unique_ptr<QWidget> view(CaptchaModule::createView(QStringLiteral("id"), &coordinator, options, nullptr));
         view->show();
         QVERIFY(StoreFixture::waitFor([&] { return !failed.isEmpty(); }, 30000));
@@ -356,16 +339,12 @@ private slots:
     {
         if (!webEngineStarts())
             QSKIP("The web engine cannot start here");
-        QHttpServer loaderHost;
-        loaderHost.route(QStringLiteral("/load.min.js"), [] {
-            return QHttpServerResponse(QByteArrayLiteral("text/javascript"), QByteArray("window.loaded = 1;"));
-        });
-        const quint16 port = loaderHost.listen(QHostAddress::LocalHost);
-        QVERIFY(port != 0);
+        const CaptchaLoaderHost loaderHost(QByteArray("window.loaded = 1;"));
+        QVERIFY(loaderHost.listening());
         int delivered = 0;
         CaptchaCoordinator coordinator([&](QString) { ++delivered; }, [&](QString) { ++delivered; });
         CaptchaViewOptions options;
-        options.loaderURL = QUrl(QStringLiteral("http://127.0.0.1:%1/load.min.js").arg(port));
+        options.loaderURL = loaderHost.url();
         const std::unique_ptr<QWidget> view(CaptchaModule::createView(QStringLiteral("id"), &coordinator, options, nullptr));
         view->resize(600, 400);
         view->show();

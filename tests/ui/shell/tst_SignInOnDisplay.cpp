@@ -4,6 +4,7 @@
 // it brings), the captcha answered by a loader page on loopback, the code request and the sign-in
 // sent to the loopback service, the token kept by the test keyring.
 #include "support/AppTestMain.h"
+#include "support/CaptchaLoaderHost.h"
 #include "support/RunSync.h"
 #include "support/StoreFixture.h"
 #include "support/TestEnvironment.h"
@@ -20,8 +21,6 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QGuiApplication>
-#include <QHttpServer>
-#include <QHttpServerResponse>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QOpenGLContext>
@@ -30,13 +29,6 @@
 #include <QTest>
 
 namespace {
-
-// A provider loader that is ready at once and reports a solved captcha with the token "tok".
-const QByteArray solvingLoader = QByteArrayLiteral(
-    "window.initNECaptcha = function (options, ready, error) {"
-    "  ready();"
-    "  setTimeout(function () { options.onVerify(null, { validate: 'tok' }); }, 50);"
-    "};");
 
 bool secretServiceRuns()
 {
@@ -60,12 +52,8 @@ private slots:
     {
         if (!secretServiceRuns())
             QSKIP("No secret service on the session bus (scripts/run-tests.sh starts a test keyring)");
-        QHttpServer loaderHost;
-        loaderHost.route(QStringLiteral("/load.min.js"), [] {
-            return QHttpServerResponse(QByteArrayLiteral("text/javascript"), solvingLoader);
-        });
-        const quint16 port = loaderHost.listen(QHostAddress::LocalHost);
-        QVERIFY(port != 0);
+        const CaptchaLoaderHost loaderHost(CaptchaLoaderHost::solving());
+        QVERIFY(loaderHost.listening());
 
         StoreFixture fixture;
         fixture.answerWorkspaceLoads();
@@ -91,7 +79,7 @@ private slots:
         QVERIFY(login);
 
         CaptchaViewOptions page;
-        page.loaderURL = QUrl(QStringLiteral("http://127.0.0.1:%1/load.min.js").arg(port));
+        page.loaderURL = loaderHost.url();
         login->setCaptchaViewFactory(CaptchaSheet::webView(page));
         QTest::keyClicks(login->phoneField(), QStringLiteral("13800000000"));
         QTest::mouseClick(login->sendCodeButton(), Qt::LeftButton);

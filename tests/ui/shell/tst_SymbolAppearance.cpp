@@ -1,4 +1,5 @@
 #include "support/StoreFixture.h"
+#include "support/SymbolInk.h"
 #include "support/TestEnvironment.h"
 #include "support/TestPageContext.h"
 
@@ -38,21 +39,6 @@ public:
 private:
     std::optional<bool> m_dark = false;
 };
-
-// The colour of a symbol's strokes: its most opaque pixel, unpremultiplied.
-QColor ink(const QImage &image)
-{
-    const QImage pixels = image.convertToFormat(QImage::Format_ARGB32);
-    QColor best(Qt::transparent);
-    for (int y = 0; y < pixels.height(); ++y) {
-        for (int x = 0; x < pixels.width(); ++x) {
-            const QColor color = QColor::fromRgba(pixels.pixel(x, y));
-            if (color.alpha() > best.alpha())
-                best = color;
-        }
-    }
-    return best;
-}
 
 BrandColor brandColor(const QString &name)
 {
@@ -151,19 +137,19 @@ private slots:
         theme.apply(Appearance::system);
         Area screen(area);
         QVERIFY(QTest::qWaitForWindowExposed(screen.view.get()));
-        QVERIFY2(sameInk(ink(screen.symbol(control)), brand.resolve(false)), "light at start");
+        QVERIFY2(sameInk(symbolInk(screen.symbol(control)), brand.resolve(false)), "light at start");
 
         desktop->set(true); // the desktop turns dark while the app follows it
         QCoreApplication::processEvents();
-        QVERIFY2(sameInk(ink(screen.symbol(control)), brand.resolve(true)), "dark after the desktop's switch");
+        QVERIFY2(sameInk(symbolInk(screen.symbol(control)), brand.resolve(true)), "dark after the desktop's switch");
 
         theme.apply(Appearance::light); // the app's own setting
         QCoreApplication::processEvents();
-        QVERIFY2(sameInk(ink(screen.symbol(control)), brand.resolve(false)), "light after the setting");
+        QVERIFY2(sameInk(symbolInk(screen.symbol(control)), brand.resolve(false)), "light after the setting");
 
         theme.apply(Appearance::dark);
         QCoreApplication::processEvents();
-        QVERIFY2(sameInk(ink(screen.symbol(control)), brand.resolve(true)), "dark after the setting");
+        QVERIFY2(sameInk(symbolInk(screen.symbol(control)), brand.resolve(true)), "dark after the setting");
         QTest::qWait(20);
         QVERIFY(screen.view->grab().save(TestEnvironment::outputDir() + QStringLiteral("/symbols-%1-dark.png").arg(area)));
     }

@@ -7,11 +7,8 @@
 #include "ui/kit/controls/ActionButton.h"
 #include "ui/kit/controls/ChipTabs.h"
 #include "ui/kit/controls/EmptyState.h"
-#include "ui/kit/controls/PageScroll.h"
-#include "ui/kit/controls/ReadableWidth.h"
 #include "ui/kit/controls/SecondaryButton.h"
 #include "ui/kit/controls/SurfaceCard.h"
-#include "ui/kit/controls/TaskBanner.h"
 #include "ui/kit/controls/ThumbnailButton.h"
 #include "ui/kit/media/MediaPicker.h"
 #include "ui/kit/media/MediaPreview.h"
@@ -20,7 +17,6 @@
 #include "ui/kit/page/PageContext.h"
 #include "ui/kit/page/PageLifecycle.h"
 #include "ui/kit/page/PageModel.h"
-#include "ui/kit/page/PageStatus.h"
 #include "ui/kit/sheets/SheetPresenter.h"
 #include "ui/kit/theme/Brand.h"
 #include "ui/kit/theme/Fonts.h"
@@ -32,7 +28,6 @@
 #include <QBoxLayout>
 #include <QEvent>
 #include <QLabel>
-#include <QScrollArea>
 
 namespace {
 
@@ -64,40 +59,17 @@ MaterialDetailView::MaterialDetailView(PageContext &context, Route route, QWidge
                                        std::chrono::milliseconds pollInterval)
     : QWidget(parent), m_context(context), m_route(std::move(route)), m_model(new PageModel(m_route, this)),
       m_lifecycle(new PageLifecycle(this, m_model, context.pages(), context.activity(), pollInterval)),
-      m_presenter(new SheetPresenter(this)), m_picker(new MediaPicker(this))
+      m_presenter(new SheetPresenter(this)), m_picker(new MediaPicker(this)),
+      m_scaffold(this, m_model, m_lifecycle, context.pages(),
+                 {QStringLiteral("materialHeading"), QStringLiteral("materialTabs"), QStringLiteral("materialScroll"),
+                  m_tab, 16})
 {
     setObjectName(QStringLiteral("materialDetailView"));
     setWindowTitle(QStringLiteral("素材详情"));
-    setAutoFillBackground(true);
-    auto *page = new QVBoxLayout(this);
-    page->setContentsMargins(0, 0, 0, 0);
-    page->setSpacing(0);
-    m_banner = new TaskBanner(JSON::object(), this);
-    m_banner->setObjectName(QStringLiteral("taskBanner"));
-    connect(m_banner, &TaskBanner::refreshRequested, this, &MaterialDetailView::reload);
-    page->addWidget(m_banner);
+    connect(m_scaffold.tabs(), &ChipTabs::chosen, this, &MaterialDetailView::setTab);
+    QWidget *loaded = m_scaffold.loaded();
 
-    auto *column = new QWidget;
-    auto *columnLayout = new QVBoxLayout(column);
-    columnLayout->setContentsMargins(24, 16, 24, 16);
-    columnLayout->setSpacing(16);
-    columnLayout->addWidget(new PageStatus(m_model, context.pages(), column));
-    m_loaded = new QWidget(column);
-    auto *loaded = new QVBoxLayout(m_loaded);
-    loaded->setContentsMargins(0, 0, 0, 0);
-    loaded->setSpacing(16);
-    m_heading = new QLabel(m_loaded);
-    m_heading->setObjectName(QStringLiteral("materialHeading"));
-    m_heading->setFont(Fonts::weighted(Fonts::title2(), QFont::DemiBold));
-    Tones::apply(m_heading, Tone::text);
-    loaded->addWidget(m_heading);
-    m_tabs = new ChipTabs({}, m_tab, false, m_loaded);
-    m_tabs->setObjectName(QStringLiteral("materialTabs"));
-    m_tabs->setAccessibleName(QStringLiteral("内容"));
-    connect(m_tabs, &ChipTabs::chosen, this, &MaterialDetailView::setTab);
-    loaded->addWidget(m_tabs);
-
-    m_details = new QWidget(m_loaded);
+    m_details = new QWidget(loaded);
     auto *details = new QVBoxLayout(m_details);
     details->setContentsMargins(0, 0, 0, 0);
     details->setSpacing(16);
@@ -134,9 +106,9 @@ MaterialDetailView::MaterialDetailView(PageContext &context, Route route, QWidge
     m_prompt->setObjectName(QStringLiteral("materialPrompt"));
     promptCard->content()->addWidget(m_prompt);
     details->addWidget(promptCard);
-    loaded->addWidget(m_details);
+    m_scaffold.content()->addWidget(m_details);
 
-    m_versions = new QWidget(m_loaded);
+    m_versions = new QWidget(loaded);
     m_versionsLayout = new QVBoxLayout(m_versions);
     m_versionsLayout->setContentsMargins(0, 0, 0, 0);
     m_versionsLayout->setSpacing(16);
@@ -159,23 +131,13 @@ MaterialDetailView::MaterialDetailView(PageContext &context, Route route, QWidge
         },
         1);
     m_cards->exposeAsList();
-    loaded->addWidget(m_versions);
-    columnLayout->addWidget(m_loaded);
-    columnLayout->addStretch(1);
+    m_scaffold.content()->addWidget(m_versions);
 
-    auto *scroll = new PageScroll(this);
-    scroll->setWidget(new ReadableWidth(960, column));
-    m_lifecycle->enablePullToRefresh(scroll);
-    page->addWidget(scroll, 1);
-
-    auto *bar = new QWidget(this);
-    auto *barLayout = new QVBoxLayout(bar);
-    barLayout->setContentsMargins(20, 12, 20, 12);
-    m_primary = new ActionButton(QStringLiteral("生成图片"), QStringLiteral("sparkles"), true, bar);
+    m_primary = new ActionButton(QStringLiteral("生成图片"), QStringLiteral("sparkles"), true,
+                                 m_scaffold.bar()->parentWidget());
     m_primary->setObjectName(QStringLiteral("generatePicture"));
     connect(m_primary, &QPushButton::clicked, this, &MaterialDetailView::openGeneration);
-    barLayout->addWidget(m_primary);
-    page->addWidget(bar);
+    m_scaffold.bar()->addWidget(m_primary);
 
     AppStore *store = context.store();
     connect(m_model, &PageModel::dataChanged, this, &MaterialDetailView::render);
@@ -200,7 +162,7 @@ void MaterialDetailView::setTab(const QString &tab)
 
 void MaterialDetailView::reload()
 {
-    m_model->startReload(m_context.pages());
+    m_scaffold.reload();
 }
 
 void MaterialDetailView::render()
@@ -210,18 +172,10 @@ void MaterialDetailView::render()
     const std::optional<JSON> task = store->currentTask(m_route, data);
     const bool busy = store->busy();
     const bool loaded = m_model->loaded();
-    m_banner->setVisible(task.has_value());
-    if (task)
-        m_banner->setTask(*task);
-
-    m_loaded->setVisible(loaded);
-    m_heading->setText(data.text(u"name"));
-    const QList<ChipTabs::Item> items{{QStringLiteral("detail"), QStringLiteral("素材详情")},
-                                      {QStringLiteral("versions"),
-                                       QStringLiteral("版本记录 · %1").arg(data.rows(u"versions").size())}};
-    if (m_tabs->items() != items)
-        m_tabs->setItems(items);
-    m_tabs->setSelection(m_tab);
+    const QList<ChipTabs::Item> tabs{{QStringLiteral("detail"), QStringLiteral("素材详情")},
+                                     {QStringLiteral("versions"),
+                                      QStringLiteral("版本记录 · %1").arg(data.rows(u"versions").size())}};
+    m_scaffold.show(task, loaded, data.text(u"name"), tabs, m_tab);
     const bool detail = m_tab == u"detail";
     m_details->setVisible(detail);
     m_versions->setVisible(!detail);
@@ -312,21 +266,14 @@ void MaterialDetailView::openGeneration()
 
 void MaterialDetailView::submit(JSON body, JSON data)
 {
-    const QPointer<MaterialDetailView> self(this);
     m_context.store()->action(QStringLiteral("workspace/materials/generate"),
-                              ProductionRequests::materialGeneration(body, m_route.item), m_route, data, this, [self](JSON) {
-        if (self)
-            self->reload();
-    });
+                              ProductionRequests::materialGeneration(body, m_route.item), m_route, data, this,
+                              m_scaffold.reloadWhenDone());
 }
 
 void MaterialDetailView::makeMain(const QString &versionID)
 {
     const JSON body = ProductionRequests::materialMainVersion(m_route.item, versionID);
-    const QPointer<MaterialDetailView> self(this);
     m_context.store()->action(QStringLiteral("workspace/materials/set-variant"), body, m_route, JSON::object(), this,
-                              [self](JSON) {
-                                  if (self)
-                                      self->reload();
-                              });
+                              m_scaffold.reloadWhenDone());
 }

@@ -4,6 +4,7 @@
 #include "core/LocalFile.h"
 #include "core/MediaKind.h"
 #include "store/Route.h"
+#include "ui/kit/page/DetailPageScaffold.h"
 
 
 #include <memory>
@@ -12,7 +13,6 @@
 #include <chrono>
 
 class ActionButton;
-class ChipTabs;
 class EmptyState;
 class MaterialVersionCard;
 class MediaPicker;
@@ -23,7 +23,6 @@ class QLabel;
 class QPushButton;
 class QVBoxLayout;
 class SheetPresenter;
-class TaskBanner;
 class ThumbnailButton;
 class GenerationSheet;
 class KeyedRows;
@@ -65,11 +64,8 @@ private:
     SheetPresenter *m_presenter;
     MediaPicker *m_picker;
     QString m_tab = QStringLiteral("detail");
+    DetailPageScaffold m_scaffold;
 
-    TaskBanner *m_banner;
-    QWidget *m_loaded;
-    QLabel *m_heading;
-    ChipTabs *m_tabs;
     QWidget *m_details;
     ThumbnailButton *m_picture;
     QPushButton *m_upload = nullptr;

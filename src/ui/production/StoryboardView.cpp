@@ -9,17 +9,13 @@
 #include "ui/kit/controls/ActionButton.h"
 #include "ui/kit/controls/ChipTabs.h"
 #include "ui/kit/controls/ErrorText.h"
-#include "ui/kit/controls/PageScroll.h"
-#include "ui/kit/controls/ReadableWidth.h"
 #include "ui/kit/controls/SecondaryButton.h"
 #include "ui/kit/controls/SurfaceCard.h"
-#include "ui/kit/controls/TaskBanner.h"
 #include "ui/kit/media/MediaPreview.h"
 #include "ui/kit/media/PreviewMedia.h"
 #include "ui/kit/page/PageContext.h"
 #include "ui/kit/page/PageLifecycle.h"
 #include "ui/kit/page/PageModel.h"
-#include "ui/kit/page/PageStatus.h"
 #include "ui/kit/sheets/MaterialPickerSheet.h"
 #include "ui/kit/sheets/SheetPresenter.h"
 #include "ui/kit/theme/Brand.h"
@@ -37,7 +33,6 @@
 #include <QEvent>
 #include <QLabel>
 #include <QPainter>
-#include <QScrollArea>
 
 namespace {
 
@@ -59,41 +54,18 @@ StoryboardView::StoryboardView(PageContext &context, Route route, QWidget *paren
                                std::chrono::milliseconds pollInterval)
     : QWidget(parent), m_context(context), m_route(std::move(route)), m_model(new PageModel(m_route, this)),
       m_lifecycle(new PageLifecycle(this, m_model, context.pages(), context.activity(), pollInterval)),
-      m_draft(new StoryboardDraft(this)), m_presenter(new SheetPresenter(this))
+      m_draft(new StoryboardDraft(this)), m_presenter(new SheetPresenter(this)),
+      m_scaffold(this, m_model, m_lifecycle, context.pages(),
+                 {QStringLiteral("storyboardHeading"), QStringLiteral("storyboardTabs"),
+                  QStringLiteral("storyboardScroll"), m_tab, 20})
 {
     setObjectName(QStringLiteral("storyboardView"));
     setWindowTitle(QStringLiteral("分镜制作"));
-    setAutoFillBackground(true);
-    auto *page = new QVBoxLayout(this);
-    page->setContentsMargins(0, 0, 0, 0);
-    page->setSpacing(0);
+    connect(m_scaffold.tabs(), &ChipTabs::chosen, this, &StoryboardView::setTab);
+    QWidget *loaded = m_scaffold.loaded();
+    QVBoxLayout *content = m_scaffold.content();
 
-    m_banner = new TaskBanner(JSON::object(), this);
-    m_banner->setObjectName(QStringLiteral("taskBanner"));
-    connect(m_banner, &TaskBanner::refreshRequested, this, &StoryboardView::reload);
-    page->addWidget(m_banner);
-
-    auto *column = new QWidget;
-    auto *columnLayout = new QVBoxLayout(column);
-    columnLayout->setContentsMargins(24, 16, 24, 16);
-    columnLayout->setSpacing(20);
-    columnLayout->addWidget(new PageStatus(m_model, context.pages(), column));
-    m_loaded = new QWidget(column);
-    auto *loaded = new QVBoxLayout(m_loaded);
-    loaded->setContentsMargins(0, 0, 0, 0);
-    loaded->setSpacing(20);
-    m_heading = new QLabel(m_loaded);
-    m_heading->setObjectName(QStringLiteral("storyboardHeading"));
-    m_heading->setFont(Fonts::weighted(Fonts::title2(), QFont::DemiBold));
-    Tones::apply(m_heading, Tone::text);
-    loaded->addWidget(m_heading);
-    m_tabs = new ChipTabs({}, m_tab, false, m_loaded);
-    m_tabs->setObjectName(QStringLiteral("storyboardTabs"));
-    m_tabs->setAccessibleName(QStringLiteral("内容"));
-    connect(m_tabs, &ChipTabs::chosen, this, &StoryboardView::setTab);
-    loaded->addWidget(m_tabs);
-
-    m_errorCard = new SurfaceCard(12, m_loaded);
+    m_errorCard = new SurfaceCard(12, loaded);
     m_errorCard->setObjectName(QStringLiteral("loadErrors"));
     m_materialsError = new ErrorText(QString(), m_errorCard);
     m_modelsError = new ErrorText(QString(), m_errorCard);
@@ -103,33 +75,23 @@ StoryboardView::StoryboardView(PageContext &context, Route route, QWidget *paren
     m_errorCard->content()->addWidget(m_materialsError);
     m_errorCard->content()->addWidget(m_modelsError);
     m_errorCard->content()->addWidget(m_errorReload, 0, Qt::AlignLeft);
-    loaded->addWidget(m_errorCard);
+    content->addWidget(m_errorCard);
 
-    m_create = new StoryboardCreateTab(m_loaded);
+    m_create = new StoryboardCreateTab(loaded);
     connect(m_create, &StoryboardCreateTab::previewRequested, this, [this] {
         const JSON playable = playableVideoVersion(m_model->data());
         preview(playable.text(u"videoUrl"), QStringLiteral("分镜 ") + m_model->data().text(u"index"));
     });
     connect(m_create, &StoryboardCreateTab::chooseReferences, this, &StoryboardView::chooseReferences);
-    loaded->addWidget(m_create);
-    m_versions = new StoryboardVersions(context.store(), m_loaded);
+    content->addWidget(m_create);
+    m_versions = new StoryboardVersions(context.store(), loaded);
     connect(m_versions, &StoryboardVersions::play, this,
             [this](const QString &url) { preview(url, QStringLiteral("分镜版本")); });
     connect(m_versions, &StoryboardVersions::makeMain, this, &StoryboardView::makeMain);
-    loaded->addWidget(m_versions);
-    columnLayout->addWidget(m_loaded);
-    columnLayout->addStretch(1);
+    content->addWidget(m_versions);
 
-    m_scroll = new PageScroll(this);
-    m_scroll->setObjectName(QStringLiteral("storyboardScroll"));
-    m_scroll->setWidget(new ReadableWidth(960, column));
-    m_lifecycle->enablePullToRefresh(m_scroll);
-    page->addWidget(m_scroll, 1);
-
-    auto *bar = new QWidget(this);
-    auto *barLayout = new QVBoxLayout(bar);
-    barLayout->setContentsMargins(20, 12, 20, 12);
-    barLayout->setSpacing(8);
+    QVBoxLayout *barLayout = m_scaffold.bar();
+    QWidget *bar = barLayout->parentWidget();
     m_primary = new ActionButton(QStringLiteral("生成分镜视频"), QStringLiteral("sparkles"), true, bar);
     m_primary->setObjectName(QStringLiteral("generateVideo"));
     connect(m_primary, &QPushButton::clicked, this, &StoryboardView::openGeneration);
@@ -146,7 +108,6 @@ StoryboardView::StoryboardView(PageContext &context, Route route, QWidget *paren
     m_noModels = mutedFootnote(QStringLiteral("暂无可用模型，请刷新后重试"), bar);
     m_noModels->setObjectName(QStringLiteral("noModels"));
     barLayout->addWidget(m_noModels);
-    page->addWidget(bar);
 
     AppStore *store = context.store();
     connect(m_model, &PageModel::dataChanged, this, &StoryboardView::dataChanged);
@@ -180,7 +141,7 @@ std::optional<JSON> StoryboardView::currentTask() const
 
 void StoryboardView::reload()
 {
-    m_model->startReload(m_context.pages());
+    m_scaffold.reload();
 }
 
 void StoryboardView::dataChanged()
@@ -212,18 +173,10 @@ void StoryboardView::render()
     const bool loaded = m_model->loaded();
     const bool busy = store->busy();
 
-    m_banner->setVisible(task.has_value());
-    if (task)
-        m_banner->setTask(*task);
-
-    m_loaded->setVisible(loaded);
-    m_heading->setText(StoryboardFacts::heading(data));
-    const QList<ChipTabs::Item> items{{QStringLiteral("create"), QStringLiteral("制作")},
-                                      {QStringLiteral("versions"),
-                                       QStringLiteral("版本记录 · %1").arg(data.rows(u"versions").size())}};
-    if (m_tabs->items() != items)
-        m_tabs->setItems(items);
-    m_tabs->setSelection(m_tab);
+    const QList<ChipTabs::Item> tabs{{QStringLiteral("create"), QStringLiteral("制作")},
+                                     {QStringLiteral("versions"),
+                                      QStringLiteral("版本记录 · %1").arg(data.rows(u"versions").size())}};
+    m_scaffold.show(task, loaded, StoryboardFacts::heading(data), tabs, m_tab);
 
     const QString materialsError = data.text(PageKeys::availableMaterialsError);
     const QString modelsError = data.text(PageKeys::modelsError);
@@ -297,12 +250,8 @@ void StoryboardView::referenceEdit(const QString &prompt, const QList<JSON> &ref
 
 void StoryboardView::submit(JSON body, JSON data)
 {
-    const QPointer<StoryboardView> self(this);
     m_context.store()->action(generatePath, ProductionRequests::storyboardGeneration(body, m_route.episode, m_route.item),
-                              m_route, data, this, [self](JSON) {
-        if (self)
-            self->reload();
-    });
+                              m_route, data, this, m_scaffold.reloadWhenDone());
 }
 
 void StoryboardView::chooseReferences()
@@ -343,11 +292,7 @@ void StoryboardView::preview(const QString &url, const QString &title)
 void StoryboardView::makeMain(const QString &versionID)
 {
     const JSON body = ProductionRequests::storyboardMainVersion(m_route.episode, m_route.item, versionID);
-    const QPointer<StoryboardView> self(this);
-    m_context.store()->action(setVariantPath, body, m_route, JSON::object(), this, [self](JSON) {
-        if (self)
-            self->reload();
-    });
+    m_context.store()->action(setVariantPath, body, m_route, JSON::object(), this, m_scaffold.reloadWhenDone());
 }
 
 void StoryboardView::next()

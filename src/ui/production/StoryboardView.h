@@ -2,6 +2,7 @@
 
 #include "core/JSON.h"
 #include "store/Route.h"
+#include "ui/kit/page/DetailPageScaffold.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -9,7 +10,6 @@
 #include <chrono>
 
 class ActionButton;
-class ChipTabs;
 class ErrorText;
 class GenerationSheet;
 class PageContext;
@@ -17,13 +17,11 @@ class PageLifecycle;
 class PageModel;
 class QLabel;
 class QPushButton;
-class QScrollArea;
 class SheetPresenter;
 class StoryboardCreateTab;
 class StoryboardDraft;
 class StoryboardVersions;
 class SurfaceCard;
-class TaskBanner;
 
 // The page of one storyboard of an episode: its task banner, heading, the "制作" and "版本记录"
 // tabs, and the bottom bar that opens the generation sheet from the page's draft and moves on to
@@ -72,12 +70,8 @@ private:
     SheetPresenter *m_presenter;
     QString m_tab = QStringLiteral("create");
     JSON m_seenMaterials;
+    DetailPageScaffold m_scaffold;
 
-    TaskBanner *m_banner;
-    QScrollArea *m_scroll;
-    QWidget *m_loaded;
-    QLabel *m_heading;
-    ChipTabs *m_tabs;
     SurfaceCard *m_errorCard;
     ErrorText *m_materialsError;
     ErrorText *m_modelsError;

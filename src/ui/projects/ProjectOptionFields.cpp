@@ -44,3 +44,17 @@ QList<FormField> projectOptionFields(const JSON &options, const JSON &current)
     }
     return fields;
 }
+
+NativeForm newProjectForm(const JSON &options)
+{
+    NativeForm form;
+    form.title = QStringLiteral("新建项目");
+    FormField name;
+    name.key = QStringLiteral("name");
+    name.label = QStringLiteral("项目名称");
+    name.required = true;
+    form.fields.append(name);
+    form.fields.append(projectOptionFields(options, JSON::object()));
+    form.confirmLabel = QStringLiteral("保存");
+    return form;
+}

@@ -2,6 +2,7 @@
 
 #include "core/JSON.h"
 #include "ui/kit/sheets/FormField.h"
+#include "ui/kit/sheets/NativeForm.h"
 
 #include <QList>
 
@@ -10,3 +11,7 @@
 // current value under its key when there is one (even one outside the choices), else on its
 // first choice.
 QList<FormField> projectOptionFields(const JSON &options, const JSON &current);
+
+// The new-project form: a required name and the option fields, confirmed by "保存". The caller
+// sets what a submission does.
+NativeForm newProjectForm(const JSON &options);

@@ -260,15 +260,7 @@ void ProjectsView::createProject()
 {
     if (m_store->busy() || m_store->teamID().isEmpty())
         return;
-    NativeForm form;
-    form.title = QStringLiteral("新建项目");
-    FormField name;
-    name.key = QStringLiteral("name");
-    name.label = QStringLiteral("项目名称");
-    name.required = true;
-    form.fields.append(name);
-    form.fields.append(projectOptionFields(m_store->options(), JSON::object()));
-    form.confirmLabel = QStringLiteral("保存");
+    NativeForm form = newProjectForm(m_store->options());
     QPointer<ProjectsView> self(this);
     form.submit = [self](JSON values) {
         if (self)

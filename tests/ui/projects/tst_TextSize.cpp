@@ -144,16 +144,8 @@ void TextSizeTest::formSheetFitsLargeText()
     ApplicationFont large(1.5);
     Theme theme(std::make_unique<NoColorPreference>());
     theme.apply(Appearance::light);
-    NativeForm form;
-    form.title = QStringLiteral("新建项目");
-    FormField name;
-    name.key = QStringLiteral("name");
-    name.label = QStringLiteral("项目名称");
-    name.required = true;
-    form.fields.append(name);
-    form.fields.append(projectOptionFields(options, JSON::object()));
-    form.message = QStringLiteral("创建后可在设定中上传剧本");
-    form.confirmLabel = QStringLiteral("保存");
+    NativeForm form = newProjectForm(options);
+    form.message = QStringLiteral("创建后可在设定中上传剧本"); // a longer form: a message under the fields
     FormSheet sheet(form);
     sheet.show();
     QVERIFY(QTest::qWaitForWindowExposed(&sheet));

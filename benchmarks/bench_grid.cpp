@@ -8,8 +8,9 @@
 // loader and, for comparison, one widget per tile in an AdaptiveGrid with a loader that decodes
 // every picture at full size on the interface thread. Options: --tiles N, --pace PX_PER_S,
 // --only lazy|adaptive, --grab FILE (a picture of the first screen of each run). In the
-// environment, BENCH_GRID_TRACE=1 prints the late turns and the memory as the run goes, and
-// BENCH_GRID_CACHE_MB sets the image loader's budget.
+// environment, BENCH_GRID_TRACE=1 prints the memory and the turns late or busy by more than 30 ms
+// as the run goes (BENCH_GRID_TRACE=N: by more than N ms), and BENCH_GRID_CACHE_MB sets the image
+// loader's budget.
 #include "support/FakeService.h"
 #include "support/TestEnvironment.h"
 
@@ -314,6 +315,8 @@ int child(int argc, char **argv, const Options &options, bool lazy)
     qint64 last = 0;
     qint64 lastCpu = 0;
     QList<qint64> busy; // interface-thread CPU time per timer interval, ms
+    const int traceValue = qEnvironmentVariableIntValue("BENCH_GRID_TRACE");
+    const int traceAbove = qEnvironmentVariableIsSet("BENCH_GRID_TRACE") ? (traceValue > 1 ? traceValue : 30) : 0;
     QList<qint64> steps; // interface-thread CPU time of each scroll step, ms
     bool down = true;
     bool stoppedEarly = false;
@@ -372,7 +375,7 @@ int child(int argc, char **argv, const Options &options, bool lazy)
         if (qEnvironmentVariableIsSet("BENCH_GRID_TRACE") && lateness.size() % 125 == 0)
             std::fprintf(stderr, "t=%lld rss_growth_mb=%lld\n", static_cast<long long>(now),
                          static_cast<long long>((statusKB("VmRSS") - rssBefore) / 1024));
-        if (qEnvironmentVariableIsSet("BENCH_GRID_TRACE") && (busy.last() > 30 || late > 30))
+        if (traceAbove > 0 && (busy.last() > traceAbove || late > traceAbove))
             std::fprintf(stderr, "t=%lld late=%lld busy=%lld scrolling=%d\n", static_cast<long long>(now),
                          static_cast<long long>(late), static_cast<long long>(busy.last()), scrollStart >= 0);
         lastCpu = cpu;

@@ -235,7 +235,7 @@ void AssetDetailSheet::play()
     QWidget *area = m_play->parentWidget();
     m_player = m_makePlayer(m_asset.text(u"fileUrl"), this);
     m_player->setObjectName(QStringLiteral("assetPlayer"));
-    m_column->replaceWidget(area, m_player);
+    delete m_column->replaceWidget(area, m_player); // the layout hands the old item over
     area->hide();
     area->deleteLater();
     m_play = nullptr;

@@ -67,6 +67,7 @@ private slots:
     void abandonedDecodeNeverCallsBack();
     void overTheCapIsRefused_data();
     void overTheCapIsRefused();
+    void goesWithDownloadsInFlight();
 };
 
 void RemoteImageLoaderTest::oneRequestForTwoReceivers()
@@ -275,6 +276,28 @@ void RemoteImageLoaderTest::overTheCapIsRefused()
     QVERIFY(result.image.isNull());
     QVERIFY(!loader.isCached(address, asked, Qt::KeepAspectRatio));
     QCOMPARE(loader.requestsInFlight(), 0);
+}
+
+// Downloads run on a thread of the loader's own: the loader can go while they are under way, and
+// nothing they bring reaches a receiver afterwards.
+void RemoteImageLoaderTest::goesWithDownloadsInFlight()
+{
+    FakeService service;
+    service.on("GET", QStringLiteral("/img/held.png"), FakeReply::held());
+    service.on("GET", QStringLiteral("/img/quick.png"), FakeReply::raw(png(Qt::red), 200, "image/png"));
+    QObject receiver;
+    Result held, quick;
+    {
+        RemoteImageLoader loader;
+        loader.load(service.url(QStringLiteral("/img/held.png")), &receiver, recorder(&held));
+        loader.load(service.url(QStringLiteral("/img/quick.png")), &receiver, recorder(&quick));
+        QTRY_COMPARE(service.heldCount(), 1);
+        QTRY_COMPARE(service.requestsTo(QStringLiteral("/img/quick.png")).size(), 1);
+        QCOMPARE(loader.requestsInFlight() + loader.decodesInFlight() + quick.calls, 2);
+    }
+    service.releaseAll(FakeReply::raw(png(Qt::blue), 200, "image/png"));
+    QTest::qWait(100);
+    QCOMPARE(held.calls, 0);
 }
 
 MIRAVEL_TEST_MAIN(RemoteImageLoaderTest, QApplication)

@@ -2,9 +2,9 @@
 
 #include <QBuffer>
 #include <QImageReader>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
+#include "ui/kit/media/ImageFetcher.h"
+
+#include <QThread>
 #include <QTimer>
 #include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
@@ -59,14 +59,15 @@ RemoteImageLoader::~RemoteImageLoader()
             disconnect(waiter.watch);
     }
     m_waiting.clear();
-    for (Job &job : m_jobs) {
+    for (Job &job : m_jobs)
         job.cancelled->store(true);
-        if (job.reply) {
-            job.reply->disconnect(this);
-            job.reply->abort();
-        }
-    }
     m_jobs.clear();
+    if (m_downloads) {
+        // The fetcher goes with its thread and aborts what it still downloads; nothing it
+        // handed back before reaches this object, whose queued calls die with it.
+        m_downloads->quit();
+        m_downloads->wait();
+    }
     // m_decoders waits for the decodes under way; the skipped ones return at once.
 }
 
@@ -100,12 +101,12 @@ QString RemoteImageLoader::cacheKey(const QString &address, QSize size, Qt::Aspe
 
 int RemoteImageLoader::requestsInFlight() const
 {
-    return int(std::count_if(m_jobs.cbegin(), m_jobs.cend(), [](const Job &job) { return job.reply != nullptr; }));
+    return int(std::count_if(m_jobs.cbegin(), m_jobs.cend(), [](const Job &job) { return job.downloading; }));
 }
 
 int RemoteImageLoader::decodesInFlight() const
 {
-    return int(std::count_if(m_jobs.cbegin(), m_jobs.cend(), [](const Job &job) { return job.reply == nullptr; }));
+    return int(std::count_if(m_jobs.cbegin(), m_jobs.cend(), [](const Job &job) { return !job.downloading; }));
 }
 
 void RemoteImageLoader::load(const QString &address, QObject *receiver, Callback done)
@@ -152,37 +153,36 @@ void RemoteImageLoader::enqueue(const QString &address, QSize size, Qt::AspectRa
 
 void RemoteImageLoader::start(const QString &key)
 {
+    if (!m_downloads) {
+        m_downloads = new QThread(this);
+        m_downloads->setObjectName(QStringLiteral("image downloads"));
+        m_fetcher = new ImageFetcher(maximumDownloadBytes);
+        m_fetcher->moveToThread(m_downloads);
+        connect(m_downloads, &QThread::finished, m_fetcher, &QObject::deleteLater);
+        m_downloads->start();
+    }
     Job &job = m_jobs[key];
-    QNetworkRequest request{QUrl(job.address)};
-    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
-    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    request.setTransferTimeout(30000);
-    // Made with the first download: the sign-in screen shows no remote image.
-    if (!m_network)
-        m_network = new QNetworkAccessManager(this);
-    QNetworkReply *reply = m_network->get(request);
-    job.reply = reply;
-    connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64 total) {
-        if (received > maximumDownloadBytes || total > maximumDownloadBytes)
-            reply->abort();
+    job.id = m_nextJob++;
+    job.downloading = true;
+    const QUrl url(job.address);
+    QMetaObject::invokeMethod(m_fetcher, [this, fetcher = m_fetcher, key, id = job.id, url, cancelled = job.cancelled] {
+        fetcher->fetch(id, url, cancelled, this, [this, key, id](const QByteArray &bytes, bool ok) {
+            downloaded(key, id, bytes, ok);
+        });
     });
-    connect(reply, &QNetworkReply::finished, this, [this, key, reply] { downloaded(key, reply); });
 }
 
-void RemoteImageLoader::downloaded(const QString &key, QNetworkReply *reply)
+void RemoteImageLoader::downloaded(const QString &key, quint64 id, const QByteArray &bytes, bool ok)
 {
-    reply->deleteLater();
     auto job = m_jobs.find(key);
-    if (job == m_jobs.end() || job->reply != reply)
+    if (job == m_jobs.end() || job->id != id)
         return;
-    job->reply = nullptr;
-    if (reply->error() != QNetworkReply::NoError) {
+    job->downloading = false;
+    if (!ok) {
         deliver(key, QImage());
         return;
     }
-    decodeAndDeliver(key, reply->readAll(), job->size, job->mode, job->cancelled);
+    decodeAndDeliver(key, bytes, job->size, job->mode, job->cancelled);
 }
 
 QCoro::Task<> RemoteImageLoader::decodeAndDeliver(QString key, QByteArray bytes, QSize size, Qt::AspectRatioMode mode,
@@ -228,9 +228,6 @@ void RemoteImageLoader::forget(QObject *receiver, const QString &key)
     const Job job = m_jobs.take(key);
     if (job.cancelled)
         job.cancelled->store(true);
-    if (job.reply) {
-        job.reply->disconnect(this);
-        job.reply->abort();
-        job.reply->deleteLater();
-    }
+    if (job.downloading)
+        QMetaObject::invokeMethod(m_fetcher, [fetcher = m_fetcher, id = job.id] { fetcher->abort(id); });
 }

@@ -15,15 +15,15 @@
 
 #include <QCoro/QCoroTask>
 
-class QNetworkAccessManager;
-class QNetworkReply;
+class ImageFetcher;
+class QThread;
 
 // The application's one image loader, owned by the composition root and handed to the views
 // that show remote pictures. One request per picture and size in flight however many views wait
 // for it; pictures are decoded on worker threads at the size they are shown, and decoded images
 // are kept within a memory budget; only http and https addresses are fetched, with no service
-// headers and no cookies. A load nobody waits for any more is abandoned: its download is aborted
-// and its decode skipped when it has not started.
+// headers and no cookies, on a thread of their own. A load nobody waits for any more is abandoned:
+// its download is aborted and its decode skipped when it has not started.
 class RemoteImageLoader final : public QObject, public ImageLoader {
     Q_OBJECT
 public:
@@ -63,24 +63,28 @@ private:
         Callback done;
         QMetaObject::Connection watch;
     };
-    // One picture at one size: downloading while reply is set, then decoding.
+    // One picture at one size: downloading, then decoding.
     struct Job {
+        quint64 id = 0;
         QString address;
         QSize size;
         Qt::AspectRatioMode mode = Qt::KeepAspectRatio;
-        QNetworkReply *reply = nullptr;
+        bool downloading = false;
         Flag cancelled;
     };
 
     static QString cacheKey(const QString &address, QSize size, Qt::AspectRatioMode mode);
     void enqueue(const QString &address, QSize size, Qt::AspectRatioMode mode, QObject *receiver, Callback done);
     void start(const QString &key);
-    void downloaded(const QString &key, QNetworkReply *reply);
+    void downloaded(const QString &key, quint64 id, const QByteArray &bytes, bool ok);
     QCoro::Task<> decodeAndDeliver(QString key, QByteArray bytes, QSize size, Qt::AspectRatioMode mode, Flag cancelled);
     void deliver(const QString &key, const QImage &image);
     void forget(QObject *receiver, const QString &key);
 
-    QNetworkAccessManager *m_network = nullptr;
+    // Made with the first download: the sign-in screen shows no remote image.
+    QThread *m_downloads = nullptr;
+    ImageFetcher *m_fetcher = nullptr; // lives on m_downloads, which deletes it when it ends
+    quint64 m_nextJob = 1;
     QThreadPool m_decoders;
     QHash<QString, QList<Waiter>> m_waiting;
     QHash<QString, Job> m_jobs;

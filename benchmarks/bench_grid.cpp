@@ -17,6 +17,7 @@
 #include "ui/kit/controls/AdaptiveGrid.h"
 #include "ui/kit/controls/ElidedLabel.h"
 #include "ui/kit/controls/LazyGrid.h"
+#include "ui/kit/controls/PageScroll.h"
 #include "ui/kit/controls/StatusBadge.h"
 #include "ui/kit/controls/Thumbnail.h"
 #include "ui/kit/media/RemoteImageLoader.h"
@@ -295,10 +296,8 @@ int child(int argc, char **argv, const Options &options, bool lazy)
         sample.grab();
     }
 
-    QScrollArea area;
-    area.setFrameShape(QFrame::NoFrame);
-    area.setWidgetResizable(true);
-    area.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The scrolling body the pages hold their grids in.
+    PageScroll area;
     area.resize(1200, 800);
     area.show();
     QCoreApplication::processEvents();

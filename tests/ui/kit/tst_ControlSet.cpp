@@ -50,6 +50,8 @@ private slots:
     void adaptiveGridPlacesItems();
     void aspectBoxFits();
     void elidedLabelLines();
+    void elidedLabelFollowsEveryChange_data();
+    void elidedLabelFollowsEveryChange();
 };
 
 void ControlSetTest::statusBadgeFamilies_data()
@@ -375,6 +377,44 @@ void ControlSetTest::elidedLabelLines()
     QCOMPARE(broken.size(), 2);
     QCOMPARE(broken.first(), QStringLiteral("第一行"));
     QVERIFY(broken.last().endsWith(u'…'));
+}
+
+void ControlSetTest::elidedLabelFollowsEveryChange_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("text") << QStringLiteral("text");
+    QTest::newRow("font") << QStringLiteral("font");
+    QTest::newRow("maximum lines") << QStringLiteral("lines");
+}
+
+// The lines a label keeps for its width follow whatever changes them, at that same width.
+void ControlSetTest::elidedLabelFollowsEveryChange()
+{
+    QFETCH(QString, change);
+    const QString text = QStringLiteral("一段很长很长的介绍文字，会被折成好几行来显示，超过的部分用省略号表示。");
+    ElidedLabel label(text, 2);
+    const int width = QFontMetrics(label.font()).horizontalAdvance(QStringLiteral("一段很长很长的介")) + 2;
+    label.resize(width, 200); // its own width, which it lays out for its tooltip too
+    const QStringList before = label.lines(width);
+    QCOMPARE(label.heightForWidth(width), 2 * QFontMetrics(label.font()).lineSpacing());
+
+    ElidedLabel fresh(text, 2);
+    if (change == u"text") {
+        label.setText(QStringLiteral("短"));
+        fresh.setText(QStringLiteral("短"));
+    } else if (change == u"font") {
+        QFont larger = label.font();
+        larger.setPointSizeF(larger.pointSizeF() * 1.5);
+        label.setFont(larger);
+        fresh.setFont(larger);
+    } else {
+        label.setMaximumLines(4);
+        fresh.setMaximumLines(4);
+    }
+    QCOMPARE(label.lines(width), fresh.lines(width));
+    QVERIFY(label.lines(width) != before);
+    QCOMPARE(label.heightForWidth(width),
+             qMax<int>(1, int(fresh.lines(width).size())) * QFontMetrics(fresh.font()).lineSpacing());
 }
 
 MIRAVEL_TEST_MAIN(ControlSetTest, QApplication)

@@ -37,8 +37,24 @@ void ElidedLabel::setAlignment(Qt::Alignment alignment)
 
 QStringList ElidedLabel::lines(int width, bool *elided) const
 {
+    const Wrapped &at = wrapped(width);
     if (elided)
-        *elided = false;
+        *elided = at.elided;
+    return at.lines;
+}
+
+const ElidedLabel::Wrapped &ElidedLabel::wrapped(int width) const
+{
+    if (m_wrapped.width != width) {
+        m_wrapped.lines = layOut(width, &m_wrapped.elided);
+        m_wrapped.width = width;
+    }
+    return m_wrapped;
+}
+
+QStringList ElidedLabel::layOut(int width, bool *elided) const
+{
+    *elided = false;
     QStringList result;
     if (m_text.isEmpty() || width <= 0)
         return result;
@@ -69,8 +85,7 @@ QStringList ElidedLabel::lines(int width, bool *elided) const
             last = cut + u'…';
         }
         result << last;
-        if (elided)
-            *elided = true;
+        *elided = true;
         break;
     }
     layout.endLayout();
@@ -79,15 +94,13 @@ QStringList ElidedLabel::lines(int width, bool *elided) const
 
 bool ElidedLabel::isElided(int width) const
 {
-    bool elided = false;
-    lines(width, &elided);
-    return elided;
+    return wrapped(width).elided;
 }
 
 int ElidedLabel::heightForWidth(int width) const
 {
     const QFontMetrics metrics(font());
-    const int count = qMax<int>(1, lines(width).size());
+    const int count = qMax<int>(1, wrapped(width).lines.size());
     return count * metrics.lineSpacing();
 }
 
@@ -111,7 +124,7 @@ void ElidedLabel::paintEvent(QPaintEvent *)
     painter.setPen(palette().color(QPalette::WindowText));
     const QFontMetrics metrics(font());
     int y = 0;
-    for (const QString &line : lines(width())) {
+    for (const QString &line : wrapped(width()).lines) {
         painter.drawText(QRect(0, y, width(), metrics.lineSpacing()), int(m_alignment | Qt::AlignVCenter), line);
         y += metrics.lineSpacing();
     }
@@ -132,6 +145,7 @@ void ElidedLabel::changeEvent(QEvent *event)
 
 void ElidedLabel::textChanged()
 {
+    m_wrapped = {};
     setAccessibleName(m_text);
     PlainText::setToolTip(this, isElided(width()) ? m_text : QString());
     updateGeometry();

@@ -31,8 +31,19 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    // The lines at one width: layouts ask for the height at the width they then give, and
+    // painting and the tooltip ask again, so the last width's lines are kept.
+    struct Wrapped {
+        int width = -1;
+        QStringList lines;
+        bool elided = false;
+    };
+
+    const Wrapped &wrapped(int width) const;
+    QStringList layOut(int width, bool *elided) const;
     void textChanged();
 
+    mutable Wrapped m_wrapped;
     QString m_text;
     int m_maximumLines;
     Qt::Alignment m_alignment = Qt::AlignLeft;

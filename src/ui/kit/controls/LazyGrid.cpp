@@ -74,14 +74,20 @@ void LazyGrid::index()
     QList<JSON> unique;
     unique.reserve(m_items.size());
     m_keys.clear();
+    m_keys.reserve(m_items.size());
     m_indexOf.clear();
-    for (int i = 0; i < m_items.size(); ++i) {
-        const QString key = keyFor(m_items.at(i), int(unique.size()));
-        if (m_indexOf.contains(key))
+    m_indexOf.reserve(m_items.size());
+    for (const JSON &item : std::as_const(m_items)) {
+        const int at = int(unique.size());
+        const QString key = keyFor(item, at);
+        // One lookup: a new key grows the index.
+        const qsizetype before = m_indexOf.size();
+        int &slot = m_indexOf[key];
+        if (m_indexOf.size() == before)
             continue;
-        m_indexOf.insert(key, int(unique.size()));
+        slot = at;
         m_keys << key;
-        unique << m_items.at(i);
+        unique << item;
     }
     m_items = std::move(unique);
 }
@@ -422,14 +428,15 @@ bool LazyGrid::mayBuild(int row, bool inView)
 {
     if (row == m_building)
         return true;
-    // Building tiles is the costly part: past the turn's budget the rest waits for the next turn,
-    // so a first showing or a jump never holds the window for long. Each placing builds at least
-    // the first row it needs in view, so scrolling never shows a gap; rows beyond the view come
-    // one per turn.
+    // Building tiles is the costly part, and each one built is painted in the same frame: past
+    // the frame's budget the rest waits for the next frame, so a first showing or a jump never
+    // holds the window for long. Each placing builds at least the first row it needs in view, so
+    // scrolling never shows a gap; rows beyond the view come one per frame.
     const bool firstInView = inView && !m_builtInView;
     const bool spent = m_built > 0 && m_turn.elapsed() >= buildBudgetMs;
     if (!firstInView && (spent || (!inView && m_builtBeyond))) {
-        m_followUp->start();
+        if (!m_followUp->isActive())
+            m_followUp->start(int(qMax<qint64>(0, frameMs - m_turn.elapsed())));
         return false;
     }
     m_building = row;

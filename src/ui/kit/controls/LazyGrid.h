@@ -57,7 +57,7 @@ public:
     int tileCount() const { return int(m_live.size()); }
     // Every tile the factory made, shown or waiting for reuse.
     int tilesMade() const { return m_made; }
-    // Rows in range wait for a later turn of the event loop (the turn's build budget ran out).
+    // Rows in range wait for a later frame (this frame's build budget ran out).
     bool building() const;
     // Where the item sits in the grid's coordinates.
     QRect itemRect(int index);
@@ -142,12 +142,15 @@ private:
 
     QString m_announced;
     bool m_placing = false;
-    static constexpr int buildBudgetMs = 6;
-    QTimer *m_followUp; // builds the rows that are still missing
+    // Building and showing new tiles takes at most about this much of each frame, so the view
+    // keeps its pace while a screen of tiles is built.
+    static constexpr int buildBudgetMs = 2;
+    static constexpr int frameMs = 16;
+    QTimer *m_followUp; // builds the rows that are still missing, from the next frame on
     int m_askedHeight = -1;                // the laid-out height last asked of the parent
     mutable QHash<int, int> m_heightFloor; // columns -> least height answered in this turn
     QTimer *m_floorTurn;                   // ends the turn's floors
-    QElapsedTimer m_turn; // since this turn's first placing
+    QElapsedTimer m_turn; // since this turn's first placing; a turn lasts until the next frame
     int m_built = 0;      // rows built in this turn
     bool m_builtBeyond = false;
     int m_building = -1; // the row being built by this placing

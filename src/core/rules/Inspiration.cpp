@@ -111,20 +111,23 @@ JSON payload(const QString &mode, const JSON &input, const QString &conversation
 
 QStringList artifactRecordIDs(const JSON &run)
 {
-    QStringList collected = run.obj(u"finalOutput").strings(u"recordIds");
-    for (const JSON &event : run.rows(u"events")) {
-        const JSON payload = event.obj(u"payload");
-        collected.append(payload.text(u"recordId"));
-        collected.append(payload.strings(u"recordIds"));
-    }
+    const QList<JSON> events = run.rows(u"events");
     QStringList result;
     QSet<QString> seen;
-    seen.reserve(collected.size());
-    for (const QString &id : std::as_const(collected)) {
-        if (!id.isEmpty() && !seen.contains(id)) {
-            seen.insert(id);
+    seen.reserve(2 * events.size() + 8);
+    // First come, first listed: the set's size tells a new id from one seen, in one lookup.
+    const auto add = [&result, &seen](const QString &id) {
+        const qsizetype before = seen.size();
+        if (!id.isEmpty() && (seen.insert(id), seen.size() != before))
             result.append(id);
-        }
+    };
+    for (const QString &id : run.obj(u"finalOutput").strings(u"recordIds"))
+        add(id);
+    for (const JSON &event : events) {
+        const JSON payload = event.obj(u"payload");
+        add(payload.text(u"recordId"));
+        for (const QString &id : payload.strings(u"recordIds"))
+            add(id);
     }
     return result;
 }

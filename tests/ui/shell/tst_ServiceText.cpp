@@ -184,6 +184,38 @@ private slots:
                 QVERIFY(tip->textFormat() != Qt::PlainText); // the escaped text is drawn, not shown as entities
         QToolTip::hideText();
     }
+
+    // However the tooltip was set before, the plain one shows the text as typed.
+    void plainToolTipWhateverCameBefore_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<bool>("plainBefore");
+        QTest::newRow("nothing") << QString() << false;
+        QTest::newRow("plain, empty") << QString() << true;
+        QTest::newRow("plain, other text") << QStringLiteral("旧的") << true;
+        QTest::newRow("raw, the same text") << hostile << false;
+    }
+
+    void plainToolTipWhateverCameBefore()
+    {
+        QFETCH(QString, before);
+        QFETCH(bool, plainBefore);
+        QWidget window;
+        auto *widget = new QWidget(&window);
+        widget->resize(40, 20);
+        if (plainBefore)
+            PlainText::setToolTip(widget, before);
+        else if (!before.isEmpty())
+            widget->setToolTip(before);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        PlainText::setToolTip(widget, hostile);
+        QHelpEvent help(QEvent::ToolTip, QPoint(2, 2), widget->mapToGlobal(QPoint(2, 2)));
+        QApplication::sendEvent(widget, &help);
+        QVERIFY(QToolTip::isVisible());
+        QCOMPARE(QTextDocumentFragment::fromHtml(QToolTip::text()).toPlainText(), hostile);
+        QToolTip::hideText();
+    }
 };
 
 MIRAVEL_TEST_MAIN(TestServiceText, QApplication)

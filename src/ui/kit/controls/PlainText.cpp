@@ -57,8 +57,10 @@ namespace PlainText {
 
 void setToolTip(QWidget *widget, const QString &text)
 {
-    widget->setToolTip(text);
-    if (!widget->findChild<QObject *>(QLatin1String(filterName), Qt::FindDirectChildrenOnly)) {
+    // Labels set theirs at every resize: the same text is not set again, and no text needs no filter.
+    if (text != widget->toolTip())
+        widget->setToolTip(text);
+    if (!text.isEmpty() && !widget->findChild<QObject *>(QLatin1String(filterName), Qt::FindDirectChildrenOnly)) {
         auto *filter = new PlainToolTipFilter(widget);
         filter->setObjectName(QLatin1String(filterName));
         widget->installEventFilter(filter);

@@ -137,6 +137,7 @@ void LazyGridTest::columnsAtBoundaryWidths()
     grid->resize(width, 400);
     grid->show();
     QVERIFY(QTest::qWaitForWindowExposed(grid.get()));
+    QTRY_VERIFY(!grid->building()); // rows after the first come in later frames
     // The tiles of the first row: equal shares of the width with the gap between them.
     const int share = (width - 12 * (columns - 1)) / columns;
     QSet<int> lefts;
@@ -159,6 +160,7 @@ void LazyGridTest::rowsAsTallAsTheirTallestTile()
     grid->resize(444, 400);
     grid->show();
     QVERIFY(QTest::qWaitForWindowExposed(grid.get()));
+    QTRY_VERIFY(!grid->building());
     // Shorter tiles sit at the top of their row; the next row starts below the tallest.
     QCOMPARE(grid->tileAt(0)->geometry(), QRect(0, 8, 140, 50));
     QCOMPARE(grid->tileAt(1)->geometry(), QRect(152, 8, 140, 90));
@@ -325,6 +327,7 @@ void LazyGridTest::repeatedKeyShowsOnce()
     grid->resize(444, 400);
     grid->show();
     QVERIFY(QTest::qWaitForWindowExposed(grid.get()));
+    QTRY_VERIFY(!grid->building());
     QCOMPARE(labelText(grid->tileAt(0)), QStringLiteral("a"));
     QCOMPARE(grid->tileCount(), 4);
 }

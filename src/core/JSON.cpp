@@ -158,6 +158,7 @@ QList<JSON> JSON::rows(QStringView key) const
     QList<JSON> result;
     if (!member || !member->second.isArray())
         return result;
+    result.reserve(member->second.arrayValue().size());
     for (const JSON &element : member->second.arrayValue()) {
         if (element.isObject())
             result.append(element);

@@ -298,7 +298,11 @@ private:
     QMap<QString, JSON> restoredReceipts() const;
     static QString scope(const Route &route, const QString &team);
     void saveReceipt(const QString &key, JSON receipt);
-    std::optional<QString> materialReceiptKey(const QString &materialID, const Route &route) const;
+    // Where a project's material generations are kept, whichever episode's library sent them.
+    QString materialScope(const Route &route) const;
+    // The newest generation receipt of the material below that scope, with its key.
+    std::optional<JSON::Member> materialReceipt(const QString &materialID, QStringView scope) const;
+    JSON materialTaskIn(const JSON &material, QStringView scope) const;
 
     // page loading, production actions and status polling
     // Their tests prepare receipts directly.

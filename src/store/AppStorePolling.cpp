@@ -53,12 +53,15 @@ bool AppStore::needsPolling(const Route &route, const JSON &data) const
         return analysisNeedsRefresh(data);
     case Screen::episode:
         return storyboardExtractionNeedsRefresh(route) || anyVideoRunning(data);
-    case Screen::materials:
-        for (const JSON &row : data.rows(u"list")) {
-            if (isRunningTask(materialTask(row, route).text(u"status")))
+    case Screen::materials: {
+        const QString materials = materialScope(route);
+        const JSON list = data[u"list"];
+        for (const JSON &row : list.arrayValue()) {
+            if (row.isObject() && isRunningTask(materialTaskIn(row, materials).text(u"status")))
                 return true;
         }
         return false;
+    }
     case Screen::material:
     case Screen::storyboard:
         return generationInProgress(data) || isRunningTask(current);
@@ -149,14 +152,17 @@ QCoro::Task<JSON> AppStore::refreshStoryboard(QString team, Route route, JSON da
 void AppStore::reconcileTasks(const Route &route, const JSON &data)
 {
     if (route.screen == Screen::materials) {
-        for (const JSON &row : data.rows(u"list")) {
-            const std::optional<QString> key = materialReceiptKey(row.id(), route);
-            if (!key)
+        const QString materials = materialScope(route);
+        const JSON list = data[u"list"];
+        for (const JSON &row : list.arrayValue()) {
+            if (!row.isObject())
                 continue;
-            const JSON stored = m_receipts.value(*key);
-            const JSON task = materialProductionTask(row, settledGeneration(stored, row));
-            if (task != stored)
-                saveReceipt(*key, task);
+            const std::optional<JSON::Member> stored = materialReceipt(row.id(), materials);
+            if (!stored)
+                continue;
+            const JSON task = materialProductionTask(row, settledGeneration(stored->second, row));
+            if (task != stored->second)
+                saveReceipt(stored->first, task);
         }
         return;
     }

@@ -63,17 +63,25 @@ std::optional<JSON> AppStore::currentTask(const Route &route, const JSON &data) 
 }
 
 // A material's generation is found from the library of any episode of its project.
-std::optional<QString> AppStore::materialReceiptKey(const QString &materialID, const Route &route) const
+QString AppStore::materialScope(const Route &route) const
 {
-    const QString prefix = receiptPrefix + teamID() + u':' + route.project + u':';
-    return m_receipts.newestMaterialGeneration(prefix, materialID);
+    return receiptPrefix + teamID() + u':' + route.project + u':';
+}
+
+std::optional<JSON::Member> AppStore::materialReceipt(const QString &materialID, QStringView scope) const
+{
+    return m_receipts.newestMaterialGeneration(scope, materialID);
 }
 
 JSON AppStore::materialTask(const JSON &material, const Route &route) const
 {
-    const std::optional<QString> key = materialReceiptKey(material.id(), route);
-    const std::optional<JSON> receipt = key ? std::optional<JSON>(m_receipts.value(*key)) : std::nullopt;
-    return materialProductionTask(material, receipt);
+    return materialTaskIn(material, materialScope(route));
+}
+
+JSON AppStore::materialTaskIn(const JSON &material, QStringView scope) const
+{
+    const std::optional<JSON::Member> receipt = materialReceipt(material.id(), scope);
+    return materialProductionTask(material, receipt ? std::optional<JSON>(receipt->second) : std::nullopt);
 }
 
 bool AppStore::storyboardExtractionNeedsRefresh(const Route &route) const

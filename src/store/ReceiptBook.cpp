@@ -37,12 +37,18 @@ std::optional<QString> ReceiptBook::generationTail(const QString &key)
     return tailOf(key.chopped(generationSuffix.size()));
 }
 
+QList<JSON::Member>::iterator ReceiptBook::generationEntry(QList<JSON::Member> &entries, const QString &key)
+{
+    return std::lower_bound(entries.begin(), entries.end(), key,
+                            [](const JSON::Member &entry, const QString &wanted) { return entry.first < wanted; });
+}
+
 void ReceiptBook::index(const QString &key, const JSON &receipt)
 {
     m_byTime.insert({submittedAt(receipt), key});
     if (const std::optional<QString> tail = generationTail(key)) {
-        QStringList &keys = m_generations[*tail];
-        keys.insert(std::lower_bound(keys.begin(), keys.end(), key) - keys.begin(), key);
+        QList<JSON::Member> &entries = m_generations[*tail];
+        entries.insert(generationEntry(entries, key) - entries.begin(), {key, receipt});
     }
 }
 
@@ -59,6 +65,10 @@ bool ReceiptBook::put(const QString &key, JSON receipt)
             return false;
         unindex(key, *existing);
         m_byTime.insert({submittedAt(receipt), key});
+        if (const std::optional<QString> tail = generationTail(key)) {
+            QList<JSON::Member> &entries = m_generations[*tail];
+            generationEntry(entries, key)->second = receipt;
+        }
     } else {
         index(key, receipt);
     }
@@ -81,24 +91,29 @@ std::optional<QString> ReceiptBook::newestWithPrefix(const QString &prefix) cons
     return best;
 }
 
-std::optional<QString> ReceiptBook::newestMaterialGeneration(const QString &prefix, const QString &materialID) const
+std::optional<JSON::Member> ReceiptBook::newestMaterialGeneration(QStringView prefix, const QString &materialID) const
 {
-    const QString suffix = u':' + materialID + generationSuffix;
-    const auto keys = m_generations.constFind(tailOf(materialID));
-    if (keys == m_generations.cend())
+    const auto entries = m_generations.constFind(tailOf(materialID));
+    if (entries == m_generations.cend())
         return std::nullopt;
-    std::optional<QString> best;
+    // Every key indexed ends with the generation suffix; before it come ":" and the id.
+    const qsizetype tail = 1 + materialID.size() + generationSuffix.size();
+    const JSON::Member *best = nullptr;
     double bestTime = 0;
-    for (const QString &key : *keys) {
-        if (key.size() < prefix.size() + suffix.size() || !key.startsWith(prefix) || !key.endsWith(suffix))
+    for (const JSON::Member &entry : *entries) {
+        const QStringView key(entry.first);
+        if (key.size() < prefix.size() + tail || !key.startsWith(prefix))
             continue;
-        const double time = submittedAt(m_receipts.value(key));
+        const QStringView named = key.sliced(key.size() - tail, tail - generationSuffix.size());
+        if (named.front() != u':' || named.sliced(1) != materialID)
+            continue;
+        const double time = submittedAt(entry.second);
         if (!best || time > bestTime) {
-            best = key;
+            best = &entry;
             bestTime = time;
         }
     }
-    return best;
+    return best ? std::optional<JSON::Member>(*best) : std::nullopt;
 }
 
 QList<JSON::Member> ReceiptBook::newest(qsizetype count) const

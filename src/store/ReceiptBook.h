@@ -29,9 +29,9 @@ public:
     // The key of the newest receipt whose key begins with the prefix; the first in key order wins
     // a tie.
     std::optional<QString> newestWithPrefix(const QString &prefix) const;
-    // The key of the newest receipt of the material's generation below the prefix, whatever lies
+    // The key and receipt of the newest generation of the material below the prefix, whatever lies
     // between the prefix and ":<material id>:" + the generation path.
-    std::optional<QString> newestMaterialGeneration(const QString &prefix, const QString &materialID) const;
+    std::optional<JSON::Member> newestMaterialGeneration(QStringView prefix, const QString &materialID) const;
     // The newest receipts, at most `count`, newest first; equal times in key order.
     QList<JSON::Member> newest(qsizetype count) const;
 
@@ -49,8 +49,11 @@ private:
     void index(const QString &key, const JSON &receipt);
     void unindex(const QString &key, const JSON &receipt);
     static std::optional<QString> generationTail(const QString &key);
+    static QList<JSON::Member>::iterator generationEntry(QList<JSON::Member> &entries, const QString &key);
 
     QMap<QString, JSON> m_receipts;
     std::set<std::pair<double, QString>, Newer> m_byTime;
-    QHash<QString, QStringList> m_generations; // last ':' part of the material id -> keys, sorted
+    // Last ':' part of the material id -> its generation receipts, sorted by key. The receipts
+    // are kept beside their keys, so a library's poll reads no map per material.
+    QHash<QString, QList<JSON::Member>> m_generations;
 };

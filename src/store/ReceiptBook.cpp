@@ -9,10 +9,10 @@ const QString generationSuffix = QStringLiteral(":workspace/materials/generate")
 
 // The part of a material id after its last ':', the whole id without one. A key that ends with
 // ":" + id + the generation path has the same part right before that path.
-QString tailOf(const QString &materialID)
+QStringView tailOf(QStringView materialID)
 {
     const qsizetype colon = materialID.lastIndexOf(u':');
-    return colon < 0 ? materialID : materialID.mid(colon + 1);
+    return colon < 0 ? materialID : materialID.sliced(colon + 1);
 }
 
 } // namespace
@@ -30,11 +30,16 @@ double ReceiptBook::submittedAt(const JSON &receipt)
     return std::isnan(time) ? 0 : time;
 }
 
-std::optional<QString> ReceiptBook::generationTail(const QString &key)
+size_t ReceiptBook::bucketOf(QStringView materialID)
+{
+    return qHash(tailOf(materialID), 0);
+}
+
+std::optional<size_t> ReceiptBook::generationBucket(const QString &key)
 {
     if (!key.endsWith(generationSuffix))
         return std::nullopt;
-    return tailOf(key.chopped(generationSuffix.size()));
+    return bucketOf(QStringView(key).chopped(generationSuffix.size()));
 }
 
 QList<JSON::Member>::iterator ReceiptBook::generationEntry(QList<JSON::Member> &entries, const QString &key)
@@ -46,8 +51,8 @@ QList<JSON::Member>::iterator ReceiptBook::generationEntry(QList<JSON::Member> &
 void ReceiptBook::index(const QString &key, const JSON &receipt)
 {
     m_byTime.insert({submittedAt(receipt), key});
-    if (const std::optional<QString> tail = generationTail(key)) {
-        QList<JSON::Member> &entries = m_generations[*tail];
+    if (const std::optional<size_t> bucket = generationBucket(key)) {
+        QList<JSON::Member> &entries = m_generations[*bucket];
         entries.insert(generationEntry(entries, key) - entries.begin(), {key, receipt});
     }
 }
@@ -65,14 +70,15 @@ bool ReceiptBook::put(const QString &key, JSON receipt)
             return false;
         unindex(key, *existing);
         m_byTime.insert({submittedAt(receipt), key});
-        if (const std::optional<QString> tail = generationTail(key)) {
-            QList<JSON::Member> &entries = m_generations[*tail];
+        if (const std::optional<size_t> bucket = generationBucket(key)) {
+            QList<JSON::Member> &entries = m_generations[*bucket];
             generationEntry(entries, key)->second = receipt;
         }
     } else {
         index(key, receipt);
     }
     m_receipts.insert(key, std::move(receipt));
+    ++m_revision;
     return true;
 }
 
@@ -91,21 +97,25 @@ std::optional<QString> ReceiptBook::newestWithPrefix(const QString &prefix) cons
     return best;
 }
 
+bool ReceiptBook::isMaterialGeneration(QStringView key, QStringView prefix, QStringView materialID)
+{
+    // ":" + the id + the generation suffix end the key, after the prefix.
+    const qsizetype tail = 1 + materialID.size() + generationSuffix.size();
+    if (key.size() < prefix.size() + tail || !key.startsWith(prefix) || !key.endsWith(generationSuffix))
+        return false;
+    const QStringView named = key.sliced(key.size() - tail, tail - generationSuffix.size());
+    return named.front() == u':' && named.sliced(1) == materialID;
+}
+
 std::optional<JSON::Member> ReceiptBook::newestMaterialGeneration(QStringView prefix, const QString &materialID) const
 {
-    const auto entries = m_generations.constFind(tailOf(materialID));
+    const auto entries = m_generations.constFind(bucketOf(materialID));
     if (entries == m_generations.cend())
         return std::nullopt;
-    // Every key indexed ends with the generation suffix; before it come ":" and the id.
-    const qsizetype tail = 1 + materialID.size() + generationSuffix.size();
     const JSON::Member *best = nullptr;
     double bestTime = 0;
     for (const JSON::Member &entry : *entries) {
-        const QStringView key(entry.first);
-        if (key.size() < prefix.size() + tail || !key.startsWith(prefix))
-            continue;
-        const QStringView named = key.sliced(key.size() - tail, tail - generationSuffix.size());
-        if (named.front() != u':' || named.sliced(1) != materialID)
+        if (!isMaterialGeneration(entry.first, prefix, materialID))
             continue;
         const double time = submittedAt(entry.second);
         if (!best || time > bestTime) {

@@ -41,9 +41,14 @@ bool KeyedRows::updateInPlace(const QList<JSON> &items)
             return false;
     }
     for (qsizetype index = 0; index < items.size(); ++index) {
+        const JSON &item = items.at(index);
         Row &row = m_rows[index];
-        updateRow(row.widget, items.at(index), &row.item);
-        row.item = items.at(index);
+        // An equal item is kept as it is: a copy would touch every item's shared data.
+        const bool same = item == row.item;
+        if (m_update && (!same || m_updates == Updates::everyRow))
+            m_update(row.widget, item);
+        if (!same)
+            row.item = item;
     }
     return true;
 }

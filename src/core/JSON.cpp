@@ -31,6 +31,8 @@ const QList<JSON> &emptyElements()
     return empty;
 }
 
+constexpr size_t smallObject = 8;
+
 bool keyLess(const JSON::Member &member, QStringView key)
 {
     return QStringView(member.first).compare(key) < 0;
@@ -108,6 +110,15 @@ const JSON::Member *JSON::find(QStringView key) const
     if (m_kind != Kind::object)
         return nullptr;
     const Members &members = m_container->members;
+    // Most objects hold a handful of keys: lengths compared first read the text of the keys that
+    // can match, where a binary search reads the text of several that cannot.
+    if (members.size() <= smallObject) {
+        for (const Member &member : members) {
+            if (member.first.size() == key.size() && QStringView(member.first) == key)
+                return &member;
+        }
+        return nullptr;
+    }
     const auto it = std::lower_bound(members.begin(), members.end(), key, keyLess);
     if (it == members.end() || it->first != key)
         return nullptr;
@@ -158,6 +169,7 @@ QList<JSON> JSON::rows(QStringView key) const
     QList<JSON> result;
     if (!member || !member->second.isArray())
         return result;
+    result.reserve(member->second.arrayValue().size());
     for (const JSON &element : member->second.arrayValue()) {
         if (element.isObject())
             result.append(element);

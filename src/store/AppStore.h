@@ -298,7 +298,35 @@ private:
     QMap<QString, JSON> restoredReceipts() const;
     static QString scope(const Route &route, const QString &team);
     void saveReceipt(const QString &key, JSON receipt);
-    std::optional<QString> materialReceiptKey(const QString &materialID, const Route &route) const;
+    // Where a project's material generations are kept, whichever episode's library sent them.
+    QString materialScope(const Route &route) const;
+    // The newest generation receipt of the material below that scope, with its key.
+    std::optional<JSON::Member> materialReceipt(const QString &materialID, QStringView scope) const;
+    // What a poll of a library page reads twice, to reconcile the receipts and to decide on
+    // polling on: the materialReceipt() of each element of the page's list (none for one that is
+    // not an object) and, once a walk learned it, whether any material's task runs. Kept while
+    // the list, the scope and the receipts stay the same.
+    struct FoundReceipt {
+        QString id;
+        size_t bucket = 0; // ReceiptBook::bucketOf(id)
+        std::optional<JSON::Member> receipt;
+        bool quiet = false; // a walk found nothing to store for the row, and its task does not run
+    };
+    struct MaterialReceipts {
+        JSON list;
+        QString scope;
+        quint64 revision = 0;
+        QList<FoundReceipt> found; // one per element of the list
+        std::optional<bool> running;
+        bool reconciled = false; // a walk found nothing to store: another one finds nothing either
+    };
+    // Rows equal to the kept list's at the same place keep what was found for them.
+    MaterialReceipts &materialReceipts(const JSON &list, const QString &scope) const;
+    FoundReceipt foundReceipt(const JSON &row, const QString &scope) const;
+    // After the walk's own saves, the rows that could read a saved receipt look again.
+    void refreshMaterialReceipts(const QStringList &saved, quint64 revision);
+    bool anyMaterialRunning(const Route &route, const JSON &list) const;
+    void reconcileMaterials(const Route &route, const JSON &list);
 
     // page loading, production actions and status polling
     // Their tests prepare receipts directly.
@@ -367,6 +395,7 @@ private:
     std::optional<QString> m_notice;
     qint64 m_smsDeadline = distantPast;
     ReceiptBook m_receipts;
+    mutable std::optional<MaterialReceipts> m_materialReceipts; // the last library page's, see materialReceipts()
     bool m_bootstrapping = false;
     AppTab m_selectedTab = AppTab::inspiration;
     QList<Route> m_projectPath;

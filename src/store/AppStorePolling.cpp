@@ -8,6 +8,8 @@
 #include "core/Errors.h"
 #include "core/rules/Tasks.h"
 
+#include <algorithm>
+
 namespace {
 
 bool isRunningVideo(const QString &status)
@@ -41,6 +43,12 @@ JSON objectOrEmpty(const JSON &data)
     return data.isObject() ? data : JSON::object();
 }
 
+bool isRunningMaterial(const JSON &material, const std::optional<JSON::Member> &receipt)
+{
+    const std::optional<JSON> stored = receipt ? std::optional<JSON>(receipt->second) : std::nullopt;
+    return isRunningTask(materialProductionTask(material, stored).text(u"status"));
+}
+
 } // namespace
 
 bool AppStore::needsPolling(const Route &route, const JSON &data) const
@@ -54,11 +62,7 @@ bool AppStore::needsPolling(const Route &route, const JSON &data) const
     case Screen::episode:
         return storyboardExtractionNeedsRefresh(route) || anyVideoRunning(data);
     case Screen::materials:
-        for (const JSON &row : data.rows(u"list")) {
-            if (isRunningTask(materialTask(row, route).text(u"status")))
-                return true;
-        }
-        return false;
+        return anyMaterialRunning(route, data[u"list"]);
     case Screen::material:
     case Screen::storyboard:
         return generationInProgress(data) || isRunningTask(current);
@@ -149,15 +153,7 @@ QCoro::Task<JSON> AppStore::refreshStoryboard(QString team, Route route, JSON da
 void AppStore::reconcileTasks(const Route &route, const JSON &data)
 {
     if (route.screen == Screen::materials) {
-        for (const JSON &row : data.rows(u"list")) {
-            const std::optional<QString> key = materialReceiptKey(row.id(), route);
-            if (!key)
-                continue;
-            const JSON stored = m_receipts.value(*key);
-            const JSON task = materialProductionTask(row, settledGeneration(stored, row));
-            if (task != stored)
-                saveReceipt(*key, task);
-        }
+        reconcileMaterials(route, data[u"list"]);
         return;
     }
 
@@ -190,4 +186,84 @@ void AppStore::reconcileTasks(const Route &route, const JSON &data)
                 saveReceipt(key, settled);
         }
     }
+}
+
+bool AppStore::anyMaterialRunning(const Route &route, const JSON &list) const
+{
+    MaterialReceipts &walk = materialReceipts(list, materialScope(route));
+    if (!walk.running) {
+        const QList<JSON> &rows = list.arrayValue();
+        walk.running = false;
+        for (qsizetype index = 0; index < rows.size() && !*walk.running; ++index) {
+            const FoundReceipt &found = walk.found.at(index);
+            walk.running = rows.at(index).isObject() && !found.quiet && isRunningMaterial(rows.at(index), found.receipt);
+        }
+    }
+    return *walk.running;
+}
+
+// What was found before the walk holds for a row until a receipt it could read is saved; a save
+// from elsewhere (a receiver of receiptsChanged) sends the rest of the walk to the book. A row
+// found quiet with the same receipt is passed over. A walk that stores nothing also learns
+// whether the page polls on, from the tasks it worked out.
+void AppStore::reconcileMaterials(const Route &route, const JSON &list)
+{
+    const QString materials = materialScope(route);
+    MaterialReceipts &walk = materialReceipts(list, materials);
+    if (walk.reconciled)
+        return;
+    QList<FoundReceipt> found = walk.found;
+    const quint64 start = m_receipts.revision();
+    quint64 revision = start;
+    bool live = false;
+    bool running = false;
+    QStringList saved;
+    QList<size_t> savedBuckets;
+    QList<qsizetype> quiet;
+    const QList<JSON> &rows = list.arrayValue();
+    for (qsizetype index = 0; index < rows.size(); ++index) {
+        const JSON &row = rows.at(index);
+        if (!row.isObject())
+            continue;
+        const FoundReceipt &before = found.at(index);
+        const bool touched =
+            live || (savedBuckets.contains(before.bucket) && std::any_of(saved.cbegin(), saved.cend(), [&](const QString &key) {
+                         return ReceiptBook::isMaterialGeneration(key, materials, before.id);
+                     }));
+        if (before.quiet && !touched)
+            continue;
+        const std::optional<JSON::Member> stored = touched ? materialReceipt(before.id, materials) : before.receipt;
+        bool rowRunning = false;
+        if (!stored) {
+            rowRunning = isRunningMaterial(row, stored);
+        } else {
+            const JSON settled = settledGeneration(stored->second, row);
+            const JSON task = materialProductionTask(row, settled);
+            if (task != stored->second) {
+                saveReceipt(stored->first, task);
+                saved.append(stored->first);
+                savedBuckets.append(before.bucket);
+                live = live || m_receipts.revision() != ++revision;
+                continue;
+            }
+            rowRunning = settled == stored->second ? isRunningTask(task.text(u"status")) : isRunningMaterial(row, stored);
+        }
+        running = running || rowRunning;
+        if (!rowRunning)
+            quiet.append(index);
+    }
+    found.clear(); // the kept list is changed in place, not copied
+    // Kept only while the book changed by this walk's saves alone; the rows that could read what
+    // was saved look again.
+    if (live || !m_materialReceipts || m_materialReceipts->revision != start || m_materialReceipts->scope != materials
+        || m_materialReceipts->list != list)
+        return;
+    for (const qsizetype index : std::as_const(quiet))
+        m_materialReceipts->found[index].quiet = true;
+    if (!saved.isEmpty()) {
+        refreshMaterialReceipts(saved, m_receipts.revision());
+        return;
+    }
+    m_materialReceipts->running = running;
+    m_materialReceipts->reconciled = true;
 }

@@ -63,17 +63,74 @@ std::optional<JSON> AppStore::currentTask(const Route &route, const JSON &data) 
 }
 
 // A material's generation is found from the library of any episode of its project.
-std::optional<QString> AppStore::materialReceiptKey(const QString &materialID, const Route &route) const
+QString AppStore::materialScope(const Route &route) const
 {
-    const QString prefix = receiptPrefix + teamID() + u':' + route.project + u':';
-    return m_receipts.newestMaterialGeneration(prefix, materialID);
+    return receiptPrefix + teamID() + u':' + route.project + u':';
+}
+
+std::optional<JSON::Member> AppStore::materialReceipt(const QString &materialID, QStringView scope) const
+{
+    return m_receipts.newestMaterialGeneration(scope, materialID);
 }
 
 JSON AppStore::materialTask(const JSON &material, const Route &route) const
 {
-    const std::optional<QString> key = materialReceiptKey(material.id(), route);
-    const std::optional<JSON> receipt = key ? std::optional<JSON>(m_receipts.value(*key)) : std::nullopt;
-    return materialProductionTask(material, receipt);
+    const std::optional<JSON::Member> receipt = materialReceipt(material.id(), materialScope(route));
+    return materialProductionTask(material, receipt ? std::optional<JSON>(receipt->second) : std::nullopt);
+}
+
+AppStore::FoundReceipt AppStore::foundReceipt(const JSON &row, const QString &scope) const
+{
+    if (!row.isObject())
+        return {};
+    QString id = row.id();
+    const size_t bucket = ReceiptBook::bucketOf(id);
+    std::optional<JSON::Member> receipt = materialReceipt(id, scope);
+    return {std::move(id), bucket, std::move(receipt)};
+}
+
+AppStore::MaterialReceipts &AppStore::materialReceipts(const JSON &list, const QString &scope) const
+{
+    const quint64 revision = m_receipts.revision();
+    const QList<JSON> &rows = list.arrayValue();
+    if (!m_materialReceipts || m_materialReceipts->revision != revision || m_materialReceipts->scope != scope) {
+        QList<FoundReceipt> found;
+        found.reserve(rows.size());
+        for (const JSON &row : rows)
+            found.append(foundReceipt(row, scope));
+        m_materialReceipts = MaterialReceipts{list, scope, revision, std::move(found), std::nullopt, false};
+        return *m_materialReceipts;
+    }
+    MaterialReceipts &kept = *m_materialReceipts;
+    if (kept.list == list)
+        return kept;
+    const JSON before = kept.list;
+    const QList<JSON> &keptRows = before.arrayValue();
+    kept.found.resize(rows.size());
+    for (qsizetype index = 0; index < rows.size(); ++index) {
+        if (index >= keptRows.size() || keptRows.at(index) != rows.at(index))
+            kept.found[index] = foundReceipt(rows.at(index), scope);
+    }
+    kept.list = list;
+    kept.running.reset();
+    kept.reconciled = false;
+    return kept;
+}
+
+void AppStore::refreshMaterialReceipts(const QStringList &saved, quint64 revision)
+{
+    QList<size_t> buckets;
+    for (const QString &key : saved)
+        buckets.append(ReceiptBook::generationBucket(key).value_or(0));
+    MaterialReceipts &walk = *m_materialReceipts;
+    for (FoundReceipt &found : walk.found) {
+        if (buckets.contains(found.bucket)) {
+            found.receipt = materialReceipt(found.id, walk.scope);
+            found.quiet = false;
+        }
+    }
+    walk.revision = revision;
+    walk.running.reset();
 }
 
 bool AppStore::storyboardExtractionNeedsRefresh(const Route &route) const

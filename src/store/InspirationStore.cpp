@@ -110,7 +110,7 @@ void InspirationStore::bind(QString teamID)
 
     assign(m_teamID, teamID, &InspirationStore::teamIDChanged);
     assign(m_conversationID, QString(), &InspirationStore::conversationIDChanged);
-    assign(m_turns, QList<JSON>(), &InspirationStore::turnsChanged);
+    assignTurns(QList<JSON>());
     assign(m_conversations, QList<JSON>(), &InspirationStore::conversationsChanged);
     assign(m_models, JSON::object(), &InspirationStore::modelsChanged);
     assign(m_skills, QList<JSON>(), &InspirationStore::skillsChanged);
@@ -245,7 +245,7 @@ void InspirationStore::open(QString conversationID)
         return;
     ++m_serial;
     assign(m_conversationID, conversationID, &InspirationStore::conversationIDChanged);
-    assign(m_turns, QList<JSON>(), &InspirationStore::turnsChanged);
+    assignTurns(QList<JSON>());
     assign(m_nextCursor, QString(), &InspirationStore::nextCursorChanged);
     m_cursorInitialized = false;
     assign(m_error, std::optional<QString>(), &InspirationStore::errorChanged);

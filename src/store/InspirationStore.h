@@ -160,6 +160,8 @@ private:
             m_pending.append(signal);
     }
     void publish();
+    // Sets the turns (see assign) and what is read from them on every rendering.
+    void assignTurns(QList<JSON> turns);
 
     // What a late answer of work started now must still match.
     Staleness staleness() const;
@@ -204,6 +206,7 @@ private:
     QList<JSON> m_conversations;
     bool m_hasMoreConversations = false;
     QList<JSON> m_turns;
+    std::optional<JSON> m_activeAgent; // follows m_turns
     QString m_nextCursor;
     JSON m_models = JSON::object();
     QList<JSON> m_skills;

@@ -107,7 +107,7 @@ QCoro::Task<void> InspirationStore::runSubmit(QString team, QString mode, JSON b
         conversation = sentConversation;
     assign(m_conversationID, conversation, &InspirationStore::conversationIDChanged);
     assign(m_uncertain, false, &InspirationStore::uncertainChanged);
-    assign(m_turns, m_turns + QList<JSON>{localTurn(mode, body, answer)}, &InspirationStore::turnsChanged);
+    assignTurns(m_turns + QList<JSON>{localTurn(mode, body, answer)});
     publish();
     if (!self)
         co_return;
@@ -186,7 +186,7 @@ QCoro::Task<void> InspirationStore::runAgentAction(QString team, JSON run, QStri
         co_return;
 
     if (!failed) {
-        assign(m_turns, Inspiration::turnsAfterAction(m_turns, run, action), &InspirationStore::turnsChanged);
+        assignTurns(Inspiration::turnsAfterAction(m_turns, run, action));
         publish();
         if (!self)
             co_return;

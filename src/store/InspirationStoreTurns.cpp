@@ -46,11 +46,21 @@ bool InspirationStore::active() const
 
 std::optional<JSON> InspirationStore::activeAgent() const
 {
-    for (auto turn = m_turns.crbegin(); turn != m_turns.crend(); ++turn) {
-        if (isAgent(*turn) && Inspiration::isActive(turn->obj(u"run").text(u"status")))
-            return turn->obj(u"run");
+    return m_activeAgent;
+}
+
+// The composer asks for the running agent several times on every rendering and keystroke: it is
+// found once per change of the turns, not by a walk of a long conversation each time.
+void InspirationStore::assignTurns(QList<JSON> turns)
+{
+    m_activeAgent.reset();
+    for (auto turn = turns.crbegin(); turn != turns.crend(); ++turn) {
+        if (isAgent(*turn) && Inspiration::isActive(turn->obj(u"run").text(u"status"))) {
+            m_activeAgent = turn->obj(u"run");
+            break;
+        }
     }
-    return std::nullopt;
+    assign(m_turns, std::move(turns), &InspirationStore::turnsChanged);
 }
 
 QCoro::Task<void> InspirationStore::fetchTurns(QString team, QString id, Staleness stamp, bool older,
@@ -72,7 +82,7 @@ QCoro::Task<void> InspirationStore::fetchTurns(QString team, QString id, Stalene
         co_return;
 
     assign(m_error, std::optional<QString>(), &InspirationStore::errorChanged);
-    assign(m_turns, Inspiration::mergeTurns(m_turns, rows), &InspirationStore::turnsChanged);
+    assignTurns(Inspiration::mergeTurns(m_turns, rows));
     if (const std::optional<QString> cursor = Inspiration::cursorAfterPage(page, older, m_cursorInitialized)) {
         assign(m_nextCursor, *cursor, &InspirationStore::nextCursorChanged);
         m_cursorInitialized = true;

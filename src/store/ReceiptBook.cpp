@@ -9,10 +9,10 @@ const QString generationSuffix = QStringLiteral(":workspace/materials/generate")
 
 // The part of a material id after its last ':', the whole id without one. A key that ends with
 // ":" + id + the generation path has the same part right before that path.
-QString tailOf(const QString &materialID)
+QStringView tailOf(QStringView materialID)
 {
     const qsizetype colon = materialID.lastIndexOf(u':');
-    return colon < 0 ? materialID : materialID.mid(colon + 1);
+    return colon < 0 ? materialID : materialID.sliced(colon + 1);
 }
 
 } // namespace
@@ -30,19 +30,30 @@ double ReceiptBook::submittedAt(const JSON &receipt)
     return std::isnan(time) ? 0 : time;
 }
 
-std::optional<QString> ReceiptBook::generationTail(const QString &key)
+size_t ReceiptBook::bucketOf(QStringView materialID)
+{
+    return qHash(tailOf(materialID), 0);
+}
+
+std::optional<size_t> ReceiptBook::generationBucket(const QString &key)
 {
     if (!key.endsWith(generationSuffix))
         return std::nullopt;
-    return tailOf(key.chopped(generationSuffix.size()));
+    return bucketOf(QStringView(key).chopped(generationSuffix.size()));
+}
+
+QList<JSON::Member>::iterator ReceiptBook::generationEntry(QList<JSON::Member> &entries, const QString &key)
+{
+    return std::lower_bound(entries.begin(), entries.end(), key,
+                            [](const JSON::Member &entry, const QString &wanted) { return entry.first < wanted; });
 }
 
 void ReceiptBook::index(const QString &key, const JSON &receipt)
 {
     m_byTime.insert({submittedAt(receipt), key});
-    if (const std::optional<QString> tail = generationTail(key)) {
-        QStringList &keys = m_generations[*tail];
-        keys.insert(std::lower_bound(keys.begin(), keys.end(), key) - keys.begin(), key);
+    if (const std::optional<size_t> bucket = generationBucket(key)) {
+        QList<JSON::Member> &entries = m_generations[*bucket];
+        entries.insert(generationEntry(entries, key) - entries.begin(), {key, receipt});
     }
 }
 
@@ -59,10 +70,15 @@ bool ReceiptBook::put(const QString &key, JSON receipt)
             return false;
         unindex(key, *existing);
         m_byTime.insert({submittedAt(receipt), key});
+        if (const std::optional<size_t> bucket = generationBucket(key)) {
+            QList<JSON::Member> &entries = m_generations[*bucket];
+            generationEntry(entries, key)->second = receipt;
+        }
     } else {
         index(key, receipt);
     }
     m_receipts.insert(key, std::move(receipt));
+    ++m_revision;
     return true;
 }
 
@@ -81,24 +97,33 @@ std::optional<QString> ReceiptBook::newestWithPrefix(const QString &prefix) cons
     return best;
 }
 
-std::optional<QString> ReceiptBook::newestMaterialGeneration(const QString &prefix, const QString &materialID) const
+bool ReceiptBook::isMaterialGeneration(QStringView key, QStringView prefix, QStringView materialID)
 {
-    const QString suffix = u':' + materialID + generationSuffix;
-    const auto keys = m_generations.constFind(tailOf(materialID));
-    if (keys == m_generations.cend())
+    // ":" + the id + the generation suffix end the key, after the prefix.
+    const qsizetype tail = 1 + materialID.size() + generationSuffix.size();
+    if (key.size() < prefix.size() + tail || !key.startsWith(prefix) || !key.endsWith(generationSuffix))
+        return false;
+    const QStringView named = key.sliced(key.size() - tail, tail - generationSuffix.size());
+    return named.front() == u':' && named.sliced(1) == materialID;
+}
+
+std::optional<JSON::Member> ReceiptBook::newestMaterialGeneration(QStringView prefix, const QString &materialID) const
+{
+    const auto entries = m_generations.constFind(bucketOf(materialID));
+    if (entries == m_generations.cend())
         return std::nullopt;
-    std::optional<QString> best;
+    const JSON::Member *best = nullptr;
     double bestTime = 0;
-    for (const QString &key : *keys) {
-        if (key.size() < prefix.size() + suffix.size() || !key.startsWith(prefix) || !key.endsWith(suffix))
+    for (const JSON::Member &entry : *entries) {
+        if (!isMaterialGeneration(entry.first, prefix, materialID))
             continue;
-        const double time = submittedAt(m_receipts.value(key));
+        const double time = submittedAt(entry.second);
         if (!best || time > bestTime) {
-            best = key;
+            best = &entry;
             bestTime = time;
         }
     }
-    return best;
+    return best ? std::optional<JSON::Member>(*best) : std::nullopt;
 }
 
 QList<JSON::Member> ReceiptBook::newest(qsizetype count) const

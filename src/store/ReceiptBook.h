@@ -25,13 +25,22 @@ public:
     JSON value(const QString &key) const { return m_receipts.value(key); }
     // Stores the receipt under the key, replacing any earlier one; false when it was already there.
     bool put(const QString &key, JSON receipt);
+    // Counts the changes put() made: what was read from the book holds while it stays the same.
+    quint64 revision() const { return m_revision; }
 
     // The key of the newest receipt whose key begins with the prefix; the first in key order wins
     // a tie.
     std::optional<QString> newestWithPrefix(const QString &prefix) const;
-    // The key of the newest receipt of the material's generation below the prefix, whatever lies
+    // The key and receipt of the newest generation of the material below the prefix, whatever lies
     // between the prefix and ":<material id>:" + the generation path.
-    std::optional<QString> newestMaterialGeneration(const QString &prefix, const QString &materialID) const;
+    std::optional<JSON::Member> newestMaterialGeneration(QStringView prefix, const QString &materialID) const;
+    // Whether newestMaterialGeneration(prefix, materialID) looks at the receipt of this key.
+    static bool isMaterialGeneration(QStringView key, QStringView prefix, QStringView materialID);
+    // Generations are indexed by a hash of the material id's last ':' part; the keys are checked
+    // in full, so ids that share a hash only share a list. A key the material reads is a
+    // generation key of the material's bucket.
+    static size_t bucketOf(QStringView materialID);
+    static std::optional<size_t> generationBucket(const QString &key);
     // The newest receipts, at most `count`, newest first; equal times in key order.
     QList<JSON::Member> newest(qsizetype count) const;
 
@@ -48,9 +57,13 @@ private:
     };
     void index(const QString &key, const JSON &receipt);
     void unindex(const QString &key, const JSON &receipt);
-    static std::optional<QString> generationTail(const QString &key);
+
+    static QList<JSON::Member>::iterator generationEntry(QList<JSON::Member> &entries, const QString &key);
 
     QMap<QString, JSON> m_receipts;
+    quint64 m_revision = 0;
     std::set<std::pair<double, QString>, Newer> m_byTime;
-    QHash<QString, QStringList> m_generations; // last ':' part of the material id -> keys, sorted
+    // bucketOf() the material id -> its generation receipts, sorted by key. The receipts are kept
+    // beside their keys, so a library's poll reads no map per material.
+    QHash<size_t, QList<JSON::Member>> m_generations;
 };

@@ -166,6 +166,78 @@ private slots:
         QCOMPARE(setup.store.needsPolling(route, data), expected);
     }
 
+    // A store that reconciled and polled a library page before answers the next poll as a store
+    // that never saw it: what it keeps between polls follows every change of page and receipts.
+    void libraryPollAnswersAsAFreshStore_data()
+    {
+        QTest::addColumn<JSON>("before"); // receipts by key at the first poll
+        QTest::addColumn<JSON>("first");  // the first page's list
+        QTest::addColumn<JSON>("saved");  // receipts saved between the polls
+        QTest::addColumn<JSON>("second"); // the second page's list; null: the first page itself
+
+        const JSON none;
+        const JSON nothing = JSON::object();
+        const JSON settled = JSON::object({{materialKey("m1"), receipt("completed")}, {materialKey("m2"), receipt("failed")}});
+        const JSON rows = JSON::array({material("m1"), material("m2", "completed"), material("m3"), "x"});
+        const JSON newer = JSON::object({{"submittedAt", 20}});
+        QTest::newRow("nothing changed") << settled << rows << nothing << none;
+        QTest::newRow("the same page read again") << settled << rows << nothing << JSON::parse(rows.serialized());
+        QTest::newRow("a receipt saved elsewhere")
+            << settled << rows << JSON::object({{materialKey("m1"), receipt("processing", newer)}}) << none;
+        QTest::newRow("a newer receipt through another episode")
+            << settled << rows << JSON::object({{materialKey("m3", "e3"), receipt("unknown", newer)}}) << none;
+        QTest::newRow("a row read again runs")
+            << settled << rows << nothing
+            << JSON::array({material("m1"), material("m2", "processing"), material("m3"), "x"});
+        QTest::newRow("older rows arrive on top")
+            << settled << rows << nothing
+            << JSON::array({material("m0", "processing"), material("m1"), material("m2", "completed"), material("m3"), "x"});
+        QTest::newRow("rows leave") << settled << rows << nothing << JSON::array({material("m2", "completed")});
+        QTest::newRow("a repeated material settles once")
+            << JSON::object({{materialKey("m1"), receipt("unknown")}})
+            << JSON::array({material("m1"), material("m2"), material("m1", "processing")})
+            << JSON::object({{materialKey("m1", "e4"), receipt("unknown", newer)}}) << none;
+        QTest::newRow("a repeated material polled again")
+            << JSON::object({{materialKey("m1"), receipt("pending", JSON::object({{"versionId", "v-m1"}}))}})
+            << JSON::array({material("m1"), material("m1", "completed")}) << nothing << none;
+        QTest::newRow("ids that end alike")
+            << JSON::object({{materialKey("m1"), receipt("completed")}, {materialKey("e9:m1", "e2"), receipt("completed")}})
+            << JSON::array({material("m1"), material("e9:m1"), material("x:m1")})
+            << JSON::object({{materialKey("m1"), receipt("unknown", newer)}})
+            << JSON::array({material("m1"), material("e9:m1", "processing"), material("x:m1")});
+    }
+
+    void libraryPollAnswersAsAFreshStore()
+    {
+        QFETCH(JSON, before);
+        QFETCH(JSON, first);
+        QFETCH(JSON, saved);
+        QFETCH(JSON, second);
+
+        Setup polled;
+        for (const auto &[key, value] : before.objectValue())
+            polled.save(key, value);
+        const JSON firstPage = JSON::object({{"list", first}});
+        polled.store.needsPolling(library, firstPage);
+        polled.store.reconcileTasks(library, firstPage);
+        polled.store.needsPolling(library, firstPage);
+        for (const auto &[key, value] : saved.objectValue())
+            polled.save(key, value);
+
+        Setup fresh;
+        const QMap<QString, JSON> now = polled.store.receipts();
+        for (auto it = now.cbegin(); it != now.cend(); ++it)
+            fresh.save(it.key(), it.value());
+        const JSON secondPage = second.isNull() ? firstPage : JSON::object({{"list", second}});
+        QCOMPARE(polled.store.needsPolling(library, secondPage), fresh.store.needsPolling(library, secondPage));
+        polled.store.reconcileTasks(library, secondPage);
+        fresh.store.reconcileTasks(library, secondPage);
+        QCOMPARE(polled.store.receipts(), fresh.store.receipts());
+        QCOMPARE(polled.store.needsPolling(library, secondPage), fresh.store.needsPolling(library, secondPage));
+        polled.store.reconcileTasks(library, secondPage);
+        QCOMPARE(polled.store.receipts(), fresh.store.receipts());
+    }
+
     void refreshProjectMerges()
     {
         Setup setup({{QStringLiteral("workspace/project/detail"),

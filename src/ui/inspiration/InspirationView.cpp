@@ -296,61 +296,74 @@ void InspirationView::render()
 
 void InspirationView::renderTurns()
 {
-    // Slots are kept by turn id so the cards' own state and the scroll position survive each poll.
+    // Slots are kept by turn id so the cards' own state and the scroll position survive each poll;
+    // a turn that did not change costs a lookup.
     const bool isLocked = locked();
-    QHash<QString, TurnSlot> previous = m_slots;
-    QHash<QString, TurnSlot> next;
+    const quint64 pass = ++m_renderPass;
     QList<QString> order;
+    order.reserve(m_state->turns().size());
+    QList<QWidget *> holders;
+    holders.reserve(m_state->turns().size());
     for (const JSON &turn : m_state->turns()) {
         const QString id = turn.id();
-        if (next.contains(id))
+        auto found = m_slots.find(id);
+        if (found != m_slots.end() && found->pass == pass)
             continue;
-        TurnSlot slot = previous.take(id);
-        if (!slot.holder) {
-            slot.holder = new QWidget(m_turnList);
-            slot.holder->setObjectName(QStringLiteral("turnSlot"));
-            auto *layout = new QVBoxLayout(slot.holder);
-            layout->setContentsMargins(0, 0, 0, 0);
-            slot.holder->setMinimumHeight(guessedCardHeight);
+        const bool made = found == m_slots.end();
+        if (made)
+            found = m_slots.insert(id, TurnSlot{newHolder(), nullptr, JSON(), pass});
+        TurnSlot &slot = *found;
+        slot.pass = pass;
+        if (made || slot.turn != turn) {
+            const bool agent = turn.text(u"kind") == u"agent";
+            slot.turn = turn;
+            slot.holder->setAccessibleName(turnName(turn));
+            if (slot.card && agent != bool(qobject_cast<AgentTurnCard *>(slot.card)))
+                dropCard(slot);
         }
-        const bool agent = turn.text(u"kind") == u"agent";
-        slot.turn = turn;
-        slot.holder->setAccessibleName(turnName(turn));
-        if (slot.card && agent != bool(qobject_cast<AgentTurnCard *>(slot.card)))
-            dropCard(slot);
         if (slot.card)
             bindCard(slot, isLocked);
-        next.insert(id, slot);
         order.append(id);
+        holders.append(slot.holder);
     }
-    if (order != m_order) {
-        // Only the holders out of place move (older turns arriving move none of the held ones);
-        // a new holder is shown at once, so the places read when building cards count it.
-        QList<QWidget *> before;
-        before.reserve(m_order.size());
-        for (const QString &id : std::as_const(m_order))
-            before.append(m_slots.value(id).holder);
-        QList<QWidget *> after;
-        after.reserve(order.size());
-        for (const QString &id : std::as_const(order))
-            after.append(next.value(id).holder);
-        LayoutOrder::arrange(m_turns, 0, before, after);
-    }
+    const bool reordered = holders != m_holders;
+    // Only the holders out of place move (older turns arriving move none of the held ones); a new
+    // holder is shown at once, so the places read when building cards count it.
+    if (reordered)
+        LayoutOrder::arrange(m_turns, 0, m_holders, holders);
     // Store signals may arrive inside a card's own button press: the slot goes later.
-    for (const TurnSlot &gone : std::as_const(previous)) {
-        gone.holder->hide();
-        gone.holder->deleteLater();
+    if (m_slots.size() > order.size()) {
+        QList<QString> gone;
+        for (auto slot = m_slots.cbegin(); slot != m_slots.cend(); ++slot) {
+            if (slot->pass != pass)
+                gone.append(slot.key());
+        }
+        for (const QString &id : std::as_const(gone)) {
+            const TurnSlot slot = m_slots.take(id);
+            slot.holder->hide();
+            slot.holder->deleteLater();
+        }
     }
     // Once the cards are built and laid out, the composer sits at the bottom of the view whenever
     // the number of turns changed.
     m_followComposer = m_followComposer || order.size() != m_order.size();
-    if (order != m_order) {
+    if (reordered) {
         AccessibleCollection::chainFocus(AccessibleCollection::layoutWidgets(m_turns));
         AccessibleCollection::changed(m_turnList);
     }
-    m_slots = next;
-    m_order = order;
+    m_order = std::move(order);
+    m_holders = std::move(holders);
     m_buildCards->start();
+}
+
+QWidget *InspirationView::newHolder()
+{
+    auto *holder = new QWidget(m_turnList);
+    holder->setObjectName(QStringLiteral("turnSlot"));
+    auto *layout = new QVBoxLayout(holder);
+    layout->setContentsMargins(0, 0, 0, 0);
+    holder->setMinimumHeight(guessedCardHeight);
+    return holder;
 }
 
 QString InspirationView::turnName(const JSON &turn)

@@ -84,6 +84,7 @@ private:
         QWidget *holder = nullptr;
         QWidget *card = nullptr;
         JSON turn;
+        quint64 pass = 0; // the last rendering that listed the turn
     };
     static constexpr int guessedCardHeight = 180;
 
@@ -97,6 +98,7 @@ private:
     bool locked() const;
     void render();
     void renderTurns();
+    QWidget *newHolder();
     void bindCard(TurnSlot &slot, bool busy);
     void dropCard(TurnSlot &slot);
     void buildCardsNearView();
@@ -139,6 +141,8 @@ private:
     bool m_followComposer = false; // the turns changed in number, or the reader is at the composer
     bool m_adjusting = false;      // the view moves itself, not the reader
     QList<QString> m_order;
+    QList<QWidget *> m_holders; // the slots' holders, in m_order's order
+    quint64 m_renderPass = 0;
     QWidget *m_welcome;
     InspirationComposer *m_composer;
     QLabel *m_notice;

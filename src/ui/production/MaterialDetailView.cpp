@@ -129,7 +129,7 @@ MaterialDetailView::MaterialDetailView(PageContext &context, Route route, QWidge
             const bool inUse = version.id() == mainVersion(m_model->data()).id();
             static_cast<MaterialVersionCard *>(row)->display(version, inUse, m_context.store()->busy());
         },
-        1);
+        1, KeyedRows::Updates::everyRow);
     m_cards->exposeAsList();
     m_scaffold.content()->addWidget(m_versions);
 

@@ -126,6 +126,64 @@ private slots:
         QVERIFY(list.layout->itemAt(list.layout->count() - 1)->spacerItem());
     }
 
+    // A kept row is updated only when its item changed, unless its row also shows state from
+    // outside the item; a new row is always updated.
+    void rowsUpdateWhenTheirItemChanged_data()
+    {
+        QTest::addColumn<QList<JSON>>("second");
+        QTest::addColumn<bool>("everyRow");
+        QTest::addColumn<QStringList>("updated");
+
+        const QList<JSON> first{item("1", "a"), item("2", "b"), item("3", "c")};
+        QTest::newRow("the same list") << first << false << QStringList{};
+        QTest::newRow("the same list, rows showing more") << first << true << QStringList{"a", "b", "c"};
+        QTest::newRow("equal items read again") << QList<JSON>{item("1", "a"), item("2", "b"), item("3", "c")}
+                                                << false << QStringList{};
+        QTest::newRow("one item changed") << QList<JSON>{item("1", "a"), item("2", "b2"), item("3", "c")} << false
+                                          << QStringList{"b2"};
+        QTest::newRow("an older item arrives") << QList<JSON>{item("0", "z")} + first << false << QStringList{"z"};
+        QTest::newRow("an older item arrives, rows showing more")
+            << QList<JSON>{item("0", "z")} + first << true << QStringList{"z", "a", "b", "c"};
+        QTest::newRow("reordered") << QList<JSON>{item("3", "c"), item("1", "a"), item("2", "b")} << false
+                                   << QStringList{};
+        QTest::newRow("reordered, one changed") << QList<JSON>{item("3", "c2"), item("1", "a"), item("2", "b")}
+                                                << false << QStringList{"c2"};
+        QTest::newRow("an item losing its id gets a new row")
+            << QList<JSON>{item("1", "a"), JSON::object({{"title", "b"}}), item("3", "c")} << false
+            << QStringList{"b"};
+    }
+
+    void rowsUpdateWhenTheirItemChanged()
+    {
+        QFETCH(QList<JSON>, second);
+        QFETCH(bool, everyRow);
+        QFETCH(QStringList, updated);
+
+        QWidget host;
+        auto *layout = new QVBoxLayout(&host);
+        QStringList log;
+        KeyedRows rows(
+            layout, {}, [&host](const JSON &) { return new QLabel(&host); },
+            [&log](QWidget *row, const JSON &value) {
+                log.append(value.text(u"title"));
+                static_cast<QLabel *>(row)->setText(value.text(u"title"));
+            },
+            0, everyRow ? KeyedRows::Updates::everyRow : KeyedRows::Updates::changedItems);
+        rows.apply({item("1", "a"), item("2", "b"), item("3", "c")});
+        QCOMPARE(log, (QStringList{"a", "b", "c"}));
+        log.clear();
+
+        rows.apply(second);
+        QCOMPARE(log, updated);
+        QStringList shown;
+        for (QWidget *row : rows.rows())
+            shown.append(static_cast<QLabel *>(row)->text());
+        QStringList titles;
+        for (const JSON &value : second)
+            titles.append(value.text(u"title"));
+        QCOMPARE(shown, titles);
+    }
+
     // Only rows out of place move: the least number of rows is taken out and put back.
     void onlyMovedRowsMove_data()
     {

@@ -4,7 +4,6 @@
 
 #include <QHash>
 #include <QList>
-#include <QPair>
 #include <QPointer>
 #include <QString>
 
@@ -25,9 +24,14 @@ public:
     using Make = std::function<QWidget *(const JSON &item)>;
     using Update = std::function<void(QWidget *row, const JSON &item)>;
 
+    // Which kept rows `update` runs for: those whose item changed, or every row, for rows that
+    // also show state from outside their item (the store being busy, the page's main version).
+    enum class Updates { changedItems, everyRow };
+
     // Rows live in `layout` from index `first` on; nothing else may sit between them. `update`
     // also runs on a freshly made row. No `key`: the item's "id".
-    KeyedRows(QBoxLayout *layout, Key key, Make make, Update update, int first = 0);
+    KeyedRows(QBoxLayout *layout, Key key, Make make, Update update, int first = 0,
+              Updates updates = Updates::changedItems);
 
     void apply(const QList<JSON> &items);
     // Makes the rows one accessible list of the layout's widget (see AccessibleCollection),
@@ -40,11 +44,24 @@ public:
     int count() const { return int(m_rows.size()); }
 
 private:
+    struct Row {
+        QString key;
+        QPointer<QWidget> widget;
+        JSON item; // what the widget was last updated with
+    };
+    // The item's id, else its position; repeats are told apart by apply().
+    QString keyOf(const JSON &item, qsizetype index) const;
+    // False when the keys are not the ones held, in the same order.
+    bool updateInPlace(const QList<JSON> &items);
+    // `before`: the item the row last showed; null for a new row.
+    void updateRow(QWidget *row, const JSON &item, const JSON *before) const;
+
     QBoxLayout *m_layout;
     Key m_key;
     Make m_make;
     Update m_update;
     int m_first;
-    QList<QPair<QString, QPointer<QWidget>>> m_rows;
+    Updates m_updates;
+    QList<Row> m_rows;
     QHash<QString, int> m_index; // key -> place in m_rows
 };

@@ -43,14 +43,8 @@ void takeOut(QBoxLayout *layout, int index, QWidget *widget)
     widget->setAttribute(Qt::WA_LaidOut, false);
 }
 
-} // namespace
-
-namespace LayoutOrder {
-
-void arrange(QBoxLayout *layout, int first, const QList<QWidget *> &before, const QList<QWidget *> &after)
+void arrangeRun(QBoxLayout *layout, int first, const QList<QWidget *> &before, const QList<QWidget *> &after)
 {
-    if (before == after)
-        return;
     QHash<QWidget *, int> wanted;
     wanted.reserve(after.size());
     for (int i = 0; i < after.size(); ++i)
@@ -105,6 +99,27 @@ void arrange(QBoxLayout *layout, int first, const QList<QWidget *> &before, cons
         top->setEnabled(true);
         top->invalidate();
     }
+}
+
+} // namespace
+
+namespace LayoutOrder {
+
+void arrange(QBoxLayout *layout, int first, const QList<QWidget *> &before, const QList<QWidget *> &after)
+{
+    if (before == after)
+        return;
+    // The rows in place at either end are left out of the search: older rows arriving on top of
+    // a long list cost what they are, not what the list is.
+    const qsizetype shorter = qMin(before.size(), after.size());
+    qsizetype head = 0;
+    while (head < shorter && before.at(head) == after.at(head))
+        ++head;
+    qsizetype tail = 0;
+    while (tail < shorter - head && before.at(before.size() - 1 - tail) == after.at(after.size() - 1 - tail))
+        ++tail;
+    arrangeRun(layout, first + int(head), before.mid(head, before.size() - head - tail),
+               after.mid(head, after.size() - head - tail));
 }
 
 } // namespace LayoutOrder

@@ -51,7 +51,8 @@ DevicesView::DevicesView(PageContext &context, QWidget *parent)
         },
         [this](QWidget *row, const JSON &device) {
             static_cast<DeviceCard *>(row)->display(device, m_context.store()->busy());
-        });
+        },
+        0, KeyedRows::Updates::everyRow);
     m_cards->exposeAsList();
     column->addStretch(1);
 

@@ -192,12 +192,21 @@ QList<JSON> rowItems(int from, int to)
     return items;
 }
 
+// Between two answers the application's event loop runs and handles what new rows posted
+// (their polish and layout requests); left waiting, those events make every later widget
+// operation that searches the queue slower than the application ever sees it.
+void settle(int = 0)
+{
+    QCoreApplication::sendPostedEvents();
+}
+
 Figure keyedUnchanged(int n, int runs)
 {
     Column column;
     const QList<JSON> items = rowItems(0, n);
     column.rows.apply(items);
-    return measure(runs, {}, [&] { column.rows.apply(items); });
+    settle();
+    return measure(runs, settle, [&] { column.rows.apply(items); });
 }
 
 // Twenty older rows arrive at the top.
@@ -207,7 +216,11 @@ Figure keyedPrepended(int n, int runs)
     QList<JSON> items = rowItems(0, n);
     column.rows.apply(items);
     const Figure figure = measure(
-        runs, [&](int run) { items = rowItems(-20 * (run + 1), -20 * run) + items; },
+        runs,
+        [&](int run) {
+            settle();
+            items = rowItems(-20 * (run + 1), -20 * run) + items;
+        },
         [&] { column.rows.apply(items); });
     if (column.rows.count() != items.size() || column.layout->indexOf(column.rows.rows().first()) != 0)
         qFatal("bench_lists: keyed rows out of order");

@@ -137,11 +137,13 @@ Figure pollingUnchanged(int n, int runs)
 {
     auto fixture = storeWithReceipts(n);
     AppStore &store = fixture->store();
-    const JSON page = libraryPage(n);
+    const QByteArray answer = libraryPage(n).serialized();
+    JSON page;
     bool polls = true;
-    const Figure figure = measure(runs, {}, [&] {
-        polls = store.needsPolling(library, page);
+    // Each poll reads the page anew from the service's answer, equal to the last one.
+    const Figure figure = measure(runs, [&](int) { page = JSON::parse(answer); }, [&] {
         store.reconcileTasks(library, page);
+        polls = store.needsPolling(library, page);
     });
     if (polls || store.receipts().size() != n)
         qFatal("bench_lists: the library should neither poll nor change receipts");
@@ -321,6 +323,12 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     TestEnvironment environment;
+    // The offscreen platform says this of every window a page opens; the table stays readable.
+    static QtMessageHandler standard = nullptr;
+    standard = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &context, const QString &message) {
+        if (!message.contains(u"does not support propagateSizeHints"))
+            standard(type, context, message);
+    });
     QApplication app(argc, argv);
     Theme theme(std::make_unique<Light>());
     theme.apply(Appearance::light);

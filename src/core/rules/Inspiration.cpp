@@ -111,23 +111,28 @@ JSON payload(const QString &mode, const JSON &input, const QString &conversation
 
 QStringList artifactRecordIDs(const JSON &run)
 {
-    const QList<JSON> events = run.rows(u"events");
+    // Read in place: a run can hold thousands of events, polled again and again.
+    const JSON events = run[u"events"];
     QStringList result;
     QSet<QString> seen;
-    seen.reserve(2 * events.size() + 8);
+    seen.reserve(2 * events.arrayValue().size() + 8);
     // First come, first listed: the set's size tells a new id from one seen, in one lookup.
     const auto add = [&result, &seen](const QString &id) {
         const qsizetype before = seen.size();
         if (!id.isEmpty() && (seen.insert(id), seen.size() != before))
             result.append(id);
     };
-    for (const QString &id : run.obj(u"finalOutput").strings(u"recordIds"))
-        add(id);
-    for (const JSON &event : events) {
-        const JSON payload = event.obj(u"payload");
+    const auto addAll = [&add](const JSON &ids) {
+        for (const JSON &id : ids.arrayValue())
+            add(id.stringValue());
+    };
+    addAll(run[u"finalOutput"][u"recordIds"]);
+    for (const JSON &event : events.arrayValue()) {
+        if (!event.isObject())
+            continue;
+        const JSON payload = event[u"payload"];
         add(payload.text(u"recordId"));
-        for (const QString &id : payload.strings(u"recordIds"))
-            add(id);
+        addAll(payload[u"recordIds"]);
     }
     return result;
 }

@@ -243,40 +243,54 @@ private slots:
     // keyed as in the whole list, so a repeat of an id held at the ends still gets its own row.
     void rowsAtTheEnds_data()
     {
+        QTest::addColumn<QList<JSON>>("first");
         QTest::addColumn<QList<JSON>>("second");
         QTest::addColumn<QString>("deleted"); // ids whose rows are deleted from outside first
         QTest::addColumn<QList<int>>("from"); // per row: the first list's row it keeps, -1 for new
         QTest::addColumn<QStringList>("updated");
 
         const QList<JSON> first = items(QStringLiteral("abcdef"));
-        QTest::newRow("older rows on top") << items(QStringLiteral("xyabcdef")) << QString()
+        QTest::newRow("older rows on top") << first << items(QStringLiteral("xyabcdef")) << QString()
                                            << QList<int>{-1, -1, 0, 1, 2, 3, 4, 5} << QStringList{"x", "y"};
-        QTest::newRow("newer rows below") << items(QStringLiteral("abcdefxy")) << QString()
+        QTest::newRow("newer rows below") << first << items(QStringLiteral("abcdefxy")) << QString()
                                           << QList<int>{0, 1, 2, 3, 4, 5, -1, -1} << QStringList{"x", "y"};
-        QTest::newRow("the middle replaced") << items(QStringLiteral("abxyef")) << QString()
+        QTest::newRow("the middle replaced") << first << items(QStringLiteral("abxyef")) << QString()
                                              << QList<int>{0, 1, -1, -1, 4, 5} << QStringList{"x", "y"};
-        QTest::newRow("the middle reordered") << items(QStringLiteral("abdcef")) << QString()
+        QTest::newRow("the middle reordered") << first << items(QStringLiteral("abdcef")) << QString()
                                               << QList<int>{0, 1, 3, 2, 4, 5} << QStringList{};
-        QTest::newRow("the middle removed") << items(QStringLiteral("abef")) << QString() << QList<int>{0, 1, 4, 5}
+        QTest::newRow("the middle removed") << first << items(QStringLiteral("abef")) << QString() << QList<int>{0, 1, 4, 5}
                                             << QStringList{};
-        QTest::newRow("changed items at the ends")
+        QTest::newRow("changed items at the ends") << first
             << QList<JSON>{item("x", "x"), item("a", "a2")} + items(QStringLiteral("bcde")) + QList<JSON>{item("f", "f2")}
             << QString() << QList<int>{-1, 0, 1, 2, 3, 4, 5} << QStringList{"x", "a2", "f2"};
-        QTest::newRow("the middle repeats an id on top") << items(QStringLiteral("abcaef")) << QString()
+        QTest::newRow("the middle repeats an id on top") << first << items(QStringLiteral("abcaef")) << QString()
                                                          << QList<int>{0, 1, 2, -1, 4, 5} << QStringList{"a"};
-        QTest::newRow("the middle repeats an id below") << items(QStringLiteral("abcfef")) << QString()
+        QTest::newRow("the middle repeats an id below") << first << items(QStringLiteral("abcfef")) << QString()
                                                         << QList<int>{0, 1, 2, 5, 4, -1} << QStringList{"f"};
-        QTest::newRow("a row on top deleted from outside") << items(QStringLiteral("abcdefx")) << QStringLiteral("b")
+        QTest::newRow("a row on top deleted from outside") << first << items(QStringLiteral("abcdefx")) << QStringLiteral("b")
                                                            << QList<int>{0, -1, 2, 3, 4, 5, -1} << QStringList{"b", "x"};
-        QTest::newRow("a row below deleted from outside") << items(QStringLiteral("xabcdef")) << QStringLiteral("e")
+        QTest::newRow("a row below deleted from outside") << first << items(QStringLiteral("xabcdef")) << QStringLiteral("e")
                                                           << QList<int>{-1, 0, 1, 2, 3, -1, 5} << QStringList{"x", "e"};
-        QTest::newRow("an item without an id below")
+        QTest::newRow("an item without an id below") << first
             << items(QStringLiteral("xabcde")) + QList<JSON>{JSON::object({{"title", "f"}})} << QString()
             << QList<int>{-1, 0, 1, 2, 3, 4, -1} << QStringList{"x", "f"};
+        QTest::newRow("a changed item on top, newer rows below")
+            << first << QList<JSON>{item("a", "a2")} + items(QStringLiteral("bcdefx")) << QString()
+            << QList<int>{0, 1, 2, 3, 4, 5, -1} << QStringList{"a2", "x"};
+        // Keyed by its position, an item without an id is another row once older rows arrive.
+        const QList<JSON> lastWithoutId = items(QStringLiteral("abcde")) + QList<JSON>{JSON::object({{"title", "f"}})};
+        QTest::newRow("the last without an id, older rows on top")
+            << lastWithoutId << items(QStringLiteral("x")) + lastWithoutId << QString()
+            << QList<int>{-1, 0, 1, 2, 3, 4, -1} << QStringList{"x", "f"};
+        QTest::newRow("the first without an id, newer rows below")
+            << QList<JSON>{JSON::object({{"title", "a"}})} + items(QStringLiteral("bcdef"))
+            << QList<JSON>{JSON::object({{"title", "a2"}})} + items(QStringLiteral("bcdefx")) << QString()
+            << QList<int>{0, 1, 2, 3, 4, 5, -1} << QStringList{"a2", "x"};
     }
 
     void rowsAtTheEnds()
     {
+        QFETCH(QList<JSON>, first);
         QFETCH(QList<JSON>, second);
         QFETCH(QString, deleted);
         QFETCH(QList<int>, from);
@@ -292,7 +306,7 @@ private slots:
                 static_cast<QLabel *>(row)->setText(value.text(u"title"));
             });
         layout->addStretch(1);
-        rows.apply(items(QStringLiteral("abcdef")));
+        rows.apply(first);
         const QList<QWidget *> made = rows.rows();
         for (const QChar id : deleted)
             delete rows.row(id);

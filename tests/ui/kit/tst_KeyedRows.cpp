@@ -9,6 +9,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 JSON item(const QString &id, const QString &title)
@@ -235,6 +237,161 @@ private slots:
         }
         QCOMPARE(static_cast<QLabel *>(layout->itemAt(0)->widget())->text(), QStringLiteral("header"));
         QVERIFY(layout->itemAt(layout->count() - 1)->spacerItem());
+    }
+
+    // Rows matching at either end of the list stay as they are, without a search; the middle is
+    // keyed as in the whole list, so a repeat of an id held at the ends still gets its own row.
+    void rowsAtTheEnds_data()
+    {
+        QTest::addColumn<QList<JSON>>("first");
+        QTest::addColumn<QList<JSON>>("second");
+        QTest::addColumn<QString>("deleted"); // ids whose rows are deleted from outside first
+        QTest::addColumn<QList<int>>("from"); // per row: the first list's row it keeps, -1 for new
+        QTest::addColumn<QStringList>("updated");
+
+        const QList<JSON> first = items(QStringLiteral("abcdef"));
+        QTest::newRow("older rows on top") << first << items(QStringLiteral("xyabcdef")) << QString()
+                                           << QList<int>{-1, -1, 0, 1, 2, 3, 4, 5} << QStringList{"x", "y"};
+        QTest::newRow("newer rows below") << first << items(QStringLiteral("abcdefxy")) << QString()
+                                          << QList<int>{0, 1, 2, 3, 4, 5, -1, -1} << QStringList{"x", "y"};
+        QTest::newRow("the middle replaced") << first << items(QStringLiteral("abxyef")) << QString()
+                                             << QList<int>{0, 1, -1, -1, 4, 5} << QStringList{"x", "y"};
+        QTest::newRow("the middle reordered") << first << items(QStringLiteral("abdcef")) << QString()
+                                              << QList<int>{0, 1, 3, 2, 4, 5} << QStringList{};
+        QTest::newRow("the middle removed") << first << items(QStringLiteral("abef")) << QString() << QList<int>{0, 1, 4, 5}
+                                            << QStringList{};
+        QTest::newRow("changed items at the ends") << first
+            << QList<JSON>{item("x", "x"), item("a", "a2")} + items(QStringLiteral("bcde")) + QList<JSON>{item("f", "f2")}
+            << QString() << QList<int>{-1, 0, 1, 2, 3, 4, 5} << QStringList{"x", "a2", "f2"};
+        QTest::newRow("the middle repeats an id on top") << first << items(QStringLiteral("abcaef")) << QString()
+                                                         << QList<int>{0, 1, 2, -1, 4, 5} << QStringList{"a"};
+        QTest::newRow("the middle repeats an id below") << first << items(QStringLiteral("abcfef")) << QString()
+                                                        << QList<int>{0, 1, 2, 5, 4, -1} << QStringList{"f"};
+        QTest::newRow("a row on top deleted from outside") << first << items(QStringLiteral("abcdefx")) << QStringLiteral("b")
+                                                           << QList<int>{0, -1, 2, 3, 4, 5, -1} << QStringList{"b", "x"};
+        QTest::newRow("a row below deleted from outside") << first << items(QStringLiteral("xabcdef")) << QStringLiteral("e")
+                                                          << QList<int>{-1, 0, 1, 2, 3, -1, 5} << QStringList{"x", "e"};
+        QTest::newRow("an item without an id below") << first
+            << items(QStringLiteral("xabcde")) + QList<JSON>{JSON::object({{"title", "f"}})} << QString()
+            << QList<int>{-1, 0, 1, 2, 3, 4, -1} << QStringList{"x", "f"};
+        QTest::newRow("a changed item on top, newer rows below")
+            << first << QList<JSON>{item("a", "a2")} + items(QStringLiteral("bcdefx")) << QString()
+            << QList<int>{0, 1, 2, 3, 4, 5, -1} << QStringList{"a2", "x"};
+        // Keyed by its position, an item without an id is another row once older rows arrive.
+        const QList<JSON> lastWithoutId = items(QStringLiteral("abcde")) + QList<JSON>{JSON::object({{"title", "f"}})};
+        QTest::newRow("the last without an id, older rows on top")
+            << lastWithoutId << items(QStringLiteral("x")) + lastWithoutId << QString()
+            << QList<int>{-1, 0, 1, 2, 3, 4, -1} << QStringList{"x", "f"};
+        QTest::newRow("the first without an id, newer rows below")
+            << QList<JSON>{JSON::object({{"title", "a"}})} + items(QStringLiteral("bcdef"))
+            << QList<JSON>{JSON::object({{"title", "a2"}})} + items(QStringLiteral("bcdefx")) << QString()
+            << QList<int>{0, 1, 2, 3, 4, 5, -1} << QStringList{"a2", "x"};
+    }
+
+    void rowsAtTheEnds()
+    {
+        QFETCH(QList<JSON>, first);
+        QFETCH(QList<JSON>, second);
+        QFETCH(QString, deleted);
+        QFETCH(QList<int>, from);
+        QFETCH(QStringList, updated);
+
+        QWidget host;
+        auto *layout = new QVBoxLayout(&host);
+        QStringList log;
+        KeyedRows rows(
+            layout, {}, [&host](const JSON &) { return new QLabel(&host); },
+            [&log](QWidget *row, const JSON &value) {
+                log.append(value.text(u"title"));
+                static_cast<QLabel *>(row)->setText(value.text(u"title"));
+            });
+        layout->addStretch(1);
+        rows.apply(first);
+        const QList<QWidget *> made = rows.rows();
+        for (const QChar id : deleted)
+            delete rows.row(id);
+        log.clear();
+
+        rows.apply(second);
+        QCOMPARE(log, updated);
+        const QList<QWidget *> now = rows.rows();
+        QCOMPARE(now.size(), from.size());
+        QStringList titles;
+        for (qsizetype at = 0; at < now.size(); ++at) {
+            QVERIFY(now.at(at));
+            QCOMPARE(layout->itemAt(int(at))->widget(), now.at(at));
+            titles.append(static_cast<QLabel *>(now.at(at))->text());
+            if (from.at(at) >= 0)
+                QCOMPARE(now.at(at), made.at(from.at(at)));
+            else
+                QVERIFY(!made.contains(now.at(at)));
+        }
+        QStringList expected;
+        for (const JSON &value : second)
+            expected.append(value.text(u"title"));
+        QCOMPARE(titles, expected);
+        // An id leads to the row of its first item.
+        for (qsizetype at = second.size() - 1; at >= 0; --at) {
+            if (!second.at(at).id().isEmpty()) {
+                const int firstOf = int(std::find_if(second.cbegin(), second.cend(), [&](const JSON &value) {
+                                            return value.id() == second.at(at).id();
+                                        }) - second.cbegin());
+                QCOMPARE(rows.row(second.at(at).id()), now.at(firstOf));
+            }
+        }
+        for (const QChar id : QStringLiteral("abcdef")) {
+            if (std::none_of(second.cbegin(), second.cend(), [id](const JSON &value) { return value.id() == id; }))
+                QCOMPARE(rows.row(id), nullptr);
+        }
+        QVERIFY(layout->itemAt(layout->count() - 1)->spacerItem());
+
+        // The list read again is held as it is shown: nothing is made or updated.
+        log.clear();
+        rows.apply(second);
+        QCOMPARE(log, QStringList{});
+        QCOMPARE(rows.rows(), now);
+    }
+
+    // Tab walks the rows in the list's order, between what comes before and after the list.
+    void tabWalksTheRowsInOrder_data()
+    {
+        QTest::addColumn<QString>("second");
+
+        QTest::newRow("older rows on top") << "xyabcdef";
+        QTest::newRow("newer rows below") << "abcdefxy";
+        QTest::newRow("new rows in the middle") << "abcxydef";
+        QTest::newRow("the middle reordered") << "abedcf";
+        QTest::newRow("the middle removed") << "abef";
+        QTest::newRow("reversed") << "fedcba";
+    }
+
+    void tabWalksTheRowsInOrder()
+    {
+        QFETCH(QString, second);
+
+        QWidget host;
+        auto *layout = new QVBoxLayout(&host);
+        auto *header = new QLineEdit(QStringLiteral("header"), &host);
+        layout->addWidget(header);
+        KeyedRows rows(layout, {}, [&host](const JSON &) { return new QLineEdit(&host); },
+                       [](QWidget *row, const JSON &value) { static_cast<QLineEdit *>(row)->setText(value.text(u"title")); },
+                       1);
+        auto *footer = new QLineEdit(QStringLiteral("footer"), &host);
+        layout->addWidget(footer);
+        rows.apply(items(QStringLiteral("abcdef")));
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+
+        rows.apply(items(second));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        // From the first row on, Tab reaches every row in order before anything else.
+        const QList<QWidget *> shown = rows.rows();
+        QString walked;
+        QWidget *at = shown.first();
+        for (; shown.contains(at) && walked.size() < 100; at = at->nextInFocusChain())
+            walked += static_cast<QLineEdit *>(at)->text();
+        QCOMPARE(walked, second);
+        QVERIFY(at == header || at == footer || at == &host);
     }
 
     // Rows arriving in a shown list are laid out together: showing each would lay out the whole

@@ -13,9 +13,14 @@ KeyedRows::KeyedRows(QBoxLayout *layout, Key key, Make make, Update update, int 
 {
 }
 
+QString KeyedRows::idOf(const JSON &item) const
+{
+    return m_key ? m_key(item) : item.id();
+}
+
 QString KeyedRows::keyOf(const JSON &item, qsizetype index) const
 {
-    QString key = m_key ? m_key(item) : item.id();
+    QString key = idOf(item);
     if (key.isEmpty())
         key = QStringLiteral("\x1f#%1").arg(index);
     return key;
@@ -53,64 +58,156 @@ bool KeyedRows::updateInPlace(const QList<JSON> &items)
     return true;
 }
 
+bool KeyedRows::keeps(const Row &held, const JSON &item) const
+{
+    // An item the row already shows has the row's id.
+    return held.plain && held.widget && (item == held.item || idOf(item) == held.key);
+}
+
 void KeyedRows::apply(const QList<JSON> &items)
 {
     if (updateInPlace(items))
         return;
+    // Rows arrive mostly at the top or the bottom: the rows in place at either end stay without
+    // a search, and a long list costs what changed, not what it holds.
+    const qsizetype shorter = qMin(items.size(), m_rows.size());
+    qsizetype head = 0;
+    while (head < shorter && keeps(m_rows.at(head), items.at(head)))
+        ++head;
+    qsizetype tail = 0;
+    while (tail < shorter - head && keeps(m_rows.at(m_rows.size() - 1 - tail), items.at(items.size() - 1 - tail)))
+        ++tail;
+    if (!applyMiddle(items, head, tail))
+        applyMiddle(items, 0, 0);
+}
+
+bool KeyedRows::applyMiddle(const QList<JSON> &items, qsizetype head, qsizetype tail)
+{
+    const bool whole = head == 0 && tail == 0;
+    const qsizetype oldEnd = m_rows.size() - tail;
+    const qsizetype newEnd = items.size() - tail;
     // The rows in the layout now, in order: a row deleted from outside has left it already.
     QList<QWidget *> before;
-    before.reserve(m_rows.size());
+    before.reserve(oldEnd - head);
     QHash<QString, qsizetype> previous; // key -> place in m_rows
-    previous.reserve(m_rows.size());
-    for (qsizetype at = 0; at < m_rows.size(); ++at) {
+    previous.reserve(oldEnd - head);
+    for (qsizetype at = head; at < oldEnd; ++at) {
         if (QWidget *row = m_rows.at(at).widget) {
             previous.insert(m_rows.at(at).key, at);
             before.append(row);
         }
     }
 
+    // Repeats are counted within the middle: that holds while none of its keys is held at the
+    // ends, else the whole list is keyed again.
     QList<Row> next;
-    next.reserve(items.size());
-    QList<QWidget *> after;
-    after.reserve(items.size());
+    next.reserve(newEnd - head);
+    QList<qsizetype> places; // where each row of `next` is held now; -1 for a new one
+    places.reserve(newEnd - head);
     QHash<QString, int> seen;
-    seen.reserve(items.size());
-    for (qsizetype index = 0; index < items.size(); ++index) {
+    seen.reserve(newEnd - head);
+    for (qsizetype index = head; index < newEnd; ++index) {
         const JSON &item = items.at(index);
-        QString key = keyOf(item, index);
-        if (const int repeat = seen[key]++; repeat > 0)
+        const QString id = idOf(item);
+        QString key = id.isEmpty() ? QStringLiteral("\x1f#%1").arg(index) : id;
+        const int repeat = seen[key]++;
+        if (repeat > 0)
             key += QStringLiteral("\x1f%1").arg(repeat);
         const auto kept = previous.constFind(key);
-        if (kept != previous.cend()) {
-            Row &old = m_rows[*kept];
-            previous.erase(kept);
-            updateRow(old.widget, item, &old.item);
-            next.append({std::move(key), std::move(old.widget), item});
-        } else {
-            QWidget *row = m_make(item);
-            updateRow(row, item, nullptr);
-            next.append({std::move(key), row, item});
+        if (kept == previous.cend() && !whole) {
+            const auto held = m_index.constFind(key);
+            if (held != m_index.cend() && *held)
+                return false;
         }
-        after.append(next.last().widget);
+        places.append(kept == previous.cend() ? -1 : *kept);
+        next.append({std::move(key), nullptr, item, !id.isEmpty() && repeat == 0});
     }
 
-    // Only rows out of place move; a row that stays put keeps its geometry and focus.
-    LayoutOrder::arrange(m_layout, m_first, before, after);
-    for (const qsizetype at : std::as_const(previous)) {
-        QWidget *gone = m_rows.at(at).widget;
-        gone->hide();
-        gone->deleteLater();
+    // Updates run in the list's order.
+    for (qsizetype at = 0; at < head; ++at)
+        refresh(m_rows[at], items.at(at));
+    QList<QWidget *> after;
+    after.reserve(next.size());
+    for (qsizetype k = 0; k < next.size(); ++k) {
+        Row &row = next[k];
+        QWidget *widget = places.at(k) < 0 ? nullptr : m_rows.at(places.at(k)).widget.data();
+        if (widget) {
+            Row &old = m_rows[places.at(k)];
+            old.widget.clear(); // taken: what is left in the middle goes
+            updateRow(widget, row.item, &old.item);
+        } else {
+            widget = m_make(row.item);
+            updateRow(widget, row.item, nullptr);
+        }
+        row.widget = widget;
+        after.append(widget);
     }
-    m_rows = std::move(next);
-    m_index.clear();
-    m_index.reserve(m_rows.size());
-    for (int i = int(m_rows.size()) - 1; i >= 0; --i)
-        m_index.insert(m_rows.at(i).key, i);
-    // Tab walks the rows in the list's order, also after new ones came in between.
+    for (qsizetype at = newEnd; at < items.size(); ++at)
+        refresh(m_rows[oldEnd + at - newEnd], items.at(at));
+
+    // Only rows out of place move; a row that stays put keeps its geometry and focus.
+    LayoutOrder::arrange(m_layout, m_first + int(head), before, after);
+    for (qsizetype at = head; at < oldEnd; ++at) {
+        if (QWidget *gone = m_rows.at(at).widget) {
+            gone->hide();
+            gone->deleteLater();
+        }
+        if (!whole)
+            m_index.remove(m_rows.at(at).key);
+    }
+    const qsizetype count = next.size();
+    if (whole) {
+        m_rows = std::move(next);
+        m_index.clear();
+        m_index.reserve(m_rows.size());
+    } else {
+        m_rows.remove(head, oldEnd - head);
+        m_rows.insert(head, next.size(), Row{});
+        std::move(next.begin(), next.end(), m_rows.begin() + head);
+    }
+    for (qsizetype at = head + count - 1; at >= head; --at)
+        m_index.insert(m_rows.at(at).key, m_rows.at(at).widget);
     if (after == before)
-        return;
-    AccessibleCollection::chainFocus(after);
+        return true;
+    chainFocus(after, head, tail);
     AccessibleCollection::changed(m_layout->parentWidget());
+    return true;
+}
+
+void KeyedRows::refresh(Row &row, const JSON &item) const
+{
+    updateRow(row.widget, item, &row.item);
+    // An equal item is kept as it is: a copy would touch every item's shared data.
+    if (row.item != item)
+        row.item = item;
+}
+
+// Tab walks the rows in the list's order, also after new ones came in between. The rows at the
+// ends keep their chain: the middle goes in after the row before it, else before the row after
+// it, behind what precedes that row in the chain.
+void KeyedRows::chainFocus(const QList<QWidget *> &middle, qsizetype head, qsizetype tail) const
+{
+    QWidget *anchor = head > 0 ? m_rows.at(head - 1).widget.data() : nullptr;
+    if (!anchor && tail > 0 && !middle.isEmpty())
+        anchor = chainedBefore(m_rows.at(m_rows.size() - tail).widget, middle);
+    if (anchor)
+        AccessibleCollection::chainFocus(QList<QWidget *>{anchor} + middle);
+    else if (!middle.isEmpty())
+        AccessibleCollection::chainFocus(rows());
+}
+
+// What precedes `row` in the focus chain, when the middle can go in right after it: it takes
+// focus (a widget that does not is left out of the chain) and is not part of the middle.
+QWidget *KeyedRows::chainedBefore(QWidget *row, const QList<QWidget *> &middle) const
+{
+    QWidget *before = row->previousInFocusChain();
+    if (!before || before->focusPolicy() == Qt::NoFocus)
+        return nullptr;
+    QWidget *host = m_layout->parentWidget();
+    QWidget *top = before;
+    while (top && top->parentWidget() != host)
+        top = top->parentWidget();
+    return top && middle.contains(top) ? nullptr : before;
 }
 
 void KeyedRows::exposeAsList()
@@ -120,8 +217,7 @@ void KeyedRows::exposeAsList()
 
 QWidget *KeyedRows::row(const QString &key) const
 {
-    const int at = m_index.value(key, -1);
-    return at < 0 ? nullptr : m_rows.at(at).widget.data();
+    return m_index.value(key).data();
 }
 
 QList<QWidget *> KeyedRows::rows() const

@@ -47,12 +47,24 @@ private:
     struct Row {
         QString key;
         QPointer<QWidget> widget;
-        JSON item; // what the widget was last updated with
+        JSON item;          // what the widget was last updated with
+        bool plain = false; // keyed by its id as it is: not a repeat, not by position
     };
     // The item's id, else its position; repeats are told apart by apply().
     QString keyOf(const JSON &item, qsizetype index) const;
+    QString idOf(const JSON &item) const;
     // False when the keys are not the ones held, in the same order.
     bool updateInPlace(const QList<JSON> &items);
+    // Whether the live row `held` can stay for `item` without a search: it is keyed by the id
+    // the item has.
+    bool keeps(const Row &held, const JSON &item) const;
+    // Applies the items between the first `head` and the last `tail`, which match the rows held
+    // at either end. False, with nothing changed, when a key of that middle repeats one at the ends.
+    bool applyMiddle(const QList<JSON> &items, qsizetype head, qsizetype tail);
+    void refresh(Row &row, const JSON &item) const;
+    // `middle`: the rows now between the `head` and `tail` rows kept at the ends.
+    void chainFocus(const QList<QWidget *> &middle, qsizetype head, qsizetype tail) const;
+    QWidget *chainedBefore(QWidget *row, const QList<QWidget *> &middle) const;
     // `before`: the item the row last showed; null for a new row.
     void updateRow(QWidget *row, const JSON &item, const JSON *before) const;
 
@@ -63,5 +75,5 @@ private:
     int m_first;
     Updates m_updates;
     QList<Row> m_rows;
-    QHash<QString, int> m_index; // key -> place in m_rows
+    QHash<QString, QPointer<QWidget>> m_index; // key -> row
 };

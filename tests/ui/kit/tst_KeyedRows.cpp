@@ -70,6 +70,24 @@ QList<JSON> items(const QString &ids)
     return list;
 }
 
+// Rows of labels that log each update by the item's title.
+struct LoggedRows {
+    explicit LoggedRows(KeyedRows::Updates updates = KeyedRows::Updates::changedItems)
+        : rows(
+              layout, {}, [this](const JSON &) { return new QLabel(&host); },
+              [this](QWidget *row, const JSON &value) {
+                  log.append(value.text(u"title"));
+                  static_cast<QLabel *>(row)->setText(value.text(u"title"));
+              },
+              0, updates)
+    {
+    }
+    QWidget host;
+    QVBoxLayout *layout = new QVBoxLayout(&host);
+    QStringList log;
+    KeyedRows rows;
+};
+
 } // namespace
 
 class KeyedRowsTest final : public QObject {
@@ -161,16 +179,9 @@ private slots:
         QFETCH(bool, everyRow);
         QFETCH(QStringList, updated);
 
-        QWidget host;
-        auto *layout = new QVBoxLayout(&host);
-        QStringList log;
-        KeyedRows rows(
-            layout, {}, [&host](const JSON &) { return new QLabel(&host); },
-            [&log](QWidget *row, const JSON &value) {
-                log.append(value.text(u"title"));
-                static_cast<QLabel *>(row)->setText(value.text(u"title"));
-            },
-            0, everyRow ? KeyedRows::Updates::everyRow : KeyedRows::Updates::changedItems);
+        LoggedRows fixture(everyRow ? KeyedRows::Updates::everyRow : KeyedRows::Updates::changedItems);
+        QStringList &log = fixture.log;
+        KeyedRows &rows = fixture.rows;
         rows.apply({item("1", "a"), item("2", "b"), item("3", "c")});
         QCOMPARE(log, (QStringList{"a", "b", "c"}));
         log.clear();
@@ -296,15 +307,10 @@ private slots:
         QFETCH(QList<int>, from);
         QFETCH(QStringList, updated);
 
-        QWidget host;
-        auto *layout = new QVBoxLayout(&host);
-        QStringList log;
-        KeyedRows rows(
-            layout, {}, [&host](const JSON &) { return new QLabel(&host); },
-            [&log](QWidget *row, const JSON &value) {
-                log.append(value.text(u"title"));
-                static_cast<QLabel *>(row)->setText(value.text(u"title"));
-            });
+        LoggedRows fixture;
+        QVBoxLayout *layout = fixture.layout;
+        QStringList &log = fixture.log;
+        KeyedRows &rows = fixture.rows;
         layout->addStretch(1);
         rows.apply(first);
         const QList<QWidget *> made = rows.rows();

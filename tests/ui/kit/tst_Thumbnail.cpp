@@ -2,6 +2,7 @@
 
 #include "ui/kit/media/ImageLoader.h"
 #include "ui/kit/controls/Thumbnail.h"
+#include "ui/kit/theme/Brand.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -68,6 +69,8 @@ private slots:
     void newAddressDropsTheOldLoad();
     void decodedAtTheSizeShown_data();
     void decodedAtTheSizeShown();
+    void paintsWhatItHolds_data();
+    void paintsWhatItHolds();
 };
 
 void ThumbnailTest::emptyAddressRequestsNothing()
@@ -188,6 +191,48 @@ void ThumbnailTest::decodedAtTheSizeShown()
     thumbnail.setUrl(address);
     QCOMPARE(loader.sizes, QList<QSize>{size});
     QCOMPARE(loader.modes, QList<Qt::AspectRatioMode>{Qt::AspectRatioMode(mode)});
+}
+
+void ThumbnailTest::paintsWhatItHolds_data()
+{
+    QTest::addColumn<int>("contentMode");
+    QTest::addColumn<bool>("answered");
+    QTest::addColumn<QString>("edge");   // the middle of the frame's left edge
+    QTest::addColumn<QString>("centre"); // the middle of the frame
+    const int fill = int(Thumbnail::ContentMode::fill);
+    const int fit = int(Thumbnail::ContentMode::fit);
+    QTest::newRow("loading: a spinner on the chip") << fill << false << "chip" << "spinner";
+    QTest::newRow("filled: the picture covers the frame") << fill << true << "picture" << "picture";
+    // A square picture in a 16:9 frame leaves the chip beside it.
+    QTest::newRow("fitted: the chip beside the picture") << fit << true << "chip" << "picture";
+}
+
+void ThumbnailTest::paintsWhatItHolds()
+{
+    QFETCH(int, contentMode);
+    QFETCH(bool, answered);
+    QFETCH(QString, edge);
+    QFETCH(QString, centre);
+    FakeLoader loader;
+    Thumbnail thumbnail(&loader, {}, 16.0 / 9, false, Thumbnail::ContentMode(contentMode));
+    thumbnail.resize(160, 90);
+    thumbnail.setUrl(address);
+    if (answered)
+        loader.answer(true);
+    const QImage image = thumbnail.grab().toImage();
+    const QColor chip = Brand::chip.resolve(&thumbnail);
+    const auto kind = [&](QPoint at) {
+        const QColor color = image.pixelColor(at);
+        if (color == QColor(Qt::red))
+            return QStringLiteral("picture");
+        return color == chip ? QStringLiteral("chip") : QStringLiteral("spinner");
+    };
+    QCOMPARE(kind(QPoint(1, 45)), edge);
+    // The spinner is a ring: look along a row through the middle for any of its pixels.
+    QString middle = kind(QPoint(80, 45));
+    for (int x = 64; x <= 96 && middle == u"chip"; ++x)
+        middle = kind(QPoint(x, 45));
+    QCOMPARE(middle, centre);
 }
 
 MIRAVEL_TEST_MAIN(ThumbnailTest, QApplication)

@@ -7,7 +7,51 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmapCache>
 #include <QTimer>
+#include <QtMath>
+
+#include <cmath>
+
+namespace {
+
+constexpr qreal spinnerPen = 2;
+
+// An anti-aliased arc has enough spans for the raster engine to hand them to its thread pool and
+// wait: a few milliseconds of the interface thread per frame for each loading tile. Each of the
+// spinner's steps is drawn once per size and colour; painting then only copies pixels.
+QPixmap spinnerFrame(qreal side, qreal ratio, const QColor &color, int angle)
+{
+    // Whole numbers: the key is made on every paint, and formatting a fraction costs more.
+    const QString key = QStringLiteral("kit.thumbnail.spinner:%1:%2:%3:%4")
+                            .arg(qRound(side * ratio * 4))
+                            .arg(qRound(ratio * 100))
+                            .arg(color.rgba())
+                            .arg(angle);
+    QPixmap frame;
+    if (QPixmapCache::find(key, &frame))
+        return frame;
+    const qreal extent = side + 2 * spinnerPen; // room for the pen on every side
+    const int pixels = qCeil(extent * ratio);
+    frame = QPixmap(pixels, pixels);
+    frame.setDevicePixelRatio(ratio);
+    frame.fill(Qt::transparent);
+    QPainter painter(&frame);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(color, spinnerPen, Qt::SolidLine, Qt::RoundCap));
+    painter.drawArc(QRectF(spinnerPen, spinnerPen, side, side), -angle * 16, 270 * 16);
+    painter.end();
+    QPixmapCache::insert(key, frame);
+    return frame;
+}
+
+// On whole device pixels, so the copied frame stays as sharp as it was drawn.
+QPointF onDevicePixels(QPointF point, qreal ratio)
+{
+    return {std::round(point.x() * ratio) / ratio, std::round(point.y() * ratio) / ratio};
+}
+
+} // namespace
 
 Thumbnail::Thumbnail(ImageLoader *loader, QString url, qreal ratio, bool detail, ContentMode contentMode,
                      QWidget *parent)
@@ -149,11 +193,9 @@ void Thumbnail::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const QRectF box = frame();
-    painter.fillRect(box, Brand::chip.resolve(this));
-    painter.setClipRect(box);
-    switch (m_state) {
-    case State::loaded: {
-        const qreal ratio = devicePixelRatioF();
+    const qreal ratio = devicePixelRatioF();
+    QRectF picture;
+    if (m_state == State::loaded) {
         const QSize target = (box.size() * ratio).toSize();
         if (m_scaled.isNull() || m_scaled.size() != target) {
             const QSize scaledSize = m_image.size().scaled(target, m_contentMode == ContentMode::fill
@@ -162,16 +204,21 @@ void Thumbnail::paintEvent(QPaintEvent *)
             m_scaled = QPixmap::fromImage(m_image.scaled(scaledSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
             m_scaled.setDevicePixelRatio(ratio);
         }
+        // On whole device pixels: a copy, where a fraction of a pixel would resample the picture.
         const QSizeF shown = QSizeF(m_scaled.size()) / ratio;
-        painter.drawPixmap(QPointF(box.center().x() - shown.width() / 2, box.center().y() - shown.height() / 2),
-                           m_scaled);
-        break;
+        picture = QRectF(onDevicePixels(box.center() - QPointF(shown.width() / 2, shown.height() / 2), ratio), shown);
     }
+    if (!picture.contains(box)) // a picture that fills the frame hides the chip
+        painter.fillRect(box, Brand::chip.resolve(this));
+    painter.setClipRect(box);
+    switch (m_state) {
+    case State::loaded:
+        painter.drawPixmap(picture.topLeft(), m_scaled);
+        break;
     case State::loading: {
         const qreal side = qMin<qreal>(18, qMin(box.width(), box.height()) / 3);
-        const QRectF spin(box.center() - QPointF(side / 2, side / 2), QSizeF(side, side));
-        painter.setPen(QPen(Brand::muted.resolve(this), 2, Qt::SolidLine, Qt::RoundCap));
-        painter.drawArc(spin, -m_spinAngle * 16, 270 * 16);
+        const QPointF corner = box.center() - QPointF(side / 2 + spinnerPen, side / 2 + spinnerPen);
+        painter.drawPixmap(onDevicePixels(corner, ratio), spinnerFrame(side, ratio, Brand::muted.resolve(this), m_spinAngle));
         break;
     }
     case State::placeholder:

@@ -10,6 +10,7 @@
 #include "ui/kit/controls/ElidedLabel.h"
 #include "ui/kit/controls/EmptyState.h"
 #include "ui/kit/controls/ErrorText.h"
+#include "ui/kit/controls/ShapedLine.h"
 #include "ui/kit/theme/Icons.h"
 #include "ui/kit/controls/SecondaryButton.h"
 #include "ui/kit/controls/SegmentedPicker.h"
@@ -22,6 +23,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -52,6 +54,10 @@ private slots:
     void elidedLabelLines();
     void elidedLabelFollowsEveryChange_data();
     void elidedLabelFollowsEveryChange();
+    void shapedLineDrawsAsDrawText_data();
+    void shapedLineDrawsAsDrawText();
+    void labelsPaintWhatTheyHoldAfterEveryChange_data();
+    void labelsPaintWhatTheyHoldAfterEveryChange();
 };
 
 void ControlSetTest::statusBadgeFamilies_data()
@@ -415,6 +421,118 @@ void ControlSetTest::elidedLabelFollowsEveryChange()
     QVERIFY(label.lines(width) != before);
     QCOMPARE(label.heightForWidth(width),
              qMax<int>(1, int(fresh.lines(width).size())) * QFontMetrics(fresh.font()).lineSpacing());
+}
+
+void ControlSetTest::shapedLineDrawsAsDrawText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("pixelSize");
+    QTest::addColumn<int>("alignment");
+    QTest::addColumn<int>("rectHeight"); // 0: the font's line spacing
+    QTest::addColumn<bool>("rightToLeft");
+    const QString chinese = QStringLiteral("第 123 个作品：雨夜里的便利店");
+    const int left = int(Qt::AlignLeft | Qt::AlignVCenter);
+    const int centre = int(Qt::AlignCenter);
+    const int right = int(Qt::AlignRight | Qt::AlignVCenter);
+    QTest::newRow("chinese, left") << chinese << 13 << left << 0 << false;
+    QTest::newRow("chinese, centred") << chinese << 12 << centre << 0 << false;
+    QTest::newRow("chinese, right, tall") << chinese << 15 << right << 30 << false;
+    QTest::newRow("latin, centred, odd size") << QStringLiteral("Hello, world … ygq") << 11 << centre << 0 << false;
+    QTest::newRow("taller than its rectangle") << chinese << 17 << left << 12 << false;
+    QTest::newRow("wider than its rectangle") << chinese + chinese << 14 << centre << 0 << false;
+    QTest::newRow("top") << QStringLiteral("已完成") << 13 << int(Qt::AlignLeft | Qt::AlignTop) << 30 << false;
+    QTest::newRow("right to left, left") << QStringLiteral("已完成") << 13 << left << 0 << true;
+    QTest::newRow("empty") << QString() << 13 << centre << 0 << false;
+}
+
+// A shaped line lands where QPainter::drawText puts the same text, pixel for pixel, so labels that
+// keep their shaped lines look as they did.
+void ControlSetTest::shapedLineDrawsAsDrawText()
+{
+    QFETCH(QString, text);
+    QFETCH(int, pixelSize);
+    QFETCH(int, alignment);
+    QFETCH(int, rectHeight);
+    QFETCH(bool, rightToLeft);
+    QFont font = QApplication::font();
+    font.setPixelSize(pixelSize);
+    const QRect rect(3, 5, 230, rectHeight > 0 ? rectHeight : QFontMetrics(font).lineSpacing());
+    const Qt::LayoutDirection direction = rightToLeft ? Qt::RightToLeft : Qt::LeftToRight;
+    QImage expected(260, 48, QImage::Format_ARGB32_Premultiplied);
+    expected.fill(Qt::white);
+    QImage actual = expected;
+    {
+        QPainter painter(&expected);
+        painter.setLayoutDirection(direction);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        painter.drawText(rect, alignment, text);
+    }
+    {
+        QPainter painter(&actual);
+        painter.setPen(Qt::black);
+        ShapedLine(text, font, &actual, direction).draw(painter, rect, Qt::Alignment(alignment));
+    }
+    QCOMPARE(actual, expected);
+}
+
+void ControlSetTest::labelsPaintWhatTheyHoldAfterEveryChange_data()
+{
+    QTest::addColumn<QString>("change");
+    for (const char *change : {"label text", "label font", "label lines", "label width", "label direction",
+                               "badge text", "badge font", "badge direction"})
+        QTest::newRow(change) << QString::fromLatin1(change);
+}
+
+// Labels keep their text shaped once painted; whatever changes the text's shape paints anew, as a
+// label made with the new state would.
+void ControlSetTest::labelsPaintWhatTheyHoldAfterEveryChange()
+{
+    QFETCH(QString, change);
+    QFont larger = QApplication::font();
+    larger.setPixelSize(19);
+    if (change.startsWith(u"label")) {
+        const QString text = QStringLiteral("一段很长很长的介绍文字，会被折成好几行来显示，超过的部分用省略号表示。");
+        ElidedLabel label(text, 2);
+        ElidedLabel fresh(text, 2);
+        label.resize(160, 80);
+        fresh.resize(160, 80);
+        label.grab(); // shapes the lines at this width
+        if (change == u"label text") {
+            label.setText(QStringLiteral("短短的一行"));
+            fresh.setText(QStringLiteral("短短的一行"));
+        } else if (change == u"label font") {
+            label.setFont(larger);
+            fresh.setFont(larger);
+        } else if (change == u"label lines") {
+            label.setMaximumLines(4);
+            fresh.setMaximumLines(4);
+        } else if (change == u"label width") {
+            label.resize(220, 80);
+            fresh.resize(220, 80);
+        } else {
+            label.setLayoutDirection(Qt::RightToLeft);
+            fresh.setLayoutDirection(Qt::RightToLeft);
+        }
+        QCOMPARE(label.grab().toImage(), fresh.grab().toImage());
+        return;
+    }
+    StatusBadge badge(QStringLiteral("completed"));
+    badge.resize(badge.sizeHint());
+    badge.grab();
+    StatusBadge fresh(change == u"badge text" ? QStringLiteral("failed") : QStringLiteral("completed"));
+    if (change == u"badge text") {
+        badge.setValue(QStringLiteral("failed"));
+    } else if (change == u"badge font") {
+        badge.setFont(larger);
+        fresh.setFont(larger);
+    } else {
+        badge.setLayoutDirection(Qt::RightToLeft);
+        fresh.setLayoutDirection(Qt::RightToLeft);
+    }
+    badge.resize(120, 40); // wider than either text, so a stale line would sit elsewhere
+    fresh.resize(120, 40);
+    QCOMPARE(badge.grab().toImage(), fresh.grab().toImage());
 }
 
 MIRAVEL_TEST_MAIN(ControlSetTest, QApplication)

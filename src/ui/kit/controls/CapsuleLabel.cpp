@@ -2,7 +2,40 @@
 
 #include "ui/kit/theme/Brand.h"
 
+#include <QEvent>
 #include <QPainter>
+#include <QPixmapCache>
+#include <QtMath>
+
+namespace {
+
+// The capsule drawn once per size, colour and pixel ratio; painting then only copies pixels, as
+// an anti-aliased rounded shape costs as much as the text on every frame of a scroll.
+QPixmap capsule(QSize size, const QColor &color, qreal ratio)
+{
+    const QString key = QStringLiteral("kit.capsule:%1x%2:%3:%4")
+                            .arg(size.width())
+                            .arg(size.height())
+                            .arg(color.rgba())
+                            .arg(qRound(ratio * 100));
+    QPixmap result;
+    if (QPixmapCache::find(key, &result))
+        return result;
+    result = QPixmap(qCeil(size.width() * ratio), qCeil(size.height() * ratio));
+    result.setDevicePixelRatio(ratio);
+    result.fill(Qt::transparent);
+    QPainter painter(&result);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(color);
+    const QRectF shape(QPointF(0, 0), QSizeF(size));
+    painter.drawRoundedRect(shape, shape.height() / 2, shape.height() / 2);
+    painter.end();
+    QPixmapCache::insert(key, result);
+    return result;
+}
+
+} // namespace
 
 CapsuleLabel::CapsuleLabel(const QString &text, BrandColor color, QMargins padding, QFont font, QWidget *parent)
     : QWidget(parent), m_text(text), m_color(color), m_padding(padding)
@@ -17,6 +50,7 @@ void CapsuleLabel::setText(const QString &text)
     if (text == m_text)
         return;
     m_text = text;
+    m_shaped.reset();
     setAccessibleName(text);
     updateGeometry();
     update();
@@ -38,12 +72,18 @@ QSize CapsuleLabel::sizeHint() const
 void CapsuleLabel::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
     const bool dark = Brand::isDark(palette());
-    const QRectF shape = QRectF(rect());
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(m_color.resolve(dark, 0.12));
-    painter.drawRoundedRect(shape, shape.height() / 2, shape.height() / 2);
+    if (!size().isEmpty())
+        painter.drawPixmap(0, 0, capsule(size(), m_color.resolve(dark, 0.12), devicePixelRatioF()));
     painter.setPen(m_color.resolve(dark));
-    painter.drawText(rect().marginsRemoved(m_padding), Qt::AlignCenter, m_text);
+    if (!m_shaped)
+        m_shaped = std::make_unique<ShapedLine>(m_text, font(), this, layoutDirection());
+    m_shaped->draw(painter, rect().marginsRemoved(m_padding), Qt::AlignCenter);
+}
+
+void CapsuleLabel::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::LayoutDirectionChange)
+        m_shaped.reset();
 }

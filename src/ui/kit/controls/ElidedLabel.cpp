@@ -48,6 +48,7 @@ const ElidedLabel::Wrapped &ElidedLabel::wrapped(int width) const
     if (m_wrapped.width != width) {
         m_wrapped.lines = layOut(width, &m_wrapped.elided);
         m_wrapped.width = width;
+        m_wrapped.shaped.clear();
     }
     return m_wrapped;
 }
@@ -122,11 +123,16 @@ void ElidedLabel::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setPen(palette().color(QPalette::WindowText));
-    const QFontMetrics metrics(font());
+    const int spacing = QFontMetrics(font()).lineSpacing();
+    const Wrapped &at = wrapped(width());
+    if (at.shaped.empty()) {
+        for (const QString &line : at.lines)
+            m_wrapped.shaped.push_back(std::make_unique<ShapedLine>(line, font(), this, layoutDirection()));
+    }
     int y = 0;
-    for (const QString &line : wrapped(width()).lines) {
-        painter.drawText(QRect(0, y, width(), metrics.lineSpacing()), int(m_alignment | Qt::AlignVCenter), line);
-        y += metrics.lineSpacing();
+    for (const auto &line : at.shaped) {
+        line->draw(painter, QRect(0, y, width(), spacing), m_alignment | Qt::AlignVCenter);
+        y += spacing;
     }
 }
 
@@ -141,6 +147,8 @@ void ElidedLabel::changeEvent(QEvent *event)
     QWidget::changeEvent(event);
     if (event->type() == QEvent::FontChange)
         textChanged();
+    else if (event->type() == QEvent::LayoutDirectionChange)
+        m_wrapped.shaped.clear();
 }
 
 void ElidedLabel::textChanged()

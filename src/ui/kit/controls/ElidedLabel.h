@@ -1,7 +1,12 @@
 #pragma once
 
+#include "ui/kit/controls/ShapedLine.h"
+
 #include <QStringList>
 #include <QWidget>
+
+#include <memory>
+#include <vector>
 
 // Wrapped text shown on at most a given number of lines; the last shown line ends in "…" when
 // text is left over, and the whole text is then the tooltip.
@@ -37,6 +42,7 @@ private:
         int width = -1;
         QStringList lines;
         bool elided = false;
+        std::vector<std::unique_ptr<ShapedLine>> shaped; // the lines as painted, once painted
     };
 
     const Wrapped &wrapped(int width) const;

@@ -78,9 +78,10 @@ struct AssetScreen {
     }
     AssetCenterStore &state() const { return *fixture.store().assets(); }
     QList<RecordedRequest> lists() const { return const_cast<StoreFixture &>(fixture).service().requestsTo(listPath); }
+    // Loaded, and the grid has built what its view shows: tiles come over a few frames.
     bool settle() const
     {
-        return StoreFixture::waitFor([this] { return !state().loading(); });
+        return StoreFixture::waitFor([this] { return !state().loading() && !view->grid()->building(); });
     }
     // Waits on the store rather than a fixed time: a loaded machine can stall past any debounce margin.
     bool searched(const QString &keyword) const

@@ -358,13 +358,21 @@ void LazyGridTest::slowTilesSpreadOverTurns()
     QVERIFY(QTest::qWaitForWindowExposed(&area));
 
     grid->setItems(items(60));
-    QCOMPARE(grid->tileCount(), 3); // the first row at once
+    // A first showing has no row on screen to leave a gap in: it keeps to the frame's budget tile
+    // by tile, so a row of slow tiles never holds the window.
+    QCOMPARE(grid->tileCount(), 1);
     QTRY_COMPARE(grid->tileCount(), 4 * 3);
     QCOMPARE(labelText(grid->tileAt(11)), QStringLiteral("i11"));
 
     // Each step of a scroll builds the row it brings into view at once, however slow.
     area.verticalScrollBar()->setValue(pitch);
     QVERIFY(grid->tileAt(12));
+
+    // An item asked for by name (a screen reader's press) has its tile at once, however slow.
+    QWidget *revealed = grid->reveal(40);
+    QVERIFY(revealed);
+    QCOMPARE(grid->tileAt(40), revealed);
+    QCOMPARE(labelText(revealed), QStringLiteral("i40"));
 }
 
 MIRAVEL_TEST_MAIN(LazyGridTest, QApplication)

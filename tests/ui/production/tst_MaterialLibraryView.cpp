@@ -190,7 +190,10 @@ private slots:
         QCOMPARE(ids(view.model()->data().rows(u"list")),
                  (fails ? QStringList{"a", "b", "c"} : QStringList{"a", "b", "c", "d"}));
         QCOMPARE(store.error().has_value(), fails);
-        QCOMPARE(view.card("d") != nullptr, !fails);
+        if (fails)
+            QVERIFY(!view.card("d"));
+        else
+            QTRY_VERIFY(view.card("d")); // cards come over a few frames
     }
 
     void typeChangeDropsMore()
@@ -279,6 +282,7 @@ private slots:
         LibrarySetup setup;
         AppStore &store = setup.fixture.store();
         MaterialLibraryView &view = setup.open();
+        QTRY_VERIFY(view.card("b")); // the first screen of cards is built over a few frames
         QTest::mouseClick(view.card("b"), Qt::LeftButton);
         QCOMPARE(store.projectPath(), (QList<Route>{Route(Screen::material, "p1", "e1", "b")}));
     }

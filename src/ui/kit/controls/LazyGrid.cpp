@@ -340,6 +340,7 @@ void LazyGrid::relayout()
         m_builtBeyond = false;
     }
     m_building = -1;
+    m_wholeRow = -1;
     m_builtInView = false;
     // Measuring a row can move the rows after it; a few passes settle it.
     for (int pass = 0; pass < 3 && place(); ++pass) {
@@ -391,6 +392,9 @@ bool LazyGrid::place()
                                                  - m_rowTops.cbegin()) - 1, rows - 1);
     const int first = firstRow * m_columns;
     const int last = qMin<int>(int(m_items.size()) - 1, (lastRow + 1) * m_columns - 1);
+    // Scrolled or grown: rows came into view that showed nothing a moment ago.
+    m_viewMoved = !m_placedView.isEmpty() && area != m_placedView;
+    m_placedView = area;
     const int viewFirstRow = rowAt(area.top());
     const int viewLastRow = rowAt(area.bottom());
 
@@ -426,24 +430,35 @@ bool LazyGrid::place()
 
 bool LazyGrid::mayBuild(int row, bool inView)
 {
-    if (row == m_building)
-        return true;
     // Building tiles is the costly part, and each one built is painted in the same frame: past
     // the frame's budget the rest waits for the next frame, so a first showing or a jump never
-    // holds the window for long. Each placing builds at least the first row it needs in view, so
-    // scrolling never shows a gap; rows beyond the view come one per frame.
-    const bool firstInView = inView && !m_builtInView;
+    // holds the window for long. A placing whose view moved builds the first row it needs in view
+    // whole, so scrolling never shows a gap, and reveal() has its row built whole; a first showing
+    // or a refill in place keeps to the budget tile by tile. Rows beyond the view come one per frame.
     const bool spent = m_built > 0 && m_turn.elapsed() >= buildBudgetMs;
-    if (!firstInView && (spent || (!inView && m_builtBeyond))) {
-        if (!m_followUp->isActive())
-            m_followUp->start(int(qMax<qint64>(0, frameMs - m_turn.elapsed())));
+    if (row == m_building) {
+        if (row == m_wholeRow || !spent)
+            return true;
+        deferBuilding();
+        return false;
+    }
+    const bool whole = row == m_revealing || (inView && !m_builtInView && m_viewMoved);
+    if (!whole && (spent || (!inView && m_builtBeyond))) {
+        deferBuilding();
         return false;
     }
     m_building = row;
+    m_wholeRow = whole ? row : -1;
     ++m_built;
     m_builtInView = m_builtInView || inView;
     m_builtBeyond = m_builtBeyond || !inView;
     return true;
+}
+
+void LazyGrid::deferBuilding()
+{
+    if (!m_followUp->isActive())
+        m_followUp->start(int(qMax<qint64>(0, frameMs - m_turn.elapsed())));
 }
 
 bool LazyGrid::placeRow(int row, int first, int last, bool inView)
@@ -585,7 +600,9 @@ QWidget *LazyGrid::reveal(int index)
             const QPoint centre = mapTo(area->widget(), rect.center());
             area->ensureVisible(centre.x(), centre.y(), rect.width() / 2, rect.height() / 2);
         }
+        m_revealing = index / qMax(1, m_columns);
         relayout();
+        m_revealing = -1;
         QWidget *tile = tileAt(index);
         if (tile && (!area || visibleArea().intersects(tile->geometry())))
             return tile;

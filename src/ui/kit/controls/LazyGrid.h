@@ -107,6 +107,7 @@ private:
     void askForLaidOutHeight();
     bool placeRow(int row, int first, int last, bool inView);
     bool mayBuild(int row, bool inView);
+    void deferBuilding();
     int rowAt(int y) const; // the row whose span, gap below included, holds y
     QWidget *takeTile(int index);
     void bind(QWidget *tile, int index);
@@ -154,6 +155,10 @@ private:
     int m_built = 0;      // rows built in this turn
     bool m_builtBeyond = false;
     int m_building = -1; // the row being built by this placing
+    int m_wholeRow = -1; // a row this placing builds whole, budget or not
+    int m_revealing = -1; // the row reveal() needs built
+    QRect m_placedView;     // the view at the last placing
+    bool m_viewMoved = false; // since the placing before
     bool m_builtInView = false; // by this placing
     QPointer<QAbstractScrollArea> m_scrollArea;
     // Kept apart from the area: the grid may outlive the area's own part while the area is destroyed.

@@ -296,11 +296,22 @@ int child(int argc, char **argv, const Options &options, bool lazy)
         sample.grab();
     }
 
-    // The scrolling body the pages hold their grids in.
+    // The scrolling body the pages hold their grids in, in a window that paints its background, as
+    // the application's does. The body alone is transparent: nothing would paint the window before
+    // the grid, and the grid's first frames would pay for touching the window's memory first.
+    QWidget window;
+    window.setAutoFillBackground(true);
+    auto *windowLayout = new QVBoxLayout(&window);
+    windowLayout->setContentsMargins(0, 0, 0, 0);
     PageScroll area;
-    area.resize(1200, 800);
-    area.show();
-    QCoreApplication::processEvents();
+    windowLayout->addWidget(&area);
+    window.resize(1200, 800);
+    window.show();
+    // The window is on screen and painted before a page fills it.
+    QElapsedTimer settle;
+    settle.start();
+    while (settle.elapsed() < 100)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 
     resetPeak();
     const qint64 rssBefore = statusKB("VmRSS");

@@ -460,6 +460,9 @@ int child(int argc, char **argv, const Options &options, bool lazy)
     std::printf("scroll_p99_gap_ms=%.0f\n", percentile(scrollLateness, 0.99));
     std::printf("longest_busy_ms=%lld\n", static_cast<long long>(busy.isEmpty() ? 0 : *std::max_element(busy.cbegin(), busy.cend())));
     std::printf("p99_busy_ms=%.0f\n", percentile(busy, 0.99));
+    // How often the goal was missed tells a rare spike from a steady cost.
+    std::printf("busy_over_8_ms=%lld\n", static_cast<long long>(std::count_if(busy.cbegin(), busy.cend(),
+                                                                              [](qint64 ms) { return ms > 8; })));
     std::printf("longest_step_ms=%lld\n", static_cast<long long>(steps.isEmpty() ? 0 : *std::max_element(steps.cbegin(), steps.cend())));
     std::printf("first_tiles_ms=%lld\n", static_cast<long long>(firstTiles));
     std::printf("first_pictures_ms=%lld\n", static_cast<long long>(firstPictures));
@@ -522,9 +525,11 @@ int parent(int argc, char **argv, const Options &options)
         std::printf("  99th percentile gap:  %s ms (goal <= 8)    while scrolling: %s ms\n",
                     qPrintable(f.value(QStringLiteral("p99_gap_ms"))),
                     qPrintable(f.value(QStringLiteral("scroll_p99_gap_ms"))));
-        std::printf("  worst tick's interface-thread CPU: %s ms (goal <= 8); 99th percentile %s ms (per %d ms tick)\n",
+        std::printf("  worst tick's interface-thread CPU: %s ms (goal <= 8); 99th percentile %s ms (per %d ms tick); "
+                    "ticks over 8 ms: %s\n",
                     qPrintable(f.value(QStringLiteral("longest_busy_ms"))),
-                    qPrintable(f.value(QStringLiteral("p99_busy_ms"))), period);
+                    qPrintable(f.value(QStringLiteral("p99_busy_ms"))), period,
+                    qPrintable(f.value(QStringLiteral("busy_over_8_ms"))));
         std::printf("  longest scroll step (the grid placing its tiles): %s ms of interface-thread CPU\n",
                     qPrintable(f.value(QStringLiteral("longest_step_ms"))));
         std::printf("  first tiles shown:    %s ms; first screen of pictures: %s ms\n",

@@ -6,7 +6,12 @@
 // CPU time (wall time beside it); the last column is the 20k figure over the 10k one, which stays
 // near 2 for work that grows with n log n.
 //
-// Options: --sizes 1000,10000,20000 --runs 5 --only <path name part>.
+// The speed of a virtual machine drifts by as much as twice over a few seconds, so the sizes are
+// measured in rounds: each round measures every size of a path in turn, each figure is the median
+// over the rounds, and the ratio is the median of the rounds' own ratios (sizes measured moments
+// apart, not a minute apart).
+//
+// Options: --sizes 1000,10000,20000 --runs 5 --rounds 3 --only <path name part>.
 #include "support/RunSync.h"
 #include "support/StoreFixture.h"
 #include "support/TestEnvironment.h"
@@ -41,6 +46,7 @@ struct Figure {
 struct Options {
     QList<int> sizes{1000, 10000, 20000};
     int runs = 5;
+    int rounds = 3;
     QString only;
 };
 
@@ -49,6 +55,23 @@ double threadCpuMs()
     timespec now{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1e6;
+}
+
+double median(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.at(values.size() / 2);
+}
+
+Figure median(const QList<Figure> &figures)
+{
+    QList<double> cpu;
+    QList<double> wall;
+    for (const Figure &figure : figures) {
+        cpu << figure.cpu;
+        wall << figure.wall;
+    }
+    return {median(cpu), median(wall)};
 }
 
 // Runs `prepare` (not measured) and then `work` (measured) `runs` times; the medians.
@@ -66,9 +89,7 @@ Figure measure(int runs, const std::function<void(int run)> &prepare, const std:
         wall << double(clock.nsecsElapsed()) / 1e6;
         cpu << threadCpuMs() - cpuStart;
     }
-    std::sort(cpu.begin(), cpu.end());
-    std::sort(wall.begin(), wall.end());
-    return {cpu.at(cpu.size() / 2), wall.at(wall.size() / 2)};
+    return {median(cpu), median(wall)};
 }
 
 class Light final : public ColorSchemeDetector {
@@ -78,7 +99,7 @@ public:
 
 // ---- the record ids of an agent run: every event names its record and an earlier one again.
 
-Figure recordIDs(int n, int runs)
+QByteArray agentRunAnswer(int n)
 {
     QList<JSON> events;
     events.reserve(n);
@@ -87,13 +108,55 @@ Figure recordIDs(int n, int runs)
         events << JSON::object({{"payload", JSON::object({{"recordId", id},
                                                           {"recordIds", JSON::array({id, QStringLiteral("r%1").arg(i / 2)})}})}});
     }
-    const JSON run = JSON::object({{"finalOutput", JSON::object({{"recordIds", JSON::array({"r0", "r1"})}})},
-                                   {"events", JSON::list(events)}});
+    return JSON::object({{"finalOutput", JSON::object({{"recordIds", JSON::array({"r0", "r1"})}})}, {"events", JSON::list(events)}})
+        .serialized();
+}
+
+Figure recordIDs(int n, int runs)
+{
+    const QByteArray answer = agentRunAnswer(n);
+    // A running agent's run is fetched anew on every poll: its record ids are read from the answer
+    // just parsed.
+    JSON run;
     qsizetype found = 0;
-    const Figure figure = measure(runs, {}, [&] { found = Inspiration::artifactRecordIDs(run).size(); });
+    const Figure figure =
+        measure(runs, [&](int) { run = JSON::parse(answer); }, [&] { found = Inspiration::artifactRecordIDs(run).size(); });
     if (found != n)
         qFatal("bench_lists: %lld record ids instead of %d", static_cast<long long>(found), n);
     return figure;
+}
+
+// ---- the least a path can cost: one walk over every value of the same answer, just parsed. Its
+// ratio is what this machine's memory alone does to linear work between 10k and 20k items.
+
+qsizetype walk(const JSON &value)
+{
+    qsizetype touched = 1;
+    if (value.isObject()) {
+        for (const JSON::Member &member : value.objectValue())
+            touched += member.first.size() + walk(member.second);
+    } else if (value.isArray()) {
+        for (const JSON &element : value.arrayValue())
+            touched += walk(element);
+    } else if (value.isString()) {
+        touched += value.stringValue().size();
+    }
+    return touched;
+}
+
+Figure walking(const QByteArray &answer, int runs)
+{
+    JSON parsed;
+    qsizetype touched = 0;
+    const Figure figure = measure(runs, [&](int) { parsed = JSON::parse(answer); }, [&] { touched = walk(parsed); });
+    if (touched < answer.size() / 8)
+        qFatal("bench_lists: the walk missed values");
+    return figure;
+}
+
+Figure walkingAgentRun(int n, int runs)
+{
+    return walking(agentRunAnswer(n), runs);
 }
 
 // ---- the material library: n materials, each with the receipt of its generation.
@@ -129,6 +192,11 @@ JSON libraryPage(int n)
     for (int i = 0; i < n; ++i)
         rows << material(i);
     return JSON::object({{"list", JSON::list(rows)}, {"pagination", JSON::object({{"total", n}})}});
+}
+
+Figure walkingLibrary(int n, int runs)
+{
+    return walking(libraryPage(n).serialized(), runs);
 }
 
 const Route library(Screen::materials, QStringLiteral("p1"), QStringLiteral("e1"));
@@ -297,9 +365,7 @@ Figure turnsPrepended(int n, int runs)
     }
     if (cpu.size() != runs || state.turns().size() != n + 20 * runs)
         qFatal("bench_lists: %lld turns", static_cast<long long>(state.turns().size()));
-    std::sort(cpu.begin(), cpu.end());
-    std::sort(wall.begin(), wall.end());
-    return {cpu.at(cpu.size() / 2), wall.at(wall.size() / 2)};
+    return {median(cpu), median(wall)};
 }
 
 } // namespace
@@ -316,6 +382,8 @@ int main(int argc, char **argv)
                 options.sizes << qMax(1, size.toInt());
         } else if (arg == "--runs") {
             options.runs = qMax(1, value.toInt());
+        } else if (arg == "--rounds") {
+            options.rounds = qMax(1, value.toInt());
         } else if (arg == "--only") {
             options.only = QString::fromUtf8(value);
         }
@@ -335,7 +403,9 @@ int main(int argc, char **argv)
 
     const std::vector<std::pair<const char *, std::function<Figure(int, int)>>> paths{
         {"artifactRecordIDs", recordIDs},
+        {"  (reference: walking the run's answer)", walkingAgentRun},
         {"library poll+reconcile, unchanged", pollingUnchanged},
+        {"  (reference: walking the library's answer)", walkingLibrary},
         {"library poll+reconcile, one receipt saved", pollingOneChange},
         {"KeyedRows::apply, unchanged", keyedUnchanged},
         {"KeyedRows::apply, 20 older rows", keyedPrepended},
@@ -343,8 +413,8 @@ int main(int argc, char **argv)
     };
     double load[3] = {0, 0, 0};
     getloadavg(load, 3);
-    std::printf("bench_lists: medians of %d runs, interface-thread CPU ms (wall ms); load average %.1f\n",
-                options.runs, load[0]);
+    std::printf("bench_lists: medians of %d rounds of %d runs, interface-thread CPU ms (wall ms); load average %.1f\n",
+                options.rounds, options.runs, load[0]);
     std::printf("goals: at 10k <= 16 ms; 20k/10k <= 2.2\n\n");
     std::printf("%-44s", "path");
     for (int size : options.sizes)
@@ -355,16 +425,25 @@ int main(int argc, char **argv)
             continue;
         std::printf("%-44s", name);
         std::fflush(stdout);
-        std::map<int, Figure> figures;
-        for (int size : options.sizes) {
-            const Figure figure = run(size, options.runs);
-            figures[size] = figure;
-            std::printf("%20s", qPrintable(QStringLiteral("%1 (%2)").arg(figure.cpu, 0, 'f', 2).arg(figure.wall, 0, 'f', 2)));
-            std::fflush(stdout);
+        std::map<int, QList<Figure>> figures;
+        QList<double> ratios;
+        for (int round = 0; round < options.rounds; ++round) {
+            std::map<int, Figure> measured;
+            for (int size : options.sizes)
+                measured[size] = run(size, options.runs);
+            for (const auto &[size, figure] : measured)
+                figures[size] << figure;
+            if (measured.count(10000) && measured.count(20000) && measured[10000].cpu > 0)
+                ratios << measured[20000].cpu / measured[10000].cpu;
         }
-        if (figures.count(10000) && figures.count(20000) && figures[10000].cpu > 0)
-            std::printf("%10.2f", figures[20000].cpu / figures[10000].cpu);
+        for (int size : options.sizes) {
+            const Figure figure = median(figures[size]);
+            std::printf("%20s", qPrintable(QStringLiteral("%1 (%2)").arg(figure.cpu, 0, 'f', 2).arg(figure.wall, 0, 'f', 2)));
+        }
+        if (!ratios.isEmpty())
+            std::printf("%10.2f", median(ratios));
         std::printf("\n");
+        std::fflush(stdout);
     }
     std::fflush(stdout);
     std::_Exit(0); // tearing down tens of thousands of widgets is not part of the figures

@@ -113,9 +113,12 @@ QStringList artifactRecordIDs(const JSON &run)
 {
     // Read in place: a run can hold thousands of events, polled again and again.
     const JSON events = run[u"events"];
+    // Most events name one new record: room for that many ids is made once, not grown step by step.
+    const qsizetype expected = events.arrayValue().size() + 8;
     QStringList result;
+    result.reserve(expected);
     QSet<QString> seen;
-    seen.reserve(2 * events.arrayValue().size() + 8);
+    seen.reserve(expected);
     // First come, first listed: the set's size tells a new id from one seen, in one lookup.
     const auto add = [&result, &seen](const QString &id) {
         const qsizetype before = seen.size();

@@ -270,13 +270,27 @@ void settle(int = 0)
     QCoreApplication::sendPostedEvents();
 }
 
+// A poll brings its rows anew from the service's answer: equal to the rows held, never the
+// same values.
+QList<JSON> reparsed(const QList<JSON> &items)
+{
+    return JSON::parse(JSON::list(items).serialized()).arrayValue();
+}
+
 Figure keyedUnchanged(int n, int runs)
 {
     Column column;
     const QList<JSON> items = rowItems(0, n);
     column.rows.apply(items);
     settle();
-    return measure(runs, settle, [&] { column.rows.apply(items); });
+    QList<JSON> answer;
+    return measure(
+        runs,
+        [&](int) {
+            settle();
+            answer = reparsed(items);
+        },
+        [&] { column.rows.apply(answer); });
 }
 
 // Twenty older rows arrive at the top.
@@ -285,13 +299,15 @@ Figure keyedPrepended(int n, int runs)
     Column column;
     QList<JSON> items = rowItems(0, n);
     column.rows.apply(items);
+    QList<JSON> answer;
     const Figure figure = measure(
         runs,
         [&](int run) {
             settle();
             items = rowItems(-20 * (run + 1), -20 * run) + items;
+            answer = reparsed(items);
         },
-        [&] { column.rows.apply(items); });
+        [&] { column.rows.apply(answer); });
     if (column.rows.count() != items.size() || column.layout->indexOf(column.rows.rows().first()) != 0)
         qFatal("bench_lists: keyed rows out of order");
     return figure;

@@ -7,6 +7,8 @@
 #include <QHash>
 #include <QWidget>
 
+#include <vector>
+
 KeyedRows::KeyedRows(QBoxLayout *layout, Key key, Make make, Update update, int first, Updates updates)
     : m_layout(layout), m_key(std::move(key)), m_make(std::move(make)), m_update(std::move(update)), m_first(first),
       m_updates(updates)
@@ -39,21 +41,24 @@ bool KeyedRows::updateInPlace(const QList<JSON> &items)
     if (items.size() != m_rows.size())
         return false;
     // Kept keys are distinct, so equal keys mean no repeats among the items either; an item
-    // the row already shows has its key.
+    // the row already shows has its key. Items come parsed anew from every poll, so each is
+    // compared in depth once, here.
+    std::vector<bool> same(size_t(items.size()));
     for (qsizetype index = 0; index < items.size(); ++index) {
         const Row &row = m_rows.at(index);
-        if (!row.widget || (items.at(index) != row.item && keyOf(items.at(index), index) != row.key))
+        same[size_t(index)] = items.at(index) == row.item;
+        if (!row.widget || (!same[size_t(index)] && keyOf(items.at(index), index) != row.key))
             return false;
     }
     for (qsizetype index = 0; index < items.size(); ++index) {
-        const JSON &item = items.at(index);
+        if (same[size_t(index)] && m_updates == Updates::changedItems)
+            continue;
         Row &row = m_rows[index];
+        if (m_update)
+            m_update(row.widget, items.at(index));
         // An equal item is kept as it is: a copy would touch every item's shared data.
-        const bool same = item == row.item;
-        if (m_update && (!same || m_updates == Updates::everyRow))
-            m_update(row.widget, item);
-        if (!same)
-            row.item = item;
+        if (!same[size_t(index)])
+            row.item = items.at(index);
     }
     return true;
 }
@@ -176,9 +181,11 @@ bool KeyedRows::applyMiddle(const QList<JSON> &items, qsizetype head, qsizetype 
 
 void KeyedRows::refresh(Row &row, const JSON &item) const
 {
-    updateRow(row.widget, item, &row.item);
+    const bool same = row.item == item;
+    if (m_update && (!same || m_updates == Updates::everyRow))
+        m_update(row.widget, item);
     // An equal item is kept as it is: a copy would touch every item's shared data.
-    if (row.item != item)
+    if (!same)
         row.item = item;
 }
 

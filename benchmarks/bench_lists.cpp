@@ -1,8 +1,9 @@
 // Cost of the list paths that run on the interface thread for every load or poll, at 1k, 10k and
 // 20k items: the record ids of an agent run, the material library's polling decision and receipt
 // reconciliation (with nothing to change, and with one receipt to store), keyed rows applied with
-// the same list and with older rows arriving, and the creation screen's turns when older turns
-// arrive. Each figure is the median of several runs, in milliseconds of the interface thread's
+// an equal list and with older rows arriving, and the creation screen's turns when older turns
+// arrive. Beside the record ids and the library, a reference row walks every value of the same
+// answer once: what the machine's memory alone does to linear work. Each figure is the median of several runs, in milliseconds of the interface thread's
 // CPU time (wall time beside it); the last column is the 20k figure over the 10k one, which stays
 // near 2 for work that grows with n log n.
 //

@@ -28,9 +28,9 @@ QString KeyedRows::keyOf(const JSON &item, qsizetype index) const
     return key;
 }
 
-void KeyedRows::updateRow(QWidget *row, const JSON &item, const JSON *before) const
+void KeyedRows::updateRow(QWidget *row, const JSON &item, bool changed) const
 {
-    if (m_update && (!before || m_updates == Updates::everyRow || *before != item))
+    if (m_update && (changed || m_updates == Updates::everyRow))
         m_update(row, item);
 }
 
@@ -50,16 +50,8 @@ bool KeyedRows::updateInPlace(const QList<JSON> &items)
         if (!row.widget || (!same[size_t(index)] && keyOf(items.at(index), index) != row.key))
             return false;
     }
-    for (qsizetype index = 0; index < items.size(); ++index) {
-        if (same[size_t(index)] && m_updates == Updates::changedItems)
-            continue;
-        Row &row = m_rows[index];
-        if (m_update)
-            m_update(row.widget, items.at(index));
-        // An equal item is kept as it is: a copy would touch every item's shared data.
-        if (!same[size_t(index)])
-            row.item = items.at(index);
-    }
+    for (qsizetype index = 0; index < items.size(); ++index)
+        refresh(m_rows[index], items.at(index), same[size_t(index)]);
     return true;
 }
 
@@ -139,10 +131,10 @@ bool KeyedRows::applyMiddle(const QList<JSON> &items, qsizetype head, qsizetype 
         if (widget) {
             Row &old = m_rows[places.at(k)];
             old.widget.clear(); // taken: what is left in the middle goes
-            updateRow(widget, row.item, &old.item);
+            updateRow(widget, row.item, row.item != old.item);
         } else {
             widget = m_make(row.item);
-            updateRow(widget, row.item, nullptr);
+            updateRow(widget, row.item, true);
         }
         row.widget = widget;
         after.append(widget);
@@ -181,9 +173,12 @@ bool KeyedRows::applyMiddle(const QList<JSON> &items, qsizetype head, qsizetype 
 
 void KeyedRows::refresh(Row &row, const JSON &item) const
 {
-    const bool same = row.item == item;
-    if (m_update && (!same || m_updates == Updates::everyRow))
-        m_update(row.widget, item);
+    refresh(row, item, row.item == item);
+}
+
+void KeyedRows::refresh(Row &row, const JSON &item, bool same) const
+{
+    updateRow(row.widget, item, !same);
     // An equal item is kept as it is: a copy would touch every item's shared data.
     if (!same)
         row.item = item;

@@ -62,11 +62,13 @@ private:
     // at either end. False, with nothing changed, when a key of that middle repeats one at the ends.
     bool applyMiddle(const QList<JSON> &items, qsizetype head, qsizetype tail);
     void refresh(Row &row, const JSON &item) const;
+    // `same`: the item equals the one the row shows, as found already.
+    void refresh(Row &row, const JSON &item, bool same) const;
     // `middle`: the rows now between the `head` and `tail` rows kept at the ends.
     void chainFocus(const QList<QWidget *> &middle, qsizetype head, qsizetype tail) const;
     QWidget *chainedBefore(QWidget *row, const QList<QWidget *> &middle) const;
-    // `before`: the item the row last showed; null for a new row.
-    void updateRow(QWidget *row, const JSON &item, const JSON *before) const;
+    // `changed`: a new row, or one whose item is not the one it showed.
+    void updateRow(QWidget *row, const JSON &item, bool changed) const;
 
     QBoxLayout *m_layout;
     Key m_key;

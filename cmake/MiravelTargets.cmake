@@ -59,21 +59,38 @@ function(miravel_tests dir label)
       string(REPLACE " " ";" extra "${extra}")
       list(APPEND labels ${extra})
     endif()
-    # "display" tests run on a real X server (a private Xvfb): GL, the web engine and window
-    # management take other paths there than offscreen.
     if("display" IN_LIST labels)
-      add_test(NAME ${target} COMMAND ${PROJECT_SOURCE_DIR}/scripts/with-xvfb.sh $<TARGET_FILE:${target}>)
       set(platform xcb)
     else()
-      add_test(NAME ${target} COMMAND ${target})
       set(platform offscreen)
     endif()
-    set(environment "QT_QPA_PLATFORM=${platform};MIRAVEL_TEST_OUTPUT=${CMAKE_BINARY_DIR}/test-output")
-    # The web engine frees some of its own objects with a delete of the wrong size when a page goes;
-    # the sanitizer is told to pass over that one kind of report in the tests that run the engine.
-    if(MIRAVEL_SANITIZE AND "web" IN_LIST labels)
-      list(APPEND environment "ASAN_OPTIONS=detect_leaks=0:new_delete_type_mismatch=0")
-    endif()
-    set_tests_properties(${target} PROPERTIES LABELS "${labels}" TIMEOUT 300 ENVIRONMENT "${environment}")
+    miravel_test_run(${target} ${target} ${platform} LABELS ${labels})
   endforeach()
+endfunction()
+
+# One run of a test program. "offscreen" runs may keep the web engine off the GPU; "xcb" runs are on
+# a real X server (a private Xvfb, given SERVER_ARGS), where GL, the web engine and window management
+# take other paths than offscreen, and the engine takes its GL path as it does in the binary.
+# ENVIRONMENT: more NAME=value settings for this run.
+function(miravel_test_run name target platform)
+  cmake_parse_arguments(ARG "" "" "LABELS;SERVER_ARGS;ENVIRONMENT" ${ARGN})
+  if(platform STREQUAL "xcb")
+    set(server "")
+    if(ARG_SERVER_ARGS)
+      list(JOIN ARG_SERVER_ARGS " " joined)
+      set(server --server-args "${joined}")
+    endif()
+    add_test(NAME ${name} COMMAND ${PROJECT_SOURCE_DIR}/scripts/with-xvfb.sh ${server} $<TARGET_FILE:${target}>)
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT_MODIFICATION "QTWEBENGINE_CHROMIUM_FLAGS=unset:")
+  else()
+    add_test(NAME ${name} COMMAND ${target})
+  endif()
+  set(environment "QT_QPA_PLATFORM=${platform};MIRAVEL_TEST_OUTPUT=${CMAKE_BINARY_DIR}/test-output"
+      ${ARG_ENVIRONMENT})
+  # The web engine frees some of its own objects with a delete of the wrong size when a page goes;
+  # the sanitizer is told to pass over that one kind of report in the tests that run the engine.
+  if(MIRAVEL_SANITIZE AND "web" IN_LIST ARG_LABELS)
+    list(APPEND environment "ASAN_OPTIONS=detect_leaks=0:new_delete_type_mismatch=0")
+  endif()
+  set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT 300 ENVIRONMENT "${environment}")
 endfunction()

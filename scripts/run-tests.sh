@@ -23,6 +23,8 @@ export HOME="$sandbox/home" XDG_CONFIG_HOME="$sandbox/config" XDG_DATA_HOME="$sa
        XDG_CACHE_HOME="$sandbox/cache" XDG_RUNTIME_DIR="$sandbox/runtime"
 mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
+# The web engine stays off the GPU offscreen; tests on a display run it on its GL path, as the binary
+# does (their runs clear the flag: cmake/MiravelTargets.cmake).
 export QT_QPA_PLATFORM=offscreen QTWEBENGINE_DISABLE_SANDBOX=1 QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu \
        QT_MEDIA_BACKEND=gstreamer
 unset DISPLAY WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS

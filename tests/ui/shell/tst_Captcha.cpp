@@ -383,8 +383,9 @@ int main(int argc, char **argv)
     // The web engine's sandbox cannot run as root in containers, and there is no GPU.
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
-    // No shared GL contexts set up front, as in the application: the web engine comes with its
-    // module after the application object exists and must work that way.
+    // No shared GL contexts asked for here. Linked with the web engine, this program still has the
+    // engine's own start-up ask for them before the application object exists, which the binary
+    // does not: the first opening as the binary meets it is in tst_CaptchaFirstOpening.
     TestEnvironment environment;
     QApplication app(argc, argv);
     app.setAttribute(Qt::AA_Use96Dpi, true);

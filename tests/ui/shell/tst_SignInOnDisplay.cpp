@@ -8,6 +8,7 @@
 #include "support/RunSync.h"
 #include "support/StoreFixture.h"
 #include "support/TestEnvironment.h"
+#include "support/WebEngineGLType.h"
 
 #include "core/KeychainSecretStore.h"
 #include "core/SessionStore.h"
@@ -46,6 +47,7 @@ private slots:
     {
         // The point of this test is the real display: offscreen takes none of its GL paths.
         QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
+        WebEngineGLType::listen();
     }
 
     void signInThroughTheCaptcha()
@@ -87,8 +89,11 @@ private slots:
         QVERIFY(sheet);
         // The module's web view, not the stand-in shown when the module cannot load.
         QVERIFY(sheet->pageView()->inherits("CaptchaView"));
-        // The engine draws through the shared context made for it where the display has GL.
-        QVERIFY(QOpenGLContext::globalShareContext());
+        // The engine draws through the shared context made for it where the display has GL, as
+        // it does in the binary.
+        QVERIFY(QOpenGLContext::globalShareContext() && QOpenGLContext::globalShareContext()->isValid());
+        QVERIFY(StoreFixture::waitFor([] { return !WebEngineGLType::reported().isEmpty(); }, 30000));
+        QVERIFY2(WebEngineGLType::reported() != u"disabled", "the engine's GL is off");
 
         QVERIFY(StoreFixture::waitFor(
             [&] { return !fixture.service().requestsTo(QStringLiteral("auth/send-phone-code")).isEmpty(); }, 60000));

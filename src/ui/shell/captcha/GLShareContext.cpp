@@ -18,10 +18,10 @@ void ensure()
         return;
     auto *context = new QOpenGLContext(QCoreApplication::instance());
     context->setFormat(QSurfaceFormat::defaultFormat());
-    if (!context->create()) {
-        delete context;
-        return;
-    }
+    // Handed over even when it cannot be made (no GL on the platform or display), as Qt does with
+    // the one it makes at start: the engine asks it for its format, finds it invalid and then draws
+    // in software. Without one it has nothing to ask and crashes.
+    context->create();
     // The application object owns it and goes after the engine; nothing may see it once gone.
     QObject::connect(context, &QObject::destroyed, [] { qt_gl_set_global_share_context(nullptr); });
     // The engine's views share with it as they are. The attribute that asks Qt to make this context

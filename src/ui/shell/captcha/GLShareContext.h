@@ -5,8 +5,9 @@
 // made right before the captcha module (which brings the engine) loads.
 namespace GLShareContext {
 
-// Makes the application's shared GL context where the platform can make one. Does nothing when
-// one exists; where none can be made (no GL on the platform) the engine draws in software.
+// Sets up the application's shared GL context. Does nothing when one exists. Where none can be
+// made (no GL on the platform or display) an invalid one is set all the same, and the engine, which
+// needs one to ask, draws in software.
 void ensure();
 
 } // namespace GLShareContext

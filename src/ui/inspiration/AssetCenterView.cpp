@@ -114,6 +114,7 @@ AssetCenterView::AssetCenterView(PageContext &context, QWidget *parent, std::chr
     column->addStretch(1);
 
     m_scroll->setObjectName(QStringLiteral("assetScroll"));
+    m_scroll->setFocusPolicy(Qt::StrongFocus);
     m_scroll->setAccessibleName(windowTitle()); // it takes the focus to scroll by keys
     m_scroll->setWidget(content);
     new PullToRefresh(m_scroll, [state = m_state] { return refreshNow(state); }, this);

@@ -7,12 +7,21 @@
 #include "ui/kit/theme/Fonts.h"
 
 #include <QAbstractButton>
+#include <QFontMetrics>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStackedLayout>
 #include <QTextLayout>
 
 namespace {
+
+constexpr int folderPadding = 16;
+
+// Measured on two lines of CJK text: its fallback font is taller than the UI font.
+int folderHeight(const QFontMetrics &metrics)
+{
+    return 2 * folderPadding + metrics.boundingRect(QRect(0, 0, 1000, 1000), 0, QStringLiteral("场景\n场景")).height();
+}
 
 // A folder of the asset center: its symbol and name (two lines at most) on a rounded panel.
 class FolderTile final : public QAbstractButton {
@@ -26,12 +35,7 @@ public:
         setFont(Fonts::body());
     }
 
-    QSize sizeHint() const override
-    {
-        // Measured on two lines of CJK text: its fallback font is taller than the UI font.
-        const QRect lines = fontMetrics().boundingRect(QRect(0, 0, 1000, 1000), 0, QStringLiteral("场景\n场景"));
-        return {180, 2 * padding + lines.height()};
-    }
+    QSize sizeHint() const override { return {180, folderHeight(fontMetrics())}; }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -56,7 +60,7 @@ protected:
     }
 
 private:
-    static constexpr int padding = 16;
+    static constexpr int padding = folderPadding;
 
     QString twoLines(const QString &name, int width) const
     {
@@ -82,21 +86,42 @@ private:
 
 AssetGridCell::AssetGridCell(ImageLoader *loader, Pressed pressed, QWidget *parent)
     : QWidget(parent), m_pressed(std::move(pressed)), m_layout(new QStackedLayout(this)),
-      m_tile(new AssetTile(loader, this)), m_folder(new FolderTile(this))
+      m_tile(new AssetTile(loader, this))
 {
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
     m_layout->addWidget(m_tile);
-    m_layout->addWidget(m_folder);
     connect(m_tile, &QAbstractButton::clicked, this, [this] {
         if (m_pressed)
             m_pressed(m_item);
     });
-    connect(m_folder, &QAbstractButton::clicked, this, [this] {
-        if (m_pressed)
-            m_pressed(m_item);
-    });
+}
+
+QAbstractButton *AssetGridCell::folder()
+{
+    // Made when the cell first shows a folder: a cell that has shown only works holds no hidden
+    // button with nothing to say.
+    if (!m_folder) {
+        m_folder = new FolderTile(this);
+        m_layout->addWidget(m_folder);
+        connect(m_folder, &QAbstractButton::clicked, this, [this] {
+            if (m_pressed)
+                m_pressed(m_item);
+        });
+    }
+    return m_folder;
+}
+
+void AssetGridCell::present(QAbstractButton *current)
+{
+    // The one shown takes the focus; the other, kept for the next item, is no stop of a reader
+    // or of the Tab key.
+    for (QAbstractButton *button : {static_cast<QAbstractButton *>(m_tile), m_folder}) {
+        if (button)
+            button->setFocusPolicy(button == current ? Qt::StrongFocus : Qt::NoFocus);
+    }
+    m_layout->setCurrentWidget(current);
 }
 
 JSON AssetGridCell::folderItem(const JSON &folder)
@@ -135,14 +160,15 @@ void AssetGridCell::bind(const JSON &item)
     const JSON value = payload(item);
     if (isFolder(item)) {
         const QString name = value.text(u"name");
-        m_folder->setText(name);
-        m_folder->setAccessibleName(name);
-        m_folder->setToolTip(name);
-        m_folder->update();
-        m_layout->setCurrentWidget(m_folder);
+        QAbstractButton *button = folder();
+        button->setText(name);
+        button->setAccessibleName(name);
+        button->setToolTip(name);
+        button->update();
+        present(button);
     } else {
         m_tile->setAsset(value);
-        m_layout->setCurrentWidget(m_tile);
+        present(m_tile);
     }
     updateGeometry();
 }
@@ -150,10 +176,10 @@ void AssetGridCell::bind(const JSON &item)
 int AssetGridCell::heightForWidth(int width) const
 {
     // A folder is as tall as a work of the same width, so rows mixing both leave no hole.
-    return qMax(m_folder->sizeHint().height(), m_tile->heightForWidth(width));
+    return qMax(folderHeight(QFontMetrics(Fonts::body(), this)), m_tile->heightForWidth(width));
 }
 
 QSize AssetGridCell::sizeHint() const
 {
-    return isFolder(m_item) ? m_folder->sizeHint() : m_tile->sizeHint();
+    return isFolder(m_item) && m_folder ? m_folder->sizeHint() : m_tile->sizeHint();
 }

@@ -34,6 +34,7 @@ public:
     void bind(const JSON &item);
     const JSON &item() const { return m_item; }
     AssetTile *tile() const { return m_tile; }
+    // Null until the cell first shows a folder.
     QAbstractButton *folderButton() const { return m_folder; }
 
     bool hasHeightForWidth() const override { return true; }
@@ -41,9 +42,12 @@ public:
     QSize sizeHint() const override;
 
 private:
+    QAbstractButton *folder();
+    void present(QAbstractButton *current);
+
     Pressed m_pressed;
     JSON m_item;
     QStackedLayout *m_layout;
     AssetTile *m_tile;
-    QAbstractButton *m_folder;
+    QAbstractButton *m_folder = nullptr;
 };

@@ -79,6 +79,7 @@ InspirationComposer::InspirationComposer(AppStore *store, ImageLoader *images, Q
 
     auto *scroll = new QScrollArea(this);
     scroll->setObjectName(QStringLiteral("referenceStrip"));
+    scroll->setFocusPolicy(Qt::NoFocus); // the references' buttons take the focus
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

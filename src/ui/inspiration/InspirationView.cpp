@@ -219,6 +219,7 @@ QWidget *InspirationView::buildBlocks()
     // The turns alone in a widget of their own: it is their list for screen readers.
     m_turnList = new QWidget(content);
     m_turnList->setObjectName(QStringLiteral("turnList"));
+    m_turnList->setAccessibleName(QStringLiteral("创作记录"));
     m_turns = new QVBoxLayout(m_turnList);
     m_turns->setContentsMargins(0, 0, 0, 0);
     m_turns->setSpacing(12);

@@ -109,6 +109,8 @@ MaterialDetailView::MaterialDetailView(PageContext &context, Route route, QWidge
     m_scaffold.content()->addWidget(m_details);
 
     m_versions = new QWidget(loaded);
+    m_versions->setObjectName(QStringLiteral("materialVersions"));
+    m_versions->setAccessibleName(QStringLiteral("版本记录")); // as its tab reads
     m_versionsLayout = new QVBoxLayout(m_versions);
     m_versionsLayout->setContentsMargins(0, 0, 0, 0);
     m_versionsLayout->setSpacing(16);

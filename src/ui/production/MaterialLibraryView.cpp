@@ -116,6 +116,7 @@ MaterialLibraryView::MaterialLibraryView(PageContext &context, Route route, bool
         },
         m_loaded);
     m_grid->setObjectName(QStringLiteral("materialGrid"));
+    m_grid->setAccessibleName(title->text()); // the list reads as the heading above it
     m_grid->setItemNames([](const JSON &item) { return item.text(u"name"); });
     loaded->addWidget(m_grid);
     m_more = new SecondaryButton(QStringLiteral("加载更多"), true, m_loaded);

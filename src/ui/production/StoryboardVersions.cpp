@@ -16,6 +16,8 @@ StoryboardVersions::StoryboardVersions(AppStore *store, QWidget *parent)
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(12);
     m_empty->setObjectName(QStringLiteral("versionsEmpty"));
+    setObjectName(QStringLiteral("storyboardVersions"));
+    setAccessibleName(QStringLiteral("版本记录")); // as its tab reads
     m_layout->addWidget(m_empty);
     AccessibleCollection::installOnLayout(m_layout, 1); // the rows come after the placeholder
 }

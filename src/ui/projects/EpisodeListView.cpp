@@ -64,6 +64,8 @@ EpisodeListView::EpisodeListView(PageContext &context, Route route, std::functio
     m_start->content()->addWidget(m_upload);
 
     auto *rowHost = new QWidget(m_loadedContent);
+    rowHost->setObjectName(QStringLiteral("episodeList"));
+    rowHost->setAccessibleName(QStringLiteral("剧集"));
     auto *rowLayout = new QVBoxLayout(rowHost);
     rowLayout->setContentsMargins(0, 0, 0, 0);
     rowLayout->setSpacing(10);

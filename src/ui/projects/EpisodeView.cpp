@@ -200,6 +200,8 @@ QWidget *EpisodeView::buildBoardsTab(QWidget *parent)
     layout->addWidget(m_boardsEmpty);
 
     auto *cardHost = new QWidget(tab);
+    cardHost->setObjectName(QStringLiteral("storyboardList"));
+    cardHost->setAccessibleName(QStringLiteral("分镜"));
     auto *cards = new QVBoxLayout(cardHost);
     cards->setContentsMargins(0, 0, 0, 0);
     cards->setSpacing(16);

@@ -31,6 +31,8 @@ ProjectPlayerView::ProjectPlayerView(PageContext &context, Route route, QWidget 
                              QStringLiteral("folder"), m_loadedContent);
     m_empty->setObjectName(QStringLiteral("noEpisodes"));
     auto *cardHost = new QWidget(m_loadedContent);
+    cardHost->setObjectName(QStringLiteral("episodeVideoList"));
+    cardHost->setAccessibleName(QStringLiteral("剧集"));
     auto *cardLayout = new QVBoxLayout(cardHost);
     cardLayout->setContentsMargins(0, 0, 0, 0);
     cardLayout->setSpacing(16);

@@ -59,6 +59,7 @@ ProjectsView::ProjectsView(PageContext &context, QWidget *parent)
 
     m_scroll = new PageScroll(this);
     m_scroll->setObjectName(QStringLiteral("projectsScroll"));
+    m_scroll->setFocusPolicy(Qt::StrongFocus);
     m_scroll->setAccessibleName(windowTitle()); // it takes the focus to scroll by keys
     auto *content = new QWidget(m_scroll);
     auto *column = new QVBoxLayout(content);

@@ -1,5 +1,7 @@
 #include "ui/shell/ApplicationSetup.h"
 
+#include "ui/kit/controls/AccessibleScrollArea.h"
+
 #include <QApplication>
 #include <QByteArray>
 
@@ -37,7 +39,10 @@ std::unique_ptr<QApplication> create(int &argc, char **argv)
     QApplication::setOrganizationName(QStringLiteral("Miravel"));
     QApplication::setApplicationName(QStringLiteral("Miravel"));
     QApplication::setApplicationVersion(QStringLiteral(MIRAVEL_VERSION));
-    return std::make_unique<QApplication>(argc, argv);
+    auto app = std::make_unique<QApplication>(argc, argv);
+    // A screen reader may ask for any scroll area of the process, those of Qt's dialogs included.
+    AccessibleScrollArea::installForAll();
+    return app;
 }
 
 } // namespace ApplicationSetup

@@ -89,6 +89,7 @@ Sidebar::Sidebar(PageContext &context, QWidget *parent)
 
     m_scroll = new QScrollArea(this);
     m_scroll->setObjectName(QStringLiteral("sidebarScroll"));
+    m_scroll->setFocusPolicy(Qt::NoFocus); // the rows take the focus
     m_scroll->setProperty("kitTransparent", true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);

@@ -2,7 +2,7 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
-#include <QFrame>
+#include <QWidget>
 #include <QVariant>
 
 namespace {
@@ -11,11 +11,11 @@ constexpr const char *groupMarker = "kitAccessibleGroup";
 
 QAccessibleInterface *groupFactory(const QString &className, QObject *object)
 {
-    // Asked with each class name from the most derived up: "QFrame" means Qt knows nothing more
-    // specific about this widget.
-    auto *frame = qobject_cast<QFrame *>(object);
-    if (frame && className == u"QFrame" && frame->property(groupMarker).toBool())
-        return new QAccessibleWidget(frame, QAccessible::Grouping);
+    // Asked with each class name from the most derived up: "QFrame" or "QWidget" means Qt knows
+    // nothing more specific about this widget.
+    auto *widget = qobject_cast<QWidget *>(object);
+    if (widget && (className == u"QFrame" || className == u"QWidget") && widget->property(groupMarker).toBool())
+        return new QAccessibleWidget(widget, QAccessible::Grouping);
     return nullptr;
 }
 
@@ -23,18 +23,18 @@ QAccessibleInterface *groupFactory(const QString &className, QObject *object)
 
 namespace AccessibleGroup {
 
-void install(QFrame *frame)
+void install(QWidget *widget)
 {
     [[maybe_unused]] static const bool registered = (QAccessible::installFactory(groupFactory), true);
-    // Set as the frame is made, before anything asks for its interface.
-    frame->setProperty(groupMarker, true);
+    // Set as the widget is made, before anything asks for its interface.
+    widget->setProperty(groupMarker, true);
 }
 
-void install(QFrame *frame, const QString &name)
+void install(QWidget *widget, const QString &name)
 {
-    install(frame);
+    install(widget);
     if (!name.isEmpty())
-        frame->setAccessibleName(name);
+        widget->setAccessibleName(name);
 }
 
 } // namespace AccessibleGroup

@@ -1,14 +1,15 @@
 #pragma once
 
-class QFrame;
 class QString;
+class QWidget;
 
 // A card drawn on a QFrame is exposed by default as a "frame", which readers announce as a
-// window. Installed on such a card, it reads as a grouping of its children, named when name is
-// not empty.
+// window, and a plain widget holding a set of controls (the options of a choice) as nothing in
+// particular. Installed on such a widget, it reads as a grouping of its children, named when name
+// is not empty: a reader says which choice the options belong to.
 namespace AccessibleGroup {
 
-void install(QFrame *frame);
-void install(QFrame *frame, const QString &name);
+void install(QWidget *widget);
+void install(QWidget *widget, const QString &name);
 
 } // namespace AccessibleGroup

@@ -19,6 +19,7 @@ ChipTabs::ChipTabs(QList<Item> items, QString selection, bool accent, QWidget *p
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setWidgetResizable(true);
     setProperty("kitTransparent", true);
+    setFocusPolicy(Qt::NoFocus); // the chips take the focus, the row does not
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(6);
     setWidget(m_row);

@@ -8,6 +8,10 @@ PageScroll::PageScroll(QWidget *parent) : QScrollArea(parent)
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
     setProperty("kitTransparent", true);
+    // No stop of its own on the way through the page: the keys a focused control leaves alone
+    // (page up and down, home, end) come up to the area and scroll it, and a control that takes
+    // the focus is scrolled into view. A page that has it take the focus gives it a name.
+    setFocusPolicy(Qt::NoFocus);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     QScrollBar *bar = verticalScrollBar();

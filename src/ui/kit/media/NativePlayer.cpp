@@ -181,6 +181,7 @@ QWidget *NativePlayer::buildControlRow()
 {
     auto *scroll = new QScrollArea(this);
     scroll->setObjectName(QStringLiteral("playerControls"));
+    scroll->setFocusPolicy(Qt::NoFocus); // the buttons take the focus
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

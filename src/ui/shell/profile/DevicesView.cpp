@@ -38,6 +38,7 @@ DevicesView::DevicesView(PageContext &context, QWidget *parent)
     // The cards alone in a widget of their own: it is their list for screen readers.
     auto *listHost = new QWidget(content);
     listHost->setObjectName(QStringLiteral("deviceList"));
+    listHost->setAccessibleName(windowTitle());
     listHost->setLayout(m_list);
     m_list->setContentsMargins(0, 0, 0, 0);
     m_list->setSpacing(12);

@@ -7,9 +7,9 @@
 JSON APIClient::decode(const QByteArray &bytes, int status)
 {
     if (status == 401)
-        throw APIError(401, QStringLiteral("登录已失效，请重新登录"));
+        throw APIError::httpStatus(401, QStringLiteral("登录已失效，请重新登录"));
     if (status < 200 || status > 299)
-        throw APIError(status, QStringLiteral("请求失败（HTTP %1）").arg(status));
+        throw APIError::httpStatus(status, QStringLiteral("请求失败（HTTP %1）").arg(status));
     JSON root;
     try {
         root = JSON::parse(bytes);

@@ -19,11 +19,22 @@ public:
         return error;
     }
 
+    // The HTTP status of a failed exchange, as opposed to a business code the service sent.
+    static APIError httpStatus(int status, QString message)
+    {
+        APIError error(status, std::move(message));
+        error.m_httpStatus = true;
+        return error;
+    }
+
     qint64 code() const { return m_code; }
     const QString &message() const { return m_message; }
     // The session is no longer valid.
     bool isUnauthorized() const { return m_code == 401 || m_code == 1006; }
     bool isUnreadableAnswer() const { return m_unreadableAnswer; }
+    // A gateway answered in the service's place (502 bad gateway, 504 gateway time-out): the
+    // service may have taken the request before its own answer was lost.
+    bool isGatewayFailure() const { return m_httpStatus && (m_code == 502 || m_code == 504); }
     const char *what() const noexcept override { return m_what.constData(); }
 
 private:
@@ -31,4 +42,5 @@ private:
     QString m_message;
     QByteArray m_what;
     bool m_unreadableAnswer = false;
+    bool m_httpStatus = false;
 };

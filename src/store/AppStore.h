@@ -209,8 +209,11 @@ public:
     bool needsPolling(const Route &route, const JSON &data) const;
     // The page's data with only what running work changes re-read.
     QCoro::Task<JSON> refreshStatus(Route route, JSON data, CancelToken cancel = {});
-    // Brings the receipts of the page in line with freshly applied data. Never fails.
-    void reconcileTasks(const Route &route, const JSON &data);
+    // Numbers a read (a load or status refresh) about to be sent, in the order reads are sent.
+    quint64 startRead() { return ++m_readsSent; }
+    // Brings the receipts of the page in line with freshly applied data, which the read numbered
+    // `read` by startRead() brought. Never fails.
+    void reconcileTasks(const Route &route, const JSON &data, quint64 read);
     // ---- end of page loading, production actions and status polling
 
     // ---- storyboard references, next storyboard and uploads
@@ -326,7 +329,7 @@ private:
     // After the walk's own saves, the rows that could read a saved receipt look again.
     void refreshMaterialReceipts(const QStringList &saved, quint64 revision);
     bool anyMaterialRunning(const Route &route, const JSON &list) const;
-    void reconcileMaterials(const Route &route, const JSON &list);
+    void reconcileMaterials(const Route &route, const JSON &list, quint64 read);
 
     // page loading, production actions and status polling
     // Their tests prepare receipts directly.
@@ -412,6 +415,7 @@ private:
     std::shared_ptr<APIClient> m_api;
 
     quint64 m_session = 0;
+    quint64 m_readsSent = 0; // see startRead()
     // The bootstrap that owns the `bootstrapping` flag, so a bootstrap of an earlier session
     // neither blocks the next one nor clears its flag.
     quint64 m_bootstrapRun = 0;

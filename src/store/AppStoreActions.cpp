@@ -69,20 +69,30 @@ QString succeededNotice(const QString &label, const QString &path, const JSON &a
 }
 
 // A refusal (service or input error) is a known outcome; anything else may have reached the
-// service, a success status whose answer could not be read included.
-JSON failedReceipt(JSON receipt, std::exception_ptr error)
+// service, a success status whose answer could not be read included. A charged generation is
+// not taken for refused when a gateway answered in the service's place either.
+bool wasRefused(std::exception_ptr error, const QString &path)
 {
-    bool refused = false;
     try {
         std::rethrow_exception(error);
     } catch (const APIError &e) {
-        refused = !e.isUnreadableAnswer();
+        return !e.isUnreadableAnswer() && !(isGeneration(path) && e.isGatewayFailure());
     } catch (const InputError &) {
-        refused = true;
+        return true;
     } catch (...) {
+        return false;
     }
+}
+
+// An unconfirmed generation remembers how many reads had left by then: only data of a later read
+// shows what the service made of it.
+JSON failedReceipt(JSON receipt, std::exception_ptr error, const QString &path, quint64 readsSent)
+{
+    const bool refused = wasRefused(error, path);
     receipt.set(QStringLiteral("status"), JSON(refused ? QStringLiteral("failed") : QStringLiteral("unknown")));
     receipt.set(QStringLiteral("error"), JSON(describe(error)));
+    if (!refused && isGeneration(path))
+        receipt.set(readsBeforeKey(), JSON(qint64(readsSent)));
     return receipt;
 }
 
@@ -132,7 +142,7 @@ QCoro::Task<void> AppStore::actionTask(QString path, JSON body, Staleness asked,
         answer = co_await client->request(path, asked.team, project, body);
     } catch (...) {
         if (self && label)
-            saveReceipt(key, failedReceipt(receipt, std::current_exception()));
+            saveReceipt(key, failedReceipt(receipt, std::current_exception(), path, m_readsSent));
         throw;
     }
     if (!self)

@@ -150,10 +150,10 @@ QCoro::Task<JSON> AppStore::refreshStoryboard(QString team, Route route, JSON da
     co_return detail;
 }
 
-void AppStore::reconcileTasks(const Route &route, const JSON &data)
+void AppStore::reconcileTasks(const Route &route, const JSON &data, quint64 read)
 {
     if (route.screen == Screen::materials) {
-        reconcileMaterials(route, data[u"list"]);
+        reconcileMaterials(route, data[u"list"], read);
         return;
     }
 
@@ -180,8 +180,8 @@ void AppStore::reconcileTasks(const Route &route, const JSON &data)
             if (task && *task != receipt)
                 saveReceipt(key, *task);
         } else if (isGenerationPath(key)) {
-            // Data read after an unconfirmed generation: it shows what the service did.
-            const JSON settled = settledGeneration(receipt, data);
+            // Data asked for after an unconfirmed generation shows what the service did.
+            const JSON settled = settledGeneration(receipt, data, read);
             if (settled != receipt)
                 saveReceipt(key, settled);
         }
@@ -206,7 +206,7 @@ bool AppStore::anyMaterialRunning(const Route &route, const JSON &list) const
 // from elsewhere (a receiver of receiptsChanged) sends the rest of the walk to the book. A row
 // found quiet with the same receipt is passed over. A walk that stores nothing also learns
 // whether the page polls on, from the tasks it worked out.
-void AppStore::reconcileMaterials(const Route &route, const JSON &list)
+void AppStore::reconcileMaterials(const Route &route, const JSON &list, quint64 read)
 {
     const QString materials = materialScope(route);
     MaterialReceipts &walk = materialReceipts(list, materials);
@@ -217,6 +217,7 @@ void AppStore::reconcileMaterials(const Route &route, const JSON &list)
     quint64 revision = start;
     bool live = false;
     bool running = false;
+    bool held = false; // a receipt waits for a later read: the same rows read again may settle it
     QStringList saved;
     QList<size_t> savedBuckets;
     QList<qsizetype> quiet;
@@ -236,8 +237,13 @@ void AppStore::reconcileMaterials(const Route &route, const JSON &list)
         bool rowRunning = false;
         if (!stored) {
             rowRunning = isRunningMaterial(row, stored);
+        } else if (awaitsLaterRead(stored->second, read)) {
+            // The row was asked for before the generation's outcome became unknown: it cannot
+            // tell what became of it, so the receipt stays as it is, unconfirmed and running.
+            held = true;
+            rowRunning = true;
         } else {
-            const JSON settled = settledGeneration(stored->second, row);
+            const JSON settled = settledGeneration(stored->second, row, read);
             const JSON task = materialProductionTask(row, settled);
             if (task != stored->second) {
                 saveReceipt(stored->first, task);
@@ -265,5 +271,5 @@ void AppStore::reconcileMaterials(const Route &route, const JSON &list)
         return;
     }
     m_materialReceipts->running = running;
-    m_materialReceipts->reconciled = true;
+    m_materialReceipts->reconciled = !held;
 }

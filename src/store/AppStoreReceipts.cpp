@@ -12,7 +12,9 @@ constexpr qsizetype persistedReceipts = 200;
 } // namespace
 
 // Receipts of an earlier run. A request that was under way when the program ended has an
-// outcome nobody learned. The preference is left as it is until the next save.
+// outcome nobody learned. Reads are counted anew in every run and each of them leaves after
+// whatever an earlier run recorded, so an unconfirmed generation forgets that run's count. The
+// preference is left as it is until the next save.
 QMap<QString, JSON> AppStore::restoredReceipts() const
 {
     const QVariant stored = m_settings->value(receiptsKey);
@@ -30,10 +32,12 @@ QMap<QString, JSON> AppStore::restoredReceipts() const
     for (const auto &[key, receipt] : value.objectValue()) {
         if (!key.startsWith(receiptPrefix))
             continue;
+        JSON restored = receipt;
         if (receipt.text(u"status") == u"submitting")
-            receipts.insert(key, receipt.merging({{QStringLiteral("status"), JSON("unknown")}}));
-        else
-            receipts.insert(key, receipt);
+            restored = restored.merging({{QStringLiteral("status"), JSON("unknown")}});
+        if (restored.has(readsBeforeKey()))
+            restored.remove(readsBeforeKey());
+        receipts.insert(key, restored);
     }
     return receipts;
 }

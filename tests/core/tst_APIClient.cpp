@@ -330,6 +330,8 @@ private slots:
         QTest::newRow("401 with envelope") << 401 << envelope500 << qint64(401) << "登录已失效，请重新登录";
         QTest::newRow("500 with envelope") << 500 << envelope500 << qint64(500) << "请求失败（HTTP 500）";
         QTest::newRow("404") << 404 << QByteArray() << qint64(404) << "请求失败（HTTP 404）";
+        QTest::newRow("502") << 502 << QByteArray("<html>Bad Gateway</html>") << qint64(502) << "请求失败（HTTP 502）";
+        QTest::newRow("504") << 504 << QByteArray() << qint64(504) << "请求失败（HTTP 504）";
     }
     void envelope()
     {
@@ -358,6 +360,12 @@ private slots:
         // refusal it could read, or a failure status below 500, does not.
         const bool unreadable = status >= 200 && status <= 299 && code == -1;
         QCOMPARE(isUncertain(error), unreadable || (status >= 500 && status <= 599));
+        // Only a gateway's own status says the service's answer was lost on the way.
+        try {
+            std::rethrow_exception(error);
+        } catch (const APIError &e) {
+            QCOMPARE(e.isGatewayFailure(), status == 502 || status == 504);
+        }
     }
 
     void redirectNotFollowed()

@@ -234,6 +234,92 @@ private slots:
         QCOMPARE(store.token().isEmpty(), signedOut);
     }
 
+    // A gateway's 502 or 504 may have lost the answer of a service that took the generation: the
+    // outcome is unknown and the next press is held back until a later read settles it. Every
+    // other failure status, and a gateway status of any other path, is a refusal.
+    void failureStatusOfAGeneration_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<FakeReply>("reply");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("alert");
+        QTest::addColumn<bool>("sentAgain");
+
+        const QString unreadable = QStringLiteral("服务器返回格式不正确，请检查接口地址");
+        QTest::newRow("video 500") << generateVideo << FakeReply::httpStatus(500) << "failed"
+                                   << "请求失败（HTTP 500）" << true;
+        QTest::newRow("video 502") << generateVideo << FakeReply::httpStatus(502) << "unknown"
+                                   << "请求失败（HTTP 502）" << false;
+        QTest::newRow("video 503") << generateVideo << FakeReply::httpStatus(503) << "failed"
+                                   << "请求失败（HTTP 503）" << true;
+        QTest::newRow("video 504") << generateVideo << FakeReply::httpStatus(504) << "unknown"
+                                   << "请求失败（HTTP 504）" << false;
+        QTest::newRow("video 400") << generateVideo << FakeReply::httpStatus(400) << "failed"
+                                   << "请求失败（HTTP 400）" << true;
+        QTest::newRow("video unreadable 2xx") << generateVideo << FakeReply::raw("<html>网关</html>", 200, "text/html")
+                                              << "unknown" << unreadable << false;
+        QTest::newRow("material 502") << generate << FakeReply::httpStatus(502, "<html>Bad Gateway</html>")
+                                      << "unknown" << "请求失败（HTTP 502）" << false;
+        QTest::newRow("material 504") << generate << FakeReply::httpStatus(504) << "unknown"
+                                      << "请求失败（HTTP 504）" << false;
+        QTest::newRow("material 503") << generate << FakeReply::httpStatus(503) << "failed"
+                                      << "请求失败（HTTP 503）" << true;
+        // The service itself answered, whatever number it chose.
+        QTest::newRow("material, service code 502") << generate << FakeReply::envelope(JSON(), 502, "上游错误")
+                                                    << "failed" << "上游错误" << true;
+        QTest::newRow("extraction 502") << extract << FakeReply::httpStatus(502) << "failed"
+                                        << "请求失败（HTTP 502）" << true;
+    }
+
+    void failureStatusOfAGeneration()
+    {
+        QFETCH(QString, path);
+        QFETCH(FakeReply, reply);
+        QFETCH(QString, status);
+        QFETCH(QString, alert);
+        QFETCH(bool, sentAgain);
+
+        Setup setup(reply);
+        AppStore &store = setup.store;
+        bool called = false;
+        const auto press = [&] {
+            store.action(path, JSON::object(), materialPage, JSON::object(), this, [&](JSON) { called = true; });
+        };
+        press();
+        QVERIFY(setup.idle());
+        const JSON receipt = store.receipts().value(setup.key(path));
+        QCOMPARE(receipt.text(u"status"), status);
+        QCOMPARE(receipt.text(u"error"), alert);
+        QCOMPARE(store.error(), alert);
+        QVERIFY(!called);
+
+        store.setNotice(std::nullopt);
+        press();
+        QVERIFY(setup.idle());
+        QCOMPARE(posts(setup.fixture.service()).size(), sentAgain ? 2 : 1);
+        QCOMPARE(store.notice().has_value(), !sentAgain);
+    }
+
+    // An unconfirmed generation keeps how many reads had left when its outcome became unknown,
+    // and loses the count once a later read settles it.
+    void unconfirmedGenerationCountsEarlierReads()
+    {
+        Setup setup(FakeReply::httpStatus(504));
+        AppStore &store = setup.store;
+        store.startRead();
+        store.startRead();
+        store.action(generateVideo, JSON::object(), materialPage, JSON::object(), nullptr, {});
+        QVERIFY(setup.idle());
+        const QString key = setup.key(generateVideo);
+        QCOMPARE(store.receipts().value(key).number(u"readsBefore"), 2.0);
+
+        store.reconcileTasks(materialPage, JSON::object(), 2);
+        QCOMPARE(store.receipts().value(key).number(u"readsBefore"), 2.0);
+        store.reconcileTasks(materialPage, JSON::object(), store.startRead());
+        QVERIFY(store.receipts().value(key).flag(u"settled"));
+        QVERIFY(!store.receipts().value(key).has(u"readsBefore"));
+    }
+
     // The outcome is written onto this call's own receipt, whatever was stored meanwhile.
     void copyRule()
     {

@@ -7,6 +7,9 @@
 #include <QHash>
 #include <QTest>
 
+#include <memory>
+#include <optional>
+
 namespace {
 
 using Replies = QHash<QString, FakeReply>; // "path?query" -> answer
@@ -219,7 +222,7 @@ private slots:
             polled.save(key, value);
         const JSON firstPage = JSON::object({{"list", first}});
         polled.store.needsPolling(library, firstPage);
-        polled.store.reconcileTasks(library, firstPage);
+        polled.store.reconcileTasks(library, firstPage, polled.store.startRead());
         polled.store.needsPolling(library, firstPage);
         for (const auto &[key, value] : saved.objectValue())
             polled.save(key, value);
@@ -230,12 +233,119 @@ private slots:
             fresh.save(it.key(), it.value());
         const JSON secondPage = second.isNull() ? firstPage : JSON::object({{"list", second}});
         QCOMPARE(polled.store.needsPolling(library, secondPage), fresh.store.needsPolling(library, secondPage));
-        polled.store.reconcileTasks(library, secondPage);
-        fresh.store.reconcileTasks(library, secondPage);
+        polled.store.reconcileTasks(library, secondPage, polled.store.startRead());
+        fresh.store.reconcileTasks(library, secondPage, fresh.store.startRead());
         QCOMPARE(polled.store.receipts(), fresh.store.receipts());
         QCOMPARE(polled.store.needsPolling(library, secondPage), fresh.store.needsPolling(library, secondPage));
-        polled.store.reconcileTasks(library, secondPage);
+        polled.store.reconcileTasks(library, secondPage, polled.store.startRead());
         QCOMPARE(polled.store.receipts(), fresh.store.receipts());
+    }
+
+    // A generation whose outcome is unconfirmed is settled only by data asked for after that
+    // outcome: a read that left before the press answers with what was there before, and must not
+    // let the next press charge again.
+    void unconfirmedGenerationWaitsForALaterRead_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<Route>("pressed"); // the page the generation is sent from
+        QTest::addColumn<Route>("read");    // the page whose data is read
+        QTest::addColumn<bool>("poll");     // a status refresh, else a full load
+        QTest::addColumn<bool>("readFirst"); // the read left before the press
+        QTest::addColumn<bool>("sentAgain");
+
+        QTest::newRow("video, poll sent before") << generateVideo << storyboardPage << storyboardPage << true << true
+                                                 << false;
+        QTest::newRow("video, full load sent before")
+            << generateVideo << storyboardPage << storyboardPage << false << true << false;
+        QTest::newRow("video, poll sent after") << generateVideo << storyboardPage << storyboardPage << true << false
+                                                << true;
+        QTest::newRow("video, full load sent after")
+            << generateVideo << storyboardPage << storyboardPage << false << false << true;
+        QTest::newRow("material, poll sent before") << generate << materialPage << materialPage << true << true << false;
+        QTest::newRow("material, poll sent after") << generate << materialPage << materialPage << true << false << true;
+        QTest::newRow("material, library loaded before") << generate << materialPage << library << false << true
+                                                         << false;
+        QTest::newRow("material, library loaded after") << generate << materialPage << library << false << false
+                                                        << true;
+    }
+
+    void unconfirmedGenerationWaitsForALaterRead()
+    {
+        QFETCH(QString, path);
+        QFETCH(Route, pressed);
+        QFETCH(Route, read);
+        QFETCH(bool, poll);
+        QFETCH(bool, readFirst);
+        QFETCH(bool, sentAgain);
+
+        // Every read finds a finished version and nothing running; the generation's success
+        // status comes with an answer that cannot be read.
+        const JSON finished = JSON::array({version("v0", "completed")});
+        const JSON item = JSON::object({{"id", pressed.item}, {"versions", finished}});
+        const JSON answer = item.merging({{"list", JSON::array({item})}});
+        Setup setup;
+        FakeService &service = setup.fixture.service();
+        const auto holdNext = std::make_shared<bool>(readFirst);
+        service.onAny([holdNext, answer](const RecordedRequest &request) {
+            if (request.method == "POST")
+                return FakeReply::raw("<html>网关</html>", 200, "text/html");
+            if (*holdNext && !isBindingNoise(request)) {
+                *holdNext = false;
+                return FakeReply::held();
+            }
+            return FakeReply::envelope(answer);
+        });
+        AppStore &store = setup.store;
+        const auto press = [&] { store.action(path, JSON::object(), pressed, JSON::object(), nullptr, {}); };
+        const auto idle = [&] { return StoreFixture::waitFor([&] { return !store.busy(); }); };
+        const auto posts = [&] { return service.requestsTo(path).size(); };
+        const JSON old = JSON::object({{"versions", finished}, {"list", JSON::array({item})}});
+
+        std::optional<quint64> number;
+        std::optional<QCoro::Task<JSON>> reading;
+        if (readFirst) {
+            number = store.startRead();
+            reading.emplace(poll ? store.refreshStatus(read, old) : store.load(read));
+            QVERIFY(StoreFixture::waitFor([&] { return service.heldCount() == 1; }));
+        }
+        press();
+        QVERIFY(idle());
+        QCOMPARE(posts(), 1);
+        QCOMPARE(store.receipts().value(Setup::key(pressed, path)).text(u"status"), QStringLiteral("unknown"));
+        if (readFirst) {
+            service.release(FakeReply::envelope(answer));
+        } else {
+            number = store.startRead();
+            reading.emplace(poll ? store.refreshStatus(read, old) : store.load(read));
+        }
+        const JSON data = runSync(std::move(*reading));
+        store.reconcileTasks(read, data, *number);
+
+        store.setNotice(std::nullopt);
+        press();
+        QVERIFY(idle());
+        QCOMPARE(posts(), sentAgain ? 2 : 1);
+        QCOMPARE(store.notice(), sentAgain ? std::nullopt : std::optional<QString>(QStringLiteral("生成任务已提交，请等待结果")));
+    }
+
+    // Library rows that could not settle an unconfirmed generation settle it when the same rows
+    // come again from a later read.
+    void libraryRowsReadAgainSettleAnUnconfirmedGeneration()
+    {
+        Setup setup;
+        const quint64 early = setup.store.startRead();
+        const JSON unconfirmed = receipt("unknown", JSON::object({{"readsBefore", JSON(qint64(early))}}));
+        setup.save(materialKey("m1"), unconfirmed);
+        const JSON page = JSON::object({{"list", JSON::array({material("m1", "completed"), material("m2")})}});
+
+        setup.store.reconcileTasks(library, page, early);
+        QCOMPARE(setup.store.receipts().value(materialKey("m1")), unconfirmed);
+        QVERIFY(setup.store.needsPolling(library, page));
+        setup.store.reconcileTasks(library, page, early);
+        QCOMPARE(setup.store.receipts().value(materialKey("m1")), unconfirmed);
+
+        setup.store.reconcileTasks(library, page, setup.store.startRead());
+        QCOMPARE(setup.store.receipts().value(materialKey("m1")), receipt("unknown", JSON::object({{"settled", true}})));
     }
 
     void refreshProjectMerges()
@@ -415,7 +525,7 @@ private slots:
         setup.save(key, stored);
         // A marker shows whether the preference was written again.
         setup.fixture.settings().setValue(QStringLiteral("operations"), QByteArrayLiteral("marker"));
-        setup.store.reconcileTasks(route, data);
+        setup.store.reconcileTasks(route, data, setup.store.startRead());
 
         QCOMPARE(setup.store.receipts().value(key), expected.isNull() ? stored : expected);
         QCOMPARE(setup.fixture.settings().value(QStringLiteral("operations")).toByteArray() == "marker",

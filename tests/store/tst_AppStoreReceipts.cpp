@@ -47,6 +47,13 @@ private slots:
             << QMap<QString, JSON>{{QStringLiteral("operation:1"),
                                     submitting.merging({{QStringLiteral("status"), JSON("unknown")}})},
                                    {QStringLiteral("operation:2"), pending}};
+        // Reads are counted anew in each run: every read of this one left after the outcome.
+        const JSON unconfirmed = receipt("unknown", 7).merging({{"readsBefore", 12}, {"error", "x"}});
+        QTest::newRow("an earlier run's read count is dropped")
+            << JSON::object({{"operation:1", unconfirmed}, {"operation:2", receipt("submitting", 8).merging({{"readsBefore", 3}})}})
+                   .serialized()
+            << QMap<QString, JSON>{{QStringLiteral("operation:1"), receipt("unknown", 7).merging({{"error", "x"}})},
+                                   {QStringLiteral("operation:2"), receipt("unknown", 8)}};
     }
 
     void restore()

@@ -70,7 +70,7 @@ QCoro::Task<JSON> FakePageSource::wait(std::shared_ptr<Call::State> state)
 
 FakePageSource::Call FakePageSource::record(Route route, JSON data, CancelToken cancel)
 {
-    Call call{std::move(route), std::move(data), cancel, std::make_shared<Call::State>()};
+    Call call{std::move(route), std::move(data), cancel, m_reads, std::make_shared<Call::State>()};
     std::weak_ptr<Call::State> weak = call.state;
     cancel.subscribe(this, [weak] {
         if (const auto state = weak.lock())
@@ -91,9 +91,10 @@ QCoro::Task<JSON> FakePageSource::refreshStatus(Route route, JSON data, CancelTo
     return wait(refreshes.constLast().state);
 }
 
-void FakePageSource::reconcileTasks(const Route &, const JSON &data)
+void FakePageSource::reconcileTasks(const Route &, const JSON &data, quint64 read)
 {
     reconciled.append(data);
+    reconciledReads.append(read);
 }
 
 void FakePageSource::handle(std::exception_ptr error, quint64 startedIn)

@@ -21,6 +21,7 @@ public:
         Route route;
         JSON data; // the data handed to a status refresh
         CancelToken cancel;
+        quint64 read = 0; // the last number startRead() had given out when the call was made
 
         bool settled() const;
         void succeed(const JSON &answer) const;
@@ -40,7 +41,8 @@ public:
 
     QCoro::Task<JSON> load(Route route, CancelToken cancel) override;
     QCoro::Task<JSON> refreshStatus(Route route, JSON data, CancelToken cancel) override;
-    void reconcileTasks(const Route &route, const JSON &data) override;
+    quint64 startRead() override { return ++m_reads; }
+    void reconcileTasks(const Route &route, const JSON &data, quint64 read) override;
     void handle(std::exception_ptr error, quint64 startedIn) override;
     quint64 session() const override { return m_session; }
     void setSession(quint64 session) { m_session = session; }
@@ -61,6 +63,7 @@ public:
     QList<Call> loads;
     QList<Call> refreshes;
     QList<JSON> reconciled;
+    QList<quint64> reconciledReads; // the read each reconciled data came with
     QList<std::exception_ptr> handled;
     QList<quint64> handledSessions; // the session each handled failure started in
     // Status refreshes whose call has not been settled yet.
@@ -75,5 +78,6 @@ private:
     QString m_token = QStringLiteral("token");
     QString m_team = QStringLiteral("team-1");
     qint64 m_refreshTick = 0;
+    quint64 m_reads = 0;
     std::function<bool(const Route &, const JSON &)> m_rule;
 };

@@ -73,6 +73,12 @@ bool isFinishedStatus(const QString &status)
     return status == u"completed" || status == u"failed";
 }
 
+// An "unknown" generation receipt that no read has settled yet.
+bool isUnsettled(const JSON &receipt)
+{
+    return receipt.text(u"status") == u"unknown" && receipt.text(u"versionId").isEmpty() && !receipt.flag(u"settled");
+}
+
 } // namespace
 
 bool generationInProgress(const JSON &item)
@@ -126,15 +132,29 @@ bool refusesNewGeneration(const JSON &receipt)
     return status == u"submitting" || status == u"pending" || status == u"processing";
 }
 
-JSON settledGeneration(const JSON &receipt, const JSON &item)
+QString readsBeforeKey()
 {
-    if (receipt.text(u"status") != u"unknown" || !receipt.text(u"versionId").isEmpty() || receipt.flag(u"settled"))
+    return QStringLiteral("readsBefore");
+}
+
+bool awaitsLaterRead(const JSON &receipt, quint64 read)
+{
+    return isUnsettled(receipt) && double(read) <= receipt.number(readsBeforeKey()).value_or(0);
+}
+
+JSON settledGeneration(const JSON &receipt, const JSON &item, quint64 read)
+{
+    if (!isUnsettled(receipt) || awaitsLaterRead(receipt, read))
         return receipt;
     // Without a version id of its own, the task follows whatever version runs now.
-    if (const std::optional<JSON> task = taskDisplay(receipt, item); task && !task->text(u"versionId").isEmpty())
-        return *task;
+    const std::optional<JSON> task = taskDisplay(receipt, item);
     JSON settled = receipt;
-    settled.set(QStringLiteral("settled"), JSON(true));
+    if (task && !task->text(u"versionId").isEmpty())
+        settled = *task;
+    else
+        settled.set(QStringLiteral("settled"), JSON(true));
+    // Settled: the count of earlier reads no longer matters.
+    settled.remove(readsBeforeKey());
     return settled;
 }
 

@@ -25,7 +25,19 @@ bool refusesNewGeneration(const JSON &receipt);
 // An "unknown" generation receipt once the item's data has been read again: a running version is
 // the one it follows from then on; with none, the receipt stays "unknown" and is marked
 // "settled", so it no longer refuses a new generation. Any other receipt comes back unchanged.
-JSON settledGeneration(const JSON &receipt, const JSON &item);
+// `read` numbers the read that brought the item (reads are numbered from 1 in the order they are
+// sent, within one run of the program): data asked for before the outcome became unknown does
+// not show what the service made of the request, and leaves the receipt unchanged too.
+JSON settledGeneration(const JSON &receipt, const JSON &item, quint64 read);
+
+// Whether the receipt is an unknown generation that data of the read numbered `read` may not
+// settle, since it was asked for before the outcome became unknown.
+bool awaitsLaterRead(const JSON &receipt, quint64 read);
+
+// The key under which an unconfirmed generation receipt keeps how many reads had been sent when
+// its outcome became unknown; only a read numbered above it may settle the receipt. Without the
+// key (an earlier run's receipt) any read may.
+QString readsBeforeKey();
 
 // Settles an "unknown" storyboard-extraction receipt from the episode's loaded storyboards.
 JSON reconcileStoryboardExtraction(const JSON &receipt, const JSON &data);

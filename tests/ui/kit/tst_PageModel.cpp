@@ -54,6 +54,7 @@ private slots:
     void replacedDataRetiresWorkUnderWay();
     void deletedModelWithPendingWork();
     void expiryIsReportedWithTheSessionTheWorkStartedIn();
+    void reconciledDataComesWithTheNumberOfItsRead();
 };
 
 void PageModelTest::outOfOrderReloads_data()
@@ -369,6 +370,25 @@ void PageModelTest::deletedModelWithPendingWork()
     other.reset();
     source.loads.constLast().succeed(value("late"));
     QCOMPARE(source.reconciled.size(), 1);
+}
+
+// Data is reconciled with the number its read took before it was sent, not with a number of
+// whatever read left while it was under way.
+void PageModelTest::reconciledDataComesWithTheNumberOfItsRead()
+{
+    FakePageSource source;
+    PageModel model(page);
+    model.startReload(&source);
+    QCOMPARE(source.loads[0].read, 1u);
+    source.startRead(); // another page's read leaves meanwhile
+    source.loads[0].succeed(value("old"));
+
+    model.poll(&source);
+    QCOMPARE(source.refreshes[0].read, 3u);
+    source.startRead();
+    source.refreshes[0].succeed(value("fresh"));
+    QCOMPARE(source.reconciled, (QList<JSON>{value("old"), value("fresh")}));
+    QCOMPARE(source.reconciledReads, (QList<quint64>{1, 3}));
 }
 
 MIRAVEL_TEST_MAIN(PageModelTest, QCoreApplication)

@@ -26,10 +26,15 @@ QCoro::Task<JSON> AppStorePageSource::refreshStatus(Route route, JSON data, Canc
     return m_store->refreshStatus(std::move(route), std::move(data), std::move(cancel));
 }
 
-void AppStorePageSource::reconcileTasks(const Route &route, const JSON &data)
+quint64 AppStorePageSource::startRead()
+{
+    return m_store ? m_store->startRead() : 0;
+}
+
+void AppStorePageSource::reconcileTasks(const Route &route, const JSON &data, quint64 read)
 {
     if (m_store)
-        m_store->reconcileTasks(route, data);
+        m_store->reconcileTasks(route, data, read);
 }
 
 void AppStorePageSource::handle(std::exception_ptr error, quint64 startedIn)

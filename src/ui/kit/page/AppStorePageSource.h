@@ -15,7 +15,8 @@ public:
 
     QCoro::Task<JSON> load(Route route, CancelToken cancel) override;
     QCoro::Task<JSON> refreshStatus(Route route, JSON data, CancelToken cancel) override;
-    void reconcileTasks(const Route &route, const JSON &data) override;
+    quint64 startRead() override;
+    void reconcileTasks(const Route &route, const JSON &data, quint64 read) override;
     void handle(std::exception_ptr error, quint64 startedIn) override;
     quint64 session() const override;
     bool busy() const override;

@@ -66,6 +66,7 @@ QCoro::Task<void> PageModel::reload(PageSource *source, CancelToken cancel)
     const QPointer<PageSource> store(source);
     const qint64 generation = ++m_serial;
     const Staleness asked = source->staleness(generation);
+    const quint64 read = source->startRead();
     setLoading(true);
     setError(std::nullopt);
 
@@ -93,7 +94,7 @@ QCoro::Task<void> PageModel::reload(PageSource *source, CancelToken cancel)
         setLoaded(true);
         setRefreshError(std::nullopt);
         if (store)
-            store->reconcileTasks(m_route, *answer);
+            store->reconcileTasks(m_route, *answer, read);
     } else if (!isCancellation(failure)) {
         if (isUnauthorized(failure) && store) {
             store->handle(failure, asked.session);
@@ -115,6 +116,7 @@ QCoro::Task<void> PageModel::poll(PageSource *source, CancelToken cancel)
     const QPointer<PageSource> store(source);
     const JSON snapshot = m_data;
     const Staleness asked = source->staleness(m_serial);
+    const quint64 read = source->startRead();
 
     std::optional<JSON> answer;
     std::exception_ptr failure;
@@ -131,7 +133,7 @@ QCoro::Task<void> PageModel::poll(PageSource *source, CancelToken cancel)
             co_return;
         setData(*answer);
         setRefreshError(std::nullopt);
-        store->reconcileTasks(m_route, *answer);
+        store->reconcileTasks(m_route, *answer, read);
     } else if (isCancellation(failure)) {
         co_return;
     } else if (isUnauthorized(failure)) {

@@ -27,8 +27,11 @@ public:
     virtual QCoro::Task<JSON> load(Route route, CancelToken cancel) = 0;
     // The page's data with the state of its running work brought up to date.
     virtual QCoro::Task<JSON> refreshStatus(Route route, JSON data, CancelToken cancel) = 0;
-    // Brings the submission receipts in line with freshly applied page data; never fails.
-    virtual void reconcileTasks(const Route &route, const JSON &data) = 0;
+    // Numbers a load or status refresh about to be sent, in the order they are sent.
+    virtual quint64 startRead() = 0;
+    // Brings the submission receipts in line with freshly applied page data, brought by the read
+    // that startRead() numbered `read`; never fails.
+    virtual void reconcileTasks(const Route &route, const JSON &data, quint64 read) = 0;
     // The common error sink (signs out on an expired session, shows the text). `startedIn` is
     // the session() the failed work began in: an expiry reported by an earlier session changes
     // nothing.

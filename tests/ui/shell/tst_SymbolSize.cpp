@@ -105,6 +105,16 @@ void SymbolSizeTest::symbolsFollowText()
         ++labels;
     }
     QVERIFY(labels >= 1); // the account footer's ellipsis
+    for (const bool dark : {false, true}) {
+        theme.apply(dark ? Appearance::dark : Appearance::light);
+        TestEnvironment::settleLayouts();
+        const QString picture = QStringLiteral("%1/symbols-main-%2x-%3.png")
+                                    .arg(TestEnvironment::outputDir(), factor > 1 ? QStringLiteral("1.5") : QStringLiteral("1"),
+                                         dark ? QStringLiteral("dark") : QStringLiteral("light"));
+        QVERIFY(window.grab().save(picture));
+        qInfo("saved %s", qPrintable(picture));
+    }
+    theme.apply(Appearance::light);
 
     AppearancePreference appearance(&session.fixture.settings());
     SettingsWindow settings(&session.store(), &appearance, [] {});

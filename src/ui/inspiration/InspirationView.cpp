@@ -133,7 +133,6 @@ QToolButton *InspirationView::toolButton(const QString &label, const QString &sy
     button->setAccessibleName(label);
     button->setAutoRaise(true);
     SymbolBinding::bind(button, {symbol, Brand::soft, 18});
-    button->setIconSize(QSize(18, 18));
     return button;
 }
 

@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr int avatarSize = 28;
+constexpr int avatarSize = 28; // beside text of the design's size
 
 QLabel *makeLabel(const QString &objectName, const QFont &font, QWidget *parent)
 {
@@ -39,7 +39,7 @@ QLabel *makeLabel(const QString &objectName, const QFont &font, QWidget *parent)
 
 AccountFooter::AccountFooter(PageContext &context, QWidget *parent)
     : QAbstractButton(parent), m_context(context), m_store(context.store()), m_menu(new QMenu(this)),
-      m_avatar(new Avatar(context.images(), {}, {}, avatarSize, this)),
+      m_avatar(new Avatar(context.images(), {}, {}, Fonts::scaled(avatarSize), this)),
       m_name(makeLabel(QStringLiteral("accountName"), Fonts::weighted(Fonts::callout(), QFont::Medium), this)),
       m_phone(makeLabel(QStringLiteral("accountPhone"), Fonts::caption(), this)), m_ellipsis(new QLabel(this)),
       m_confirmation(std::make_unique<ConfirmationAlert>(this))

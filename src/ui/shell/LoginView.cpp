@@ -33,7 +33,11 @@
 namespace {
 
 constexpr int cardRadius = 16;
+constexpr int formMargin = 40;
+// Lengths of the design that hold text: they grow with the desktop's text size.
+constexpr int formWidth = 380;
 constexpr int fieldHeight = 38;
+constexpr int sendCodeWidth = 112;
 
 } // namespace
 
@@ -42,12 +46,17 @@ LoginView::LoginView(AppStore *store, QWidget *parent)
 {
     setObjectName(QStringLiteral("loginView"));
     m_card->setObjectName(QStringLiteral("loginCard"));
-    m_card->setFixedSize(cardSize);
     auto *cardLayout = new QHBoxLayout(m_card);
     cardLayout->setContentsMargins(0, 0, 0, 0);
     cardLayout->setSpacing(0);
     cardLayout->addWidget(buildArt(m_card));
-    cardLayout->addWidget(buildForm(m_card));
+    QWidget *form = buildForm(m_card);
+    cardLayout->addWidget(form);
+    // The design's card at the design's text size; larger text widens the form column and,
+    // when the form needs it, makes the card taller.
+    m_card->setFixedWidth(artWidth + form->maximumWidth());
+    m_card->setMinimumHeight(cardSize.height());
+    m_card->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 
     auto *layout = new QGridLayout(this);
     layout->addWidget(m_card, 0, 0, Qt::AlignCenter);
@@ -86,7 +95,7 @@ QWidget *LoginView::buildArt(QWidget *parent)
     auto *brandRow = new QHBoxLayout(brand);
     brandRow->setContentsMargins(0, 0, 0, 0);
     brandRow->setSpacing(8);
-    brandRow->addWidget(new BrandLogo(false, 32, brand));
+    brandRow->addWidget(new BrandLogo(false, Fonts::scaled(32), brand));
     auto *name = new QLabel(QStringLiteral("Miravel"), brand);
     name->setFont(Fonts::system(qRound(32 * 0.6), QFont::Bold));
     Tones::apply(name, Tone::overArt);
@@ -110,7 +119,7 @@ QLineEdit *LoginView::buildField(const QString &placeholder, const QString &name
     field->setObjectName(name);
     field->setPlaceholderText(placeholder);
     field->setAccessibleName(placeholder);
-    field->setFixedHeight(fieldHeight);
+    field->setFixedHeight(Fonts::scaled(fieldHeight));
     field->setProperty("kitField", QStringLiteral("tall"));
     field->setFont(Fonts::body());
     field->setInputMethodHints(Qt::ImhDigitsOnly | Qt::ImhNoPredictiveText);
@@ -121,8 +130,9 @@ QWidget *LoginView::buildForm(QWidget *parent)
 {
     auto *column = new QWidget(parent);
     column->setObjectName(QStringLiteral("loginForm"));
+    column->setFixedWidth(Fonts::scaled(formWidth) + 2 * formMargin);
     auto *outer = new QVBoxLayout(column);
-    outer->setContentsMargins(40, 0, 40, 0);
+    outer->setContentsMargins(formMargin, formMargin, formMargin, formMargin);
     outer->addStretch(1);
     auto *form = new QVBoxLayout;
     form->setSpacing(16);
@@ -150,7 +160,7 @@ QWidget *LoginView::buildForm(QWidget *parent)
     m_code = buildField(QStringLiteral("六位验证码"), QStringLiteral("codeField"), column);
     m_sendCode = new SecondaryButton(QStringLiteral("获取验证码"), false, column);
     m_sendCode->setObjectName(QStringLiteral("sendCodeButton"));
-    m_sendCode->setFixedWidth(112);
+    m_sendCode->setFixedWidth(Fonts::scaled(sendCodeWidth));
     codeRow->addWidget(m_code, 1);
     codeRow->addWidget(m_sendCode, 0, Qt::AlignVCenter);
     form->addLayout(codeRow);

@@ -23,6 +23,8 @@ class LoginView final : public QWidget {
 public:
     enum class Field { phone, code };
 
+    // The card at the design's text size: larger desktop text widens its form column and
+    // the fields, buttons and marks in it, and makes the card taller when the form needs it.
     static constexpr QSize cardSize{820, 520};
     static constexpr int artWidth = 360;
     static constexpr int tickInterval = 1000;

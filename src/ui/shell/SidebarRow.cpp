@@ -14,9 +14,23 @@ namespace {
 
 constexpr int margin = 10;
 constexpr int spacing = 8;
-constexpr int symbolFrame = 18;
-constexpr int symbolSize = 15;
 constexpr qreal radius = 8;
+
+// The symbol's column and the row's height are the design's beside text of the design's size.
+int symbolFrame()
+{
+    return Fonts::scaled(18);
+}
+
+int symbolSize()
+{
+    return Fonts::scaled(15);
+}
+
+int rowSide()
+{
+    return Fonts::scaled(SidebarRow::rowHeight);
+}
 
 } // namespace
 
@@ -31,7 +45,7 @@ SidebarRow::SidebarRow(const QString &title, const QString &icon, bool selected,
     setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
-    setFixedHeight(rowHeight);
+    setFixedHeight(rowSide());
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAccessibleName(title);
     if (action)
@@ -49,12 +63,12 @@ void SidebarRow::setSelected(bool selected)
 QSize SidebarRow::sizeHint() const
 {
     const QFontMetrics metrics(Fonts::weighted(Fonts::body(), QFont::Medium));
-    return {margin * 2 + symbolFrame + spacing + metrics.horizontalAdvance(text()), rowHeight};
+    return {margin * 2 + symbolFrame() + spacing + metrics.horizontalAdvance(text()), rowSide()};
 }
 
 QSize SidebarRow::minimumSizeHint() const
 {
-    return {margin * 2 + symbolFrame, rowHeight};
+    return {margin * 2 + symbolFrame(), rowSide()};
 }
 
 void SidebarRow::enterEvent(QEnterEvent *event)
@@ -89,8 +103,8 @@ void SidebarRow::paintEvent(QPaintEvent *)
     }
 
     const QColor ink = (isSelected ? Brand::text : Brand::soft).resolve(dark);
-    const QRect symbolRect(margin, 0, symbolFrame, height());
-    const QPixmap symbol = Icons::pixmap(m_icon, ink, symbolSize, devicePixelRatioF());
+    const QRect symbolRect(margin, 0, symbolFrame(), height());
+    const QPixmap symbol = Icons::pixmap(m_icon, ink, symbolSize(), devicePixelRatioF());
     if (!symbol.isNull()) {
         const QSize logical = symbol.deviceIndependentSize().toSize();
         painter.drawPixmap(QStyle::alignedRect(layoutDirection(), Qt::AlignCenter, logical, symbolRect), symbol);
@@ -99,7 +113,7 @@ void SidebarRow::paintEvent(QPaintEvent *)
     const QFont font = isSelected ? Fonts::weighted(Fonts::body(), QFont::Medium) : Fonts::body();
     painter.setFont(font);
     painter.setPen(ink);
-    const int textLeft = margin + symbolFrame + spacing;
+    const int textLeft = margin + symbolFrame() + spacing;
     const QRect textRect(textLeft, 0, qMax(0, width() - textLeft - margin), height());
     const QString shown = QFontMetrics(font).elidedText(text(), Qt::ElideRight, textRect.width());
     painter.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, shown);

@@ -10,6 +10,7 @@
 class SidebarRow final : public QAbstractButton {
     Q_OBJECT
 public:
+    // At the design's text size; the row grows with larger text.
     static constexpr int rowHeight = 30;
 
     SidebarRow(const QString &title, const QString &icon, bool selected, std::function<void()> action,

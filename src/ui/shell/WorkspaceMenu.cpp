@@ -14,11 +14,23 @@
 
 namespace {
 
-constexpr int logoSize = 28;
-constexpr qreal logoRadius = 7;
 constexpr int menuSpacing = 10;
-constexpr int menuChevronSize = 12;
-constexpr int menuHeight = 40;
+
+// The mark, the chevron and the height are the design's beside text of the design's size.
+int logoSize()
+{
+    return Fonts::scaled(28);
+}
+
+int menuChevronSize()
+{
+    return Fonts::scaled(12);
+}
+
+int menuHeight()
+{
+    return Fonts::scaled(40);
+}
 
 QString teamName(const AppStore &store)
 {
@@ -94,12 +106,12 @@ void WorkspaceMenu::popUpMenu()
 
 QSize WorkspaceMenu::sizeHint() const
 {
-    return {200, menuHeight};
+    return {200, menuHeight()};
 }
 
 QSize WorkspaceMenu::minimumSizeHint() const
 {
-    return {logoSize + menuSpacing * 2 + menuChevronSize, menuHeight};
+    return {logoSize() + menuSpacing * 2 + menuChevronSize(), menuHeight()};
 }
 
 void WorkspaceMenu::paintEvent(QPaintEvent *)
@@ -115,20 +127,22 @@ void WorkspaceMenu::paintEvent(QPaintEvent *)
     if (!isEnabled())
         painter.setOpacity(0.5);
 
-    const QRectF logo(0, (QWidget::height() - logoSize) / 2.0, logoSize, logoSize);
+    const int side = logoSize();
+    const QRectF logo(0, (QWidget::height() - side) / 2.0, side, side);
     painter.save();
     QPainterPath clip;
-    clip.addRoundedRect(logo, logoRadius, logoRadius);
+    clip.addRoundedRect(logo, side / 4.0, side / 4.0);
     painter.setClipPath(clip);
     Artwork::paint(painter, QStringLiteral("BrandLogo"), logo);
     painter.restore();
 
-    const int chevronLeft = width() - menuChevronSize;
+    const int chevronSize = menuChevronSize();
+    const int chevronLeft = width() - chevronSize;
     const QPixmap chevron = Icons::pixmap(QStringLiteral("chevron.up.chevron.down"), Brand::muted.resolve(dark),
-                                          menuChevronSize, devicePixelRatioF());
-    painter.drawPixmap(QPointF(chevronLeft, (QWidget::height() - menuChevronSize) / 2.0), chevron);
+                                          chevronSize, devicePixelRatioF());
+    painter.drawPixmap(QPointF(chevronLeft, (QWidget::height() - chevronSize) / 2.0), chevron);
 
-    const int textLeft = logoSize + menuSpacing;
+    const int textLeft = side + menuSpacing;
     const int textWidth = qMax(0, chevronLeft - menuSpacing - textLeft);
     const QFont headline = Fonts::headline();
     const QFont small = Fonts::caption();

@@ -10,9 +10,11 @@
 
 namespace {
 
+// At the design's text size; the shape and the plus grow with the text.
 constexpr int circle = 40;
 constexpr int capsuleHeight = 32;
 constexpr int symbol = 16;
+constexpr int soleSymbol = 18;
 constexpr int padding = 14;
 constexpr int gap = 6;
 
@@ -33,8 +35,9 @@ AddButton::AddButton(const QString &title, const QString &accessibleName, QWidge
 QSize AddButton::sizeHint() const
 {
     if (text().isEmpty())
-        return {circle, circle};
-    return {2 * padding + symbol + gap + fontMetrics().horizontalAdvance(text()), capsuleHeight};
+        return {Fonts::scaled(circle), Fonts::scaled(circle)};
+    return {2 * padding + Fonts::scaled(symbol) + gap + fontMetrics().horizontalAdvance(text()),
+            Fonts::scaled(capsuleHeight)};
 }
 
 void AddButton::paintEvent(QPaintEvent *)
@@ -51,7 +54,7 @@ void AddButton::paintEvent(QPaintEvent *)
     if (hasFocus())
         painter.strokePath(outline, QPen(Brand::text.resolve(this), 2));
     const QColor ink = isEnabled() ? Brand::canvas.resolve(this) : Brand::muted.resolve(this);
-    const int glyph = text().isEmpty() ? 18 : symbol;
+    const int glyph = Fonts::scaled(text().isEmpty() ? soleSymbol : symbol);
     const int left = text().isEmpty() ? (width() - glyph) / 2 : padding;
     painter.drawPixmap(QPoint(left, (height() - glyph) / 2),
                        Icons::pixmap(QStringLiteral("plus"), ink, glyph, devicePixelRatioF()));

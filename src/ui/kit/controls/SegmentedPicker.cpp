@@ -30,7 +30,7 @@ SegmentedPicker::SegmentedPicker(QList<Item> items, QString selection, QWidget *
         segment->setAutoDefault(false);
         segment->setCursor(Qt::PointingHandCursor);
         segment->setFont(Fonts::callout());
-        segment->setFixedHeight(segmentHeight);
+        segment->setFixedHeight(Fonts::scaled(segmentHeight)); // grows with the text, as the capsule's ends do
         // Joined capsule: only the outer ends are rounded.
         segment->setProperty("segment", i == 0 ? "first" : i == m_items.size() - 1 ? "last" : "middle");
         connect(segment, &QPushButton::clicked, this, [this, key] {

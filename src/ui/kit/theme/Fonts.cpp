@@ -24,10 +24,19 @@ qreal bodyPixels(const QFont &applicationFont)
     return applicationFont.pointSizeF() > 0 ? applicationFont.pointSizeF() * dpi / 72 : designBody;
 }
 
+qreal ratio(const QFont &applicationFont)
+{
+    return qMax<qreal>(1, bodyPixels(applicationFont) / designBody);
+}
+
 int scaled(int designPixels, const QFont &applicationFont)
 {
-    const qreal factor = qMax<qreal>(1, bodyPixels(applicationFont) / designBody);
-    return qMax(1, int(std::lround(designPixels * factor)));
+    return qMax(1, int(std::lround(designPixels * ratio(applicationFont))));
+}
+
+int scaled(int designPixels)
+{
+    return scaled(designPixels, QGuiApplication::font());
 }
 
 QFont unscaled(int pixelSize, QFont::Weight weight)

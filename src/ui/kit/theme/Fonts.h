@@ -30,5 +30,10 @@ QFont weighted(QFont font, QFont::Weight weight);
 qreal bodyPixels(const QFont &applicationFont);
 // The size the design's pixel size takes for the application font.
 int scaled(int designPixels, const QFont &applicationFont);
+// The ratio of the kit's text to the design's for the application font (1 or more).
+qreal ratio(const QFont &applicationFont);
+// A length of the design that belongs with the text (a symbol, a mark, a field's height, a
+// column that holds a line of text) at the application font's size: it grows as the text does.
+int scaled(int designPixels);
 
 } // namespace Fonts

@@ -1,5 +1,6 @@
 #include "ui/kit/theme/KitStyle.h"
 
+#include "ui/kit/theme/Fonts.h"
 #include "ui/kit/theme/Icons.h"
 
 #include <QApplication>
@@ -31,7 +32,13 @@ QIcon KitStyle::standardIcon(StandardPixmap icon, const QStyleOption *option, co
     if (symbol.isEmpty())
         return QProxyStyle::standardIcon(icon, option, widget);
     const QPalette palette = widget ? widget->palette() : QApplication::palette();
-    return Icons::symbol(symbol, palette.color(QPalette::ButtonText), 16);
+    return Icons::symbol(symbol, palette.color(QPalette::ButtonText), Fonts::scaled(16));
+}
+
+int KitStyle::pixelMetric(PixelMetric metric, const QStyleOption *option, const QWidget *widget) const
+{
+    const int size = QProxyStyle::pixelMetric(metric, option, widget);
+    return metric == PM_SmallIconSize ? Fonts::scaled(size) : size;
 }
 
 void KitStyle::polish(QWidget *widget)

@@ -12,6 +12,9 @@ public:
 
     QIcon standardIcon(StandardPixmap icon, const QStyleOption *option = nullptr,
                        const QWidget *widget = nullptr) const override;
+    // Small icons (a field's symbols, a menu's) grow with the desktop's text, as the kit's do.
+    int pixelMetric(PixelMetric metric, const QStyleOption *option = nullptr,
+                    const QWidget *widget = nullptr) const override;
     // Menus show the style sheet's rounded corners rather than a square window around them.
     void polish(QWidget *widget) override;
     using QProxyStyle::polish;

@@ -1,6 +1,7 @@
 #include "ui/kit/theme/KitStyleSheet.h"
 
 #include "ui/kit/theme/Brand.h"
+#include "ui/kit/theme/Fonts.h"
 
 #include <QStringList>
 
@@ -34,12 +35,18 @@ void tones(QStringList &rules, const Colours &c)
           << QStringLiteral("*[tone=\"overArtSoft\"] { color: rgba(255, 255, 255, 217); background: transparent; }");
 }
 
+// A length of the design at the desktop's text size, for a style sheet.
+QString px(int design)
+{
+    return QString::number(Fonts::scaled(design)) + QStringLiteral("px");
+}
+
 void buttons(QStringList &rules, const Colours &c)
 {
-    // Capsules of height 32 (min-height counts the content box only).
+    // Capsules of height 32 (min-height counts the content box only), grown with the text.
     rules << QStringLiteral("QAbstractButton[kitButton=\"primary\"] { background: %1; color: %2; border: none;"
-                            " border-radius: 16px; padding: 7px 16px; min-height: 18px; }")
-                 .arg(c(Brand::accentFill), c(Brand::onAccent));
+                            " border-radius: %3; padding: %4 %5; min-height: %6; }")
+                 .arg(c(Brand::accentFill), c(Brand::onAccent), px(16), px(7), px(16), px(18));
     rules << QStringLiteral("QAbstractButton[kitButton=\"primary\"]:hover:enabled { background: %1; }")
                  .arg(c(Brand::accentFill));
     rules << QStringLiteral("QAbstractButton[kitButton=\"primary\"]:pressed:enabled { background: %1; }")
@@ -50,9 +57,9 @@ void buttons(QStringList &rules, const Colours &c)
     // The secondary capsule is also the look of every button Qt builds itself (alerts, dialogs).
     const QString secondary = QStringLiteral("QAbstractButton[kitButton=\"secondary\"]");
     const QString boxes = QStringLiteral("QMessageBox QPushButton, QDialogButtonBox QPushButton");
-    rules << QStringLiteral("%1, %2 { background: transparent; color: %3; border: 1px solid %4; border-radius: 16px;"
-                            " padding: 6px 14px; min-height: 18px; }")
-                 .arg(secondary, boxes, c(Brand::text), c(Brand::border));
+    rules << QStringLiteral("%1, %2 { background: transparent; color: %3; border: 1px solid %4; border-radius: %5;"
+                            " padding: %6 %7; min-height: %8; }")
+                 .arg(secondary, boxes, c(Brand::text), c(Brand::border), px(16), px(6), px(14), px(18));
     rules << QStringLiteral("QMessageBox QPushButton, QDialogButtonBox QPushButton { min-width: 56px; }");
     const auto state = [&](const QString &pseudo, const QString &body) {
         rules << QStringLiteral("%1%3, QMessageBox QPushButton%3, QDialogButtonBox QPushButton%3 { %2 }")
@@ -92,12 +99,14 @@ void buttons(QStringList &rules, const Colours &c)
 
     // Segmented pickers: a joined capsule; only the outer ends are rounded.
     rules << QStringLiteral("QAbstractButton[segment] { background: %1; color: %2; border: 1px solid %3;"
-                            " border-radius: 0; padding: 5px 14px; min-height: 18px; }")
-                 .arg(c(Brand::chip), c(Brand::text), c(Brand::border));
-    rules << QStringLiteral("QAbstractButton[segment=\"first\"] { border-top-left-radius: 15px;"
-                            " border-bottom-left-radius: 15px; }");
-    rules << QStringLiteral("QAbstractButton[segment=\"last\"] { border-top-right-radius: 15px;"
-                            " border-bottom-right-radius: 15px; }");
+                            " border-radius: 0; padding: %4 %5; min-height: %6; }")
+                 .arg(c(Brand::chip), c(Brand::text), c(Brand::border), px(5), px(14), px(18));
+    rules << QStringLiteral("QAbstractButton[segment=\"first\"] { border-top-left-radius: %1;"
+                            " border-bottom-left-radius: %1; }")
+                 .arg(px(15));
+    rules << QStringLiteral("QAbstractButton[segment=\"last\"] { border-top-right-radius: %1;"
+                            " border-bottom-right-radius: %1; }")
+                 .arg(px(15));
     rules << QStringLiteral("QAbstractButton[segment=\"middle\"], QAbstractButton[segment=\"last\"] { border-left: none; }");
     rules << QStringLiteral("QAbstractButton[segment]:hover:enabled { background: %1; }").arg(c(Brand::border));
     rules << QStringLiteral("QAbstractButton[segment]:checked:enabled { background: %1; color: %2; }")
@@ -106,12 +115,17 @@ void buttons(QStringList &rules, const Colours &c)
 
 void fields(QStringList &rules, const Colours &c)
 {
-    // Single-line fields are capsules of height 32; the sign-in screen's are 38.
-    rules << QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3; border-radius: 16px;"
-                            " padding: 5px 13px; min-height: 20px; selection-background-color: %4;"
+    // Single-line fields are capsules of height 32; the sign-in screen's are 38. Both grow with
+    // the text.
+    rules << QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3; border-radius: %6;"
+                            " padding: %7 13px; min-height: %8; selection-background-color: %4;"
                             " selection-color: %5; }")
-                 .arg(c(Brand::canvas), c(Brand::text), c(Brand::border), c(Brand::green, 0.35), c(Brand::text));
-    rules << QStringLiteral("QLineEdit[kitField=\"tall\"] { border-radius: 19px; padding: 0 13px; min-height: 36px; }");
+                 .arg(c(Brand::canvas), c(Brand::text), c(Brand::border), c(Brand::green, 0.35), c(Brand::text),
+                      px(16), px(5), px(20));
+    const int tall = Fonts::scaled(38);
+    rules << QStringLiteral("QLineEdit[kitField=\"tall\"] { border-radius: %1px; padding: 0 13px; min-height: %2px; }")
+                 .arg(tall / 2)
+                 .arg(tall - 2);
     rules << QStringLiteral("QLineEdit:focus { border-color: %1; }").arg(c(Brand::green, 0.7));
     rules << QStringLiteral("QLineEdit:disabled { color: %1; }").arg(c(Brand::muted));
     // The field inside a spin box or combo box is drawn by its owner.
@@ -139,16 +153,23 @@ void choices(QStringList &rules, const Colours &c)
     rules << QStringLiteral("QRadioButton, QCheckBox { spacing: 8px; color: %1; background: transparent; }")
                  .arg(c(Brand::text));
     rules << QStringLiteral("QRadioButton:disabled, QCheckBox:disabled { color: %1; }").arg(c(Brand::muted));
-    rules << QStringLiteral("QRadioButton::indicator, QCheckBox::indicator { width: 14px; height: 14px;"
+    // The marks grow with the text beside them: 16 across at the design's text size.
+    const int mark = Fonts::scaled(16);
+    const int ring = Fonts::scaled(5);
+    rules << QStringLiteral("QRadioButton::indicator, QCheckBox::indicator { width: %3px; height: %3px;"
                             " background: %1; border: 1px solid %2; subcontrol-position: left center; }")
-                 .arg(c(Brand::panel), c(Brand::muted, 0.7));
-    rules << QStringLiteral("QRadioButton::indicator { border-radius: 8px; }");
-    rules << QStringLiteral("QCheckBox::indicator { border-radius: 4px; }");
+                 .arg(c(Brand::panel), c(Brand::muted, 0.7))
+                 .arg(mark - 2);
+    rules << QStringLiteral("QRadioButton::indicator { border-radius: %1px; }").arg(mark / 2);
+    rules << QStringLiteral("QCheckBox::indicator { border-radius: %1px; }").arg(Fonts::scaled(4));
     rules << QStringLiteral("QRadioButton::indicator:hover, QCheckBox::indicator:hover { border-color: %1; }")
                  .arg(c(Brand::green));
-    rules << QStringLiteral("QRadioButton::indicator:checked { background: %1; border: 5px solid %2;"
-                            " width: 6px; height: 6px; border-radius: 8px; }")
-                 .arg(c(Brand::onAccent), c(Brand::accentFill));
+    rules << QStringLiteral("QRadioButton::indicator:checked { background: %1; border: %3px solid %2;"
+                            " width: %4px; height: %4px; border-radius: %5px; }")
+                 .arg(c(Brand::onAccent), c(Brand::accentFill))
+                 .arg(ring)
+                 .arg(mark - 2 * ring)
+                 .arg(mark / 2);
     rules << QStringLiteral("QCheckBox::indicator:checked { background: %1; border-color: %1;"
                             " image: url(:/icons/checkmark.svg); }")
                  .arg(c(Brand::accentFill));

@@ -1,6 +1,7 @@
 #include "ui/kit/theme/SymbolBinding.h"
 
 #include "ui/kit/theme/Brand.h"
+#include "ui/kit/theme/Fonts.h"
 #include "ui/kit/theme/Icons.h"
 
 #include <QAbstractButton>
@@ -11,10 +12,16 @@
 
 namespace {
 
+// A symbol's size is the design's, beside text of the design's size: it grows as the text does.
+int sideOf(const Symbol &symbol)
+{
+    return Fonts::scaled(symbol.size);
+}
+
 QIcon iconFor(const Symbol &symbol, bool dark)
 {
     return Icons::symbol(symbol.name, symbol.color.resolve(dark), symbol.disabled.value_or(symbol.color).resolve(dark),
-                         symbol.size);
+                         sideOf(symbol));
 }
 
 } // namespace
@@ -43,13 +50,14 @@ void SymbolBinding::bind(QAbstractButton *button, Symbol symbol)
 {
     attach(button, button, nullptr, std::move(symbol), [button](const Symbol &drawn, bool dark) {
         button->setIcon(iconFor(drawn, dark));
+        button->setIconSize(QSize(sideOf(drawn), sideOf(drawn)));
     });
 }
 
 void SymbolBinding::bind(QLabel *label, Symbol symbol)
 {
     attach(label, label, nullptr, std::move(symbol), [label](const Symbol &drawn, bool dark) {
-        label->setPixmap(Icons::pixmap(drawn.name, drawn.color.resolve(dark), drawn.size, label->devicePixelRatioF()));
+        label->setPixmap(Icons::pixmap(drawn.name, drawn.color.resolve(dark), sideOf(drawn), label->devicePixelRatioF()));
     });
 }
 
@@ -67,6 +75,7 @@ void SymbolBinding::bind(QTabWidget *tabs, QWidget *page, Symbol symbol)
         const int index = shown ? tabs->indexOf(shown) : -1;
         if (index >= 0)
             tabs->setTabIcon(index, iconFor(drawn, dark));
+        tabs->setIconSize(tabs->iconSize().expandedTo(QSize(sideOf(drawn), sideOf(drawn))));
     });
 }
 

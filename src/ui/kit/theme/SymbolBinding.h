@@ -16,7 +16,7 @@ class QTabWidget;
 class QWidget;
 
 // A system symbol in a Brand colour; `disabled` tints a disabled button (the same colour when
-// absent).
+// absent). The size is the design's: it is drawn larger as the desktop's text is (Fonts::scaled).
 struct Symbol {
     Symbol(QString name, BrandColor color, int size, std::optional<BrandColor> disabled = std::nullopt)
         : name(std::move(name)), color(color), size(size), disabled(disabled)
@@ -38,7 +38,7 @@ struct Symbol {
 class SymbolBinding final : public QObject {
     Q_OBJECT
 public:
-    // The button's icon.
+    // The button's icon; the button's icon size is the symbol's.
     static void bind(QAbstractButton *button, Symbol symbol);
     // The label's picture.
     static void bind(QLabel *label, Symbol symbol);

@@ -1,6 +1,7 @@
 #include "ui/shell/settings/SettingsView.h"
 
 #include "ui/kit/theme/Brand.h"
+#include "ui/kit/theme/Fonts.h"
 #include "ui/kit/theme/SymbolBinding.h"
 #include "ui/kit/media/MediaSaver.h"
 #include "ui/shell/settings/ConnectionSettings.h"
@@ -31,6 +32,11 @@ SettingsView::SettingsView(AppStore *store, AppearancePreference *appearance, QW
 {
 }
 
+QSize SettingsView::shownSize()
+{
+    return {Fonts::scaled(fixedSize.width()), Fonts::scaled(fixedSize.height())};
+}
+
 SettingsView::SettingsView(AppStore *store, AppearancePreference *appearance, std::function<void()> revealDownloads,
                            QWidget *parent)
     : QWidget(parent), m_tabs(new QTabWidget(this)),
@@ -38,7 +44,7 @@ SettingsView::SettingsView(AppStore *store, AppearancePreference *appearance, st
       m_connection(new ConnectionSettings(store, true))
 {
     setObjectName(QStringLiteral("settingsView"));
-    setFixedSize(fixedSize);
+    setFixedSize(shownSize());
     m_tabs->setObjectName(QStringLiteral("settingsTabs"));
     // Not in document mode: there the tab bar spans the whole width and cannot be centred.
     m_tabs->setProperty("kitTabs", QStringLiteral("centred"));

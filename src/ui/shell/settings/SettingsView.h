@@ -16,6 +16,8 @@ class SettingsView final : public QWidget {
     Q_OBJECT
 public:
     static constexpr QSize fixedSize{520, 340};
+    // The fixed size at the desktop's text size: larger text gets a window as much larger.
+    static QSize shownSize();
 
     // `revealDownloads` opens the product folder; by default the file manager shows it.
     SettingsView(AppStore *store, AppearancePreference *appearance, QWidget *parent = nullptr);

@@ -10,7 +10,7 @@ SettingsWindow::SettingsWindow(AppStore *store, AppearancePreference *appearance
     setObjectName(QStringLiteral("settingsWindow"));
     setWindowTitle(QStringLiteral("设置"));
     setCentralWidget(new SettingsView(store, appearance, std::move(revealDownloads), this));
-    setFixedSize(SettingsView::fixedSize);
+    setFixedSize(SettingsView::shownSize());
 }
 
 void SettingsWindow::present()

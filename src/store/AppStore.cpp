@@ -20,14 +20,26 @@ QString preference(const QSettings &settings, const QString &key, const QString 
     return settings.contains(key) ? settings.value(key).toString() : fallback;
 }
 
+QString apiKey()
+{
+    return QStringLiteral("api");
+}
+
 // The stored base address when it is a valid HTTPS address; none when it does not validate.
 std::optional<QUrl> storedBase(const QSettings &settings)
 {
     try {
-        return APIConfig::validatedBaseURL(preference(settings, QStringLiteral("api"), APIConfig::defaultBaseURL()));
+        return APIConfig::validatedBaseURL(preference(settings, apiKey(), APIConfig::defaultBaseURL()));
     } catch (const InputError &) {
         return std::nullopt;
     }
+}
+
+// Where the requests go at start: the stored address, or the built-in one when none is stored or
+// the stored one does not validate.
+QUrl startBase(const QSettings &settings)
+{
+    return storedBase(settings).value_or(QUrl(APIConfig::defaultBaseURL()));
 }
 
 } // namespace
@@ -51,11 +63,29 @@ bool AppStore::sessionMayBeSaved(const QSettings &settings)
     return saved.isValid() ? saved.toBool() : settings.contains(QStringLiteral("deviceFingerprint"));
 }
 
+// A token goes only to the address that issued it. A token saved before the address was kept with
+// it was issued by the built-in address when no address was ever stored (configure() stores every
+// address it takes, and nothing else removes a valid one); otherwise its host is unknown.
+QString AppStore::resumedToken(const SessionStore::Saved &saved, const QSettings &settings)
+{
+    const bool issuedHere = saved.address ? *saved.address == APIConfig::addressText(startBase(settings))
+                                          : !settings.contains(apiKey());
+    return issuedHere ? saved.token : QString();
+}
+
 QCoro::Task<std::unique_ptr<AppStore>> AppStore::open(Dependencies dependencies)
 {
-    if (!sessionMayBeSaved(*dependencies.settings) || !storedBase(*dependencies.settings))
+    if (!sessionMayBeSaved(*dependencies.settings))
         co_return std::make_unique<AppStore>(std::move(dependencies), QString());
-    const QString token = co_await SessionStore(dependencies.secrets).read();
+    const SessionStore sessionStore(dependencies.secrets);
+    const SessionStore::Saved saved = co_await sessionStore.read();
+    const QString token = resumedToken(saved, *dependencies.settings);
+    // A token without its address that is not resumed now never can be: it is forgotten. Awaited,
+    // so that the removal cannot overtake a sign-in that follows.
+    if (token.isEmpty() && !saved.token.isEmpty() && !saved.address) {
+        dependencies.settings->setValue(sessionSavedKey(), false);
+        co_await forgetToken(sessionStore);
+    }
     co_return std::make_unique<AppStore>(std::move(dependencies), token);
 }
 
@@ -64,23 +94,22 @@ AppStore::AppStore(Dependencies dependencies, QString token, QObject *parent)
       m_secrets(std::move(dependencies.secrets)),
       m_settings(std::move(dependencies.settings)),
       m_makeClient(std::move(dependencies.makeClient)),
-      m_clock(std::move(dependencies.clock))
+      m_clock(std::move(dependencies.clock)),
+      m_token(std::move(token))
 {
-    m_apiURL = preference(*m_settings, QStringLiteral("api"), APIConfig::defaultBaseURL());
+    // A stored address that does not validate is removed: the requests go to the built-in address,
+    // and the settings and the next start then say so too.
+    if (!storedBase(*m_settings))
+        m_settings->remove(apiKey());
+    m_apiURL = preference(*m_settings, apiKey(), APIConfig::defaultBaseURL());
     m_captchaID = preference(*m_settings, QStringLiteral("captcha"), APIConfig::defaultCaptchaID());
-    // The requests go to the built-in address when the stored one does not validate. A stored
-    // token was issued by the stored host, not by that one, so it is not sent there: the session
-    // starts signed out.
-    const std::optional<QUrl> base = storedBase(*m_settings);
-    if (base)
-        m_token = std::move(token);
     std::shared_ptr<PlatformStore> platform = dependencies.platform;
     if (!platform)
         platform = std::make_shared<LocalPlatformStore>();
     m_inspiration = new InspirationStore(this);
     m_assets = new AssetCenterStore(this);
     m_iap = new IAPStore(std::move(platform), this);
-    m_api = m_makeClient(base.value_or(QUrl(APIConfig::defaultBaseURL())), m_token);
+    m_api = m_makeClient(startBase(*m_settings), m_token);
     m_receipts = ReceiptBook(restoredReceipts());
     m_inspiration->setStore(this);
     m_assets->setStore(this);
@@ -307,7 +336,7 @@ void AppStore::configure(QString base, QString captcha)
     const QString address = APIConfig::addressText(url);
     const bool apiChanged = assign(m_apiURL, address);
     const bool captchaChanged = assign(m_captchaID, id);
-    m_settings->setValue(QStringLiteral("api"), m_apiURL);
+    m_settings->setValue(apiKey(), m_apiURL);
     m_settings->setValue(QStringLiteral("captcha"), m_captchaID);
     m_api = m_makeClient(url, m_token);
     if (apiChanged)

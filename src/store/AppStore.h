@@ -81,14 +81,19 @@ public:
 
     // Reads the session token from the secret store, then builds the store. The secret store is
     // asked only when the preferences say a token was saved: a signed-out start then loads no
-    // secret-service client and cannot prompt for a locked keyring.
+    // secret-service client and cannot prompt for a locked keyring. The start is signed in only
+    // when the address the requests will go to issued the token (resumedToken).
     static QCoro::Task<std::unique_ptr<AppStore>> open(Dependencies dependencies);
+    // The saved token when the service address the store starts with (the stored one when it
+    // validates, else the built-in one) issued it; otherwise empty, and the token is not sent.
+    static QString resumedToken(const SessionStore::Saved &saved, const QSettings &settings);
     // The preference that says a session token was saved in the secret store: true once sign-in
     // saved it, false from the installation's first sign-in attempt and after the session ends.
     static QString sessionSavedKey() { return QStringLiteral("sessionSaved"); }
     static bool sessionMayBeSaved(const QSettings &settings);
 
-    // `token` is the stored session token (empty: signed out). Sends no request.
+    // `token` is the stored session token, issued by the address the store starts with (empty:
+    // signed out). A stored address that does not validate is removed. Sends no request.
     AppStore(Dependencies dependencies, QString token, QObject *parent = nullptr);
     ~AppStore() override;
 

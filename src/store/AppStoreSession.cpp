@@ -3,6 +3,7 @@
 
 #include "IAPStore.h"
 
+#include "core/APIConfig.h"
 #include "core/Errors.h"
 #include "core/rules/Validation.h"
 
@@ -71,7 +72,7 @@ QCoro::Task<void> AppStore::loginTask(QString phone, QString code)
     const QString token = answer.text(u"token");
     require(!token.isEmpty(), QStringLiteral("登录响应缺少令牌"));
     const std::shared_ptr<QSettings> settings = m_settings;
-    co_await SessionStore(m_secrets).save(token);
+    co_await SessionStore(m_secrets).save(token, APIConfig::addressText(client->baseURL()));
     settings->setValue(sessionSavedKey(), true); // even when the store has gone: the token is saved
     if (!self)
         co_return;

@@ -93,54 +93,86 @@ private slots:
         QVERIFY(fixture.service().requests().isEmpty());
     }
 
+    // A stored address that does not validate is removed at start: the requests, the settings and
+    // the next start all take the built-in address.
     void defaultsAndAnUnusableAddress()
     {
         StoreFixture fixture({}, [](QSettings &settings) {
             settings.setValue(QStringLiteral("api"), QStringLiteral("http://plain.example/api"));
         });
-        QCOMPARE(fixture.store().apiURL(), QStringLiteral("http://plain.example/api"));
+        QCOMPARE(fixture.store().apiURL(), APIConfig::defaultBaseURL());
         QCOMPARE(fixture.store().api()->baseURL(), QUrl(APIConfig::defaultBaseURL()));
+        QVERIFY(!fixture.settings().contains(QStringLiteral("api")));
         QCOMPARE(fixture.store().captchaID(), APIConfig::defaultCaptchaID());
+        fixture.restart();
+        QCOMPARE(fixture.store().apiURL(), APIConfig::defaultBaseURL());
 
         StoreFixture empty({}, [](QSettings &settings) { settings.remove(QStringLiteral("api")); });
         QCOMPARE(empty.store().apiURL(), APIConfig::defaultBaseURL());
         QCOMPARE(empty.store().token(), QString());
+        QVERIFY(!empty.settings().contains(QStringLiteral("api")));
     }
 
-    // A stored token goes only to the host that issued it: when the stored address does not
-    // validate, the requests would go to the built-in host instead, so the start is signed out.
-    void storedAddressAndToken_data()
+    // A stored token goes only to the address that issued it, whatever another window stored as
+    // the address since; otherwise the start is signed out and the token is not sent. A token saved
+    // before the address was kept with it is taken only where no address was ever stored, and is
+    // forgotten where it can no longer be.
+    void startResumesOnlyTheIssuersSession_data()
     {
-        QTest::addColumn<QString>("stored"); // "-": no preference
+        const QString other = QStringLiteral("https://other.example/api");
+        const QString plain = QStringLiteral("http://h.example/api");
+        QTest::addColumn<QString>("stored"); // the preference "api"; "-": none, "service": the fake service
+        QTest::addColumn<QString>("issuer"); // "-": saved without address; "default": the built-in one
         QTest::addColumn<bool>("signedIn");
-        QTest::newRow("valid") << "https://h.example/api" << true;
-        QTest::newRow("absent") << "-" << true;
-        QTest::newRow("plain http") << "http://h.example/api" << false;
-        QTest::newRow("decoded blank") << "https://h.example/my svc/api" << false;
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("issued by the stored address") << "service" << "service" << true << true;
+        QTest::newRow("another address stored since") << other << "service" << false << true;
+        QTest::newRow("issued by the built-in address") << "-" << "default" << true << true;
+        QTest::newRow("built-in issuer, another address stored") << other << "default" << false << true;
+        QTest::newRow("invalid address, built-in issuer") << plain << "default" << true << true;
+        QTest::newRow("invalid address, another issuer") << plain << "service" << false << true;
+        QTest::newRow("decoded blank, its host the issuer")
+            << "https://h.example/my svc/api" << "https://h.example/my%20svc/api" << false << true;
+        QTest::newRow("no address kept, none ever stored") << "-" << "-" << true << true;
+        QTest::newRow("no address kept, an address stored") << "service" << "-" << false << false;
+        QTest::newRow("no address kept, invalid address") << plain << "-" << false << false;
     }
-    void storedAddressAndToken()
+    void startResumesOnlyTheIssuersSession()
     {
         QFETCH(QString, stored);
+        QFETCH(QString, issuer);
         QFETCH(bool, signedIn);
-        StoreFixture fixture(QStringLiteral("tok"), [&](QSettings &settings) {
-            if (stored == u"-")
-                settings.remove(QStringLiteral("api"));
-            else
-                settings.setValue(QStringLiteral("api"), stored);
-        });
+        QFETCH(bool, kept);
+        StoreFixture fixture;
+        const auto named = [&](const QString &address) {
+            if (address == u"service")
+                return APIConfig::addressText(fixture.service().baseUrl());
+            return address == u"default" ? APIConfig::defaultBaseURL() : address;
+        };
+        if (stored == u"-")
+            fixture.settings().remove(QStringLiteral("api"));
+        else
+            fixture.settings().setValue(QStringLiteral("api"), named(stored));
+        const QByteArray item = issuer == u"-" ? QByteArray("tok") : SessionStore::encoded("tok", named(issuer));
+        fixture.secrets().setItem(SessionStore::service(), SessionStore::account(), item);
+        fixture.settings().setValue(AppStore::sessionSavedKey(), true);
+        const bool valid = stored != u"-" && stored != u"http://h.example/api" && !stored.contains(u' ');
+        const QUrl base = valid ? QUrl(named(stored)) : QUrl(APIConfig::defaultBaseURL());
         const QString token = signedIn ? QStringLiteral("tok") : QString();
-        const QUrl base = signedIn && stored != u"-" ? QUrl(stored) : QUrl(APIConfig::defaultBaseURL());
-        AppStore &store = fixture.store();
-        QCOMPARE(store.token(), token);
-        QCOMPARE(store.api()->token(), token);
-        QCOMPARE(store.api()->baseURL(), base);
-        QCOMPARE(store.apiURL(), stored == u"-" ? APIConfig::defaultBaseURL() : stored);
 
-        // Opening does not even read a token it would not use; the token itself stays stored.
-        const std::unique_ptr<AppStore> opened = runSync(AppStore::open(fixture.dependencies()));
-        QCOMPARE(opened->token(), token);
-        QCOMPARE(fixture.secrets().readCount(), signedIn ? 1 : 0);
-        QCOMPARE(fixture.storedToken(), QStringLiteral("tok"));
+        // Twice: the next start comes to the same.
+        for (int start = 0; start < 2; ++start) {
+            const std::unique_ptr<AppStore> store = runSync(AppStore::open(fixture.dependencies()));
+            QCOMPARE(store->token(), token);
+            QCOMPARE(store->api()->token(), token);
+            QCOMPARE(store->api()->baseURL(), base);
+            QCOMPARE(store->apiURL(), APIConfig::addressText(base));
+            QCOMPARE(fixture.settings().contains(QStringLiteral("api")), valid);
+            QCOMPARE(fixture.storedToken(), kept ? QStringLiteral("tok") : QString());
+            QCOMPARE(AppStore::sessionMayBeSaved(fixture.settings()), kept);
+        }
+        QTest::qWait(20);
+        QVERIFY(fixture.service().requests().isEmpty());
     }
 
     void openReadsASavedToken_data()
@@ -166,7 +198,8 @@ private slots:
         QFETCH(QString, token);
         QFETCH(int, reads);
         StoreFixture fixture;
-        fixture.secrets().setItem(SessionStore::service(), SessionStore::account(), "stored");
+        fixture.secrets().setItem(SessionStore::service(), SessionStore::account(),
+                                  SessionStore::encoded("stored", fixture.store().apiURL()));
         if (saved.isValid())
             fixture.settings().setValue(AppStore::sessionSavedKey(), saved);
         if (fingerprint)
@@ -378,7 +411,8 @@ private slots:
         QCOMPARE(apiSpy.count(), 0);
 
         // Signed in on that host, then restarted.
-        fixture.secrets().setItem(SessionStore::service(), SessionStore::account(), "tok");
+        fixture.secrets().setItem(SessionStore::service(), SessionStore::account(),
+                                  SessionStore::encoded("tok", APIConfig::addressText(fixture.store().api()->baseURL())));
         fixture.settings().setValue(AppStore::sessionSavedKey(), true);
         fixture.restart();
         QCOMPARE(fixture.store().apiURL(), saved);

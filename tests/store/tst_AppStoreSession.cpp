@@ -5,7 +5,9 @@
 #include "store/AssetCenterStore.h"
 #include "store/InspirationStore.h"
 
+#include "core/APIConfig.h"
 #include "core/Errors.h"
+#include "core/SessionStore.h"
 
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -116,7 +118,11 @@ private slots:
         QCOMPARE(login.first().json(),
                  JSON::object({{"phone", phone}, {"code", code}, {"deviceFingerprint", fingerprint}}));
 
-        QCOMPARE(fixture.storedToken(), QStringLiteral("T1"));
+        // The token is kept in the secret store with the address that issued it, and nowhere else.
+        QCOMPARE(SessionStore::decoded(*fixture.secrets().item(SessionStore::service(), SessionStore::account())),
+                 (SessionStore::Saved{QStringLiteral("T1"), APIConfig::addressText(fixture.service().baseUrl())}));
+        for (const QString &key : fixture.settings().allKeys())
+            QVERIFY2(!fixture.settings().value(key).toString().contains(u"T1"), qPrintable(key));
         QVERIFY(fixture.settings().value(AppStore::sessionSavedKey()).toBool());
         QCOMPARE(store.token(), QStringLiteral("T1"));
         QCOMPARE(clientTokenAtSignal, QByteArray("T1"));
@@ -226,6 +232,31 @@ private slots:
         QCOMPARE(profile.size(), 1);
         QCOMPARE(profile.first().header("authorization"), bearer(QStringLiteral("N")));
         QVERIFY(!store.error());
+    }
+
+    // Two windows of the application share the preferences and the keychain. A signed-out one
+    // saving another address must not hand the other's session to that host at the next start;
+    // with the issuing address back, the session resumes.
+    void anotherWindowsAddressDoesNotGetTheToken()
+    {
+        StoreFixture fixture;
+        answerSignIn(fixture, QStringLiteral("T1"));
+        fixture.store().login(phone, code);
+        QVERIFY(StoreFixture::waitFor([&] { return fixture.store().token() == u"T1" && settled(fixture.store()); }));
+
+        AppStore otherWindow(fixture.dependencies(), QString());
+        otherWindow.configure(QStringLiteral("https://other.example/api"), otherWindow.captchaID());
+        const std::unique_ptr<AppStore> next = runSync(AppStore::open(fixture.dependencies()));
+        QCOMPARE(next->apiURL(), QStringLiteral("https://other.example/api"));
+        QCOMPARE(next->token(), QString());
+        QCOMPARE(next->api()->token(), QString());
+        QCOMPARE(next->api()->baseURL(), QUrl(QStringLiteral("https://other.example/api")));
+        QCOMPARE(fixture.storedToken(), QStringLiteral("T1"));
+
+        otherWindow.configure(fixture.service().baseUrl().toString(), otherWindow.captchaID());
+        const std::unique_ptr<AppStore> back = runSync(AppStore::open(fixture.dependencies()));
+        QCOMPARE(back->token(), QStringLiteral("T1"));
+        QCOMPARE(back->api()->baseURL(), fixture.service().baseUrl());
     }
 
     void bootstrapWithoutTokenDoesNothing()

@@ -1,5 +1,6 @@
 #include "StoreFixture.h"
 
+#include "core/APIConfig.h"
 #include "core/SessionStore.h"
 
 #include <QCoreApplication>
@@ -15,7 +16,8 @@ StoreFixture::StoreFixture(const QString &token, const std::function<void(QSetti
 {
     m_settings->setValue(QStringLiteral("api"), m_service.baseUrl().toString());
     if (!token.isEmpty()) {
-        m_secrets->setItem(SessionStore::service(), SessionStore::account(), token.toUtf8());
+        m_secrets->setItem(SessionStore::service(), SessionStore::account(),
+                           SessionStore::encoded(token, APIConfig::addressText(m_service.baseUrl())));
         m_settings->setValue(AppStore::sessionSavedKey(), true);
     }
     if (prepare)
@@ -45,14 +47,15 @@ AppStore::Dependencies StoreFixture::dependencies() const
 QString StoreFixture::storedToken() const
 {
     const auto item = m_secrets->item(SessionStore::service(), SessionStore::account());
-    return item ? QString::fromUtf8(*item) : QString();
+    return item ? SessionStore::decoded(*item).token : QString();
 }
 
 void StoreFixture::restart()
 {
     m_store.reset();
     const auto item = m_secrets->item(SessionStore::service(), SessionStore::account());
-    m_store = std::make_unique<AppStore>(dependencies(), item ? QString::fromUtf8(*item) : QString());
+    const SessionStore::Saved saved = item ? SessionStore::decoded(*item) : SessionStore::Saved{};
+    m_store = std::make_unique<AppStore>(dependencies(), AppStore::resumedToken(saved, *m_settings));
 }
 
 void StoreFixture::answerWorkspaceLoads()

@@ -17,7 +17,8 @@
 // certificate. The preference "api" points at the service unless the test says otherwise.
 class StoreFixture final {
 public:
-    // `token`: the session token found in the secret store at start (empty: signed out).
+    // `token`: the session token found in the secret store at start, issued by the service
+    // (empty: signed out).
     // `prepare` may change the preferences before the store is built.
     explicit StoreFixture(const QString &token = {}, const std::function<void(QSettings &)> &prepare = {});
     ~StoreFixture();
@@ -39,7 +40,8 @@ public:
 
     // The stored token; empty when there is none.
     QString storedToken() const;
-    // A new store on the same preferences and secrets, as after a restart.
+    // A new store on the same preferences and secrets, as after a restart: signed in when the
+    // stored token was issued by the address it starts with.
     void restart();
     // Answers the three loads a workspace binding sends (models, skills, conversations) and the
     // capability check with empty successes.

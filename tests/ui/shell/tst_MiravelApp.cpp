@@ -17,8 +17,10 @@
 #include "ui/shell/Avatar.h"
 #include "ui/shell/Sidebar.h"
 
+#include "core/APIConfig.h"
 #include "core/Errors.h"
 #include "core/LocalFile.h"
+#include "core/SessionStore.h"
 
 #include <QAction>
 #include <QBuffer>
@@ -64,11 +66,15 @@ void answerSignedInLoads(StoreFixture &fixture)
 // A keychain that answers only when told to, as a locked keyring waiting for its password does.
 class HeldSecretStore final : public SecretStore {
 public:
+    // `address`: the service that issued the stored token.
+    explicit HeldSecretStore(const QUrl &address) : m_item(SessionStore::encoded("tok", APIConfig::addressText(address)))
+    {
+    }
     QCoro::Task<std::optional<QByteArray>> read(QString, QString) override
     {
         while (!m_answer)
             co_await QCoro::sleepFor(std::chrono::milliseconds(5));
-        co_return m_fails ? std::nullopt : std::optional<QByteArray>(QByteArrayLiteral("tok"));
+        co_return m_fails ? std::nullopt : std::optional<QByteArray>(m_item);
     }
     QCoro::Task<int> write(QString, QString, QByteArray) override { co_return 0; }
     QCoro::Task<int> remove(QString, QString) override { co_return 0; }
@@ -79,6 +85,7 @@ public:
     }
 
 private:
+    QByteArray m_item;
     bool m_answer = false;
     bool m_fails = false;
 };
@@ -115,7 +122,7 @@ private slots:
         fixture.settings().setValue(AppStore::sessionSavedKey(), true);
         fixture.settings().setValue(AppearancePreference::key(), appearance);
         answerSignedInLoads(fixture);
-        auto secrets = std::make_shared<HeldSecretStore>();
+        auto secrets = std::make_shared<HeldSecretStore>(fixture.service().baseUrl());
         AppStore::Dependencies dependencies = fixture.dependencies();
         dependencies.secrets = secrets;
         MiravelApp app(dependencies, testOptions());
@@ -150,7 +157,7 @@ private slots:
         StoreFixture fixture;
         // No session was saved, so the start does not wait on a keychain that never answers.
         AppStore::Dependencies dependencies = fixture.dependencies();
-        dependencies.secrets = std::make_shared<HeldSecretStore>();
+        dependencies.secrets = std::make_shared<HeldSecretStore>(fixture.service().baseUrl());
         MiravelApp app(dependencies, testOptions());
         QVERIFY(launched(app));
         QMainWindow *window = app.mainWindow();

@@ -175,6 +175,19 @@ private slots:
         QCOMPARE(form.apiField()->text(), fixture.store().apiURL());
     }
 
+    // A stored address that does not validate is not shown: the form shows the built-in address,
+    // the one the requests go to.
+    void invalidStoredAddressShowsTheBuiltInOne()
+    {
+        StoreFixture fixture({}, [](QSettings &settings) {
+            settings.setValue(QStringLiteral("api"), QStringLiteral("http://plain.example/api"));
+        });
+        ConnectionSettings form(&fixture.store(), false);
+        form.show();
+        QCOMPARE(form.apiField()->text(), APIConfig::defaultBaseURL());
+        QCOMPARE(fixture.store().api()->baseURL(), QUrl(form.apiField()->text()));
+    }
+
     // The sign-in screen's sheet: cancel stores nothing, a save closes it without a notice, and
     // the next request goes to the new address.
     void sheetFromTheSignInScreen()

@@ -10,6 +10,7 @@
 #include "support/TestEnvironment.h"
 #include "support/WebEngineGLType.h"
 
+#include "core/APIConfig.h"
 #include "core/KeychainSecretStore.h"
 #include "core/SessionStore.h"
 #include "ui/shell/LoginView.h"
@@ -116,7 +117,9 @@ private slots:
                                                login->codeField()->text())
                                           .arg(app.store()->busy())));
         QCOMPARE(app.store()->token(), QStringLiteral("T1"));
-        QCOMPARE(runSync(SessionStore(keychain).read(), 10000), QStringLiteral("T1"));
+        // The keychain keeps the address that issued the token with it.
+        QCOMPARE(runSync(SessionStore(keychain).read(), 10000),
+                 (SessionStore::Saved{QStringLiteral("T1"), APIConfig::addressText(fixture.service().baseUrl())}));
         runSync(SessionStore(keychain).remove(), 10000);
         app.mainWindow()->grab().save(TestEnvironment::outputDir() + QStringLiteral("/signed-in-on-display.png"));
     }

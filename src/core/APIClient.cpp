@@ -10,7 +10,9 @@
 #include <QNetworkCookieJar>
 #include <QNetworkReply>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 
+#include <QCoro/QCoroFuture>
 #include <QCoro/QCoroNetworkReply>
 
 namespace {
@@ -108,6 +110,23 @@ QByteArray headerValue(const QString &value)
     const bool breaks = value.contains(u'\r') || value.contains(u'\n') || value.contains(QChar(u'\0'));
     require(!breaks, QStringLiteral("请求头无效"));
     return value.toUtf8();
+}
+
+// What a decode on a worker gives back: the data, or the error it threw. Only values cross the
+// threads: the bytes go in, this comes out (JSON's payloads and texts are shared with atomic counts
+// and never changed once parsed).
+struct Decoded {
+    JSON data;
+    std::exception_ptr error;
+};
+
+Decoded decodeOnWorker(QByteArray bytes, int status)
+{
+    try {
+        return {APIClient::decode(bytes, status), nullptr};
+    } catch (...) {
+        return {JSON(), std::current_exception()};
+    }
 }
 
 QUrl serviceURL(const QUrl &base, const QString &relativePath, const APIClient::Query &query)
@@ -221,7 +240,21 @@ QCoro::Task<JSON> APIClient::request(QString path, QString team, QString project
     }
     if (!outcome.http)
         throw APIError(-1, QStringLiteral("服务器响应无效"));
+    if (outcome.body.size() > largeAnswer)
+        co_return co_await decodeAside(std::move(outcome.body), outcome.status, cancel);
     co_return decode(outcome.body, outcome.status);
+}
+
+QCoro::Task<JSON> APIClient::decodeAside(QByteArray bytes, int status, CancelToken cancel)
+{
+    // The bytes move to the worker and are released there, with everything of the answer
+    // outside "data".
+    const Decoded decoded = co_await QtConcurrent::run(decodeOnWorker, std::move(bytes), status);
+    // The owner gave up while the worker parsed: the answer is no longer anyone's.
+    cancel.throwIfCancelled();
+    if (decoded.error)
+        std::rethrow_exception(decoded.error);
+    co_return decoded.data;
 }
 
 QCoro::Task<APIClient::Outcome> APIClient::finish(ReplyPtr reply, TimeoutProfile profile, CancelToken cancel,

@@ -70,6 +70,47 @@ private:
     Reason m_reason = Reason::none;
 };
 
+// The body of a reply, taken as it arrives: one read of a large answer at its end would hold the
+// interface thread for the whole copy. Lives on the awaiting coroutine's frame; its connection
+// ends with it.
+class BodyPieces final {
+public:
+    explicit BodyPieces(QNetworkReply *reply) : m_reply(reply)
+    {
+        QObject::connect(reply, &QIODevice::readyRead, &m_context, [this] { take(); });
+    }
+
+    QByteArrayList taken()
+    {
+        take();
+        return std::move(m_pieces);
+    }
+
+private:
+    void take()
+    {
+        if (m_reply->bytesAvailable() > 0)
+            m_pieces.append(m_reply->readAll());
+    }
+
+    QNetworkReply *m_reply;
+    QObject m_context;
+    QByteArrayList m_pieces;
+};
+
+qsizetype totalSize(const QByteArrayList &pieces)
+{
+    qsizetype size = 0;
+    for (const QByteArray &piece : pieces)
+        size += piece.size();
+    return size;
+}
+
+QByteArray joined(const QByteArrayList &pieces)
+{
+    return pieces.size() == 1 ? pieces.front() : pieces.join();
+}
+
 // The path-segment characters that stay as they are; everything else is percent-encoded as
 // UTF-8, "%" included, so an encoded-looking piece such as "%2e%2e" stays literal.
 QByteArray encodedSegment(const QString &piece)
@@ -120,10 +161,10 @@ struct Decoded {
     std::exception_ptr error;
 };
 
-Decoded decodeOnWorker(QByteArray bytes, int status)
+Decoded decodeOnWorker(QByteArrayList body, int status)
 {
     try {
-        return {APIClient::decode(bytes, status), nullptr};
+        return {APIClient::decode(joined(body), status), nullptr};
     } catch (...) {
         return {JSON(), std::current_exception()};
     }
@@ -240,16 +281,16 @@ QCoro::Task<JSON> APIClient::request(QString path, QString team, QString project
     }
     if (!outcome.http)
         throw APIError(-1, QStringLiteral("服务器响应无效"));
-    if (outcome.body.size() > largeAnswer)
+    if (totalSize(outcome.body) > largeAnswer)
         co_return co_await decodeAside(std::move(outcome.body), outcome.status, cancel);
-    co_return decode(outcome.body, outcome.status);
+    co_return decode(joined(outcome.body), outcome.status);
 }
 
-QCoro::Task<JSON> APIClient::decodeAside(QByteArray bytes, int status, CancelToken cancel)
+QCoro::Task<JSON> APIClient::decodeAside(QByteArrayList body, int status, CancelToken cancel)
 {
-    // The bytes move to the worker and are released there, with everything of the answer
-    // outside "data".
-    const Decoded decoded = co_await QtConcurrent::run(decodeOnWorker, std::move(bytes), status);
+    // The bytes move to the worker, are joined there and released there, with everything of the
+    // answer outside "data".
+    const Decoded decoded = co_await QtConcurrent::run(decodeOnWorker, std::move(body), status);
     // The owner gave up while the worker parsed: the answer is no longer anyone's.
     cancel.throwIfCancelled();
     if (decoded.error)
@@ -261,6 +302,9 @@ QCoro::Task<APIClient::Outcome> APIClient::finish(ReplyPtr reply, TimeoutProfile
                                                   bool readBody)
 {
     ReplyWatch watch(reply.get(), profile, cancel);
+    std::optional<BodyPieces> body;
+    if (readBody)
+        body.emplace(reply.get());
     co_await reply.get();
     watch.stop();
     if (cancel.isCancelled())
@@ -281,5 +325,5 @@ QCoro::Task<APIClient::Outcome> APIClient::finish(ReplyPtr reply, TimeoutProfile
     // A 2xx answer whose body was cut off.
     if (error != QNetworkReply::NoError)
         throw NetworkError(urlErrorCode(error));
-    co_return Outcome{true, status, readBody ? reply->readAll() : QByteArray()};
+    co_return Outcome{true, status, body ? body->taken() : QByteArrayList()};
 }

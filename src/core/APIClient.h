@@ -4,6 +4,7 @@
 #include "JSON.h"
 #include "TimeoutProfile.h"
 
+#include <QByteArrayList>
 #include <QMap>
 #include <QNetworkRequest>
 #include <QObject>
@@ -79,11 +80,11 @@ private:
     using ReplyPtr = std::unique_ptr<QNetworkReply, DeleteLater>;
 
     // What came back: an HTTP status (with the body when asked for and the status is 2xx), or
-    // no HTTP response at all.
+    // no HTTP response at all. The body stays in the pieces it arrived in.
     struct Outcome {
         bool http = false;
         int status = 0;
-        QByteArray body;
+        QByteArrayList body;
     };
 
     APIClient(QUrl baseURL, QString token, TimeoutProfiles timeouts);
@@ -94,7 +95,7 @@ private:
     static QCoro::Task<Outcome> finish(ReplyPtr reply, TimeoutProfile profile, CancelToken cancel, bool readBody);
     // decode() of a large answer on a worker thread, awaited. Throws TaskCancelled when the token
     // fires meanwhile.
-    static QCoro::Task<JSON> decodeAside(QByteArray bytes, int status, CancelToken cancel);
+    static QCoro::Task<JSON> decodeAside(QByteArrayList body, int status, CancelToken cancel);
 
     QUrl m_baseURL;
     QString m_token;

@@ -14,6 +14,9 @@
 
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroNetworkReply>
+#include <QCoro/QCoroTimer>
+
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -70,32 +73,43 @@ private:
     Reason m_reason = Reason::none;
 };
 
-// The body of a reply, taken as it arrives: one read of a large answer at its end would hold the
-// interface thread for the whole copy. Lives on the awaiting coroutine's frame; its connection
-// ends with it.
+// The body of a reply, taken as it arrives and a slice at a time: one read of a large answer
+// would hold the interface thread for the whole copy. What arrived beyond a slice is taken in
+// later turns of the event loop. Lives on the awaiting coroutine's frame; its connections end
+// with it.
 class BodyPieces final {
 public:
     explicit BodyPieces(QNetworkReply *reply) : m_reply(reply)
     {
-        QObject::connect(reply, &QIODevice::readyRead, &m_context, [this] { take(); });
+        QObject::connect(reply, &QIODevice::readyRead, &m_context, [this] { takeSlice(); });
     }
 
-    QByteArrayList taken()
+    // Takes the next slice; whether more is waiting.
+    bool takeSlice()
     {
-        take();
-        return std::move(m_pieces);
+        const qint64 available = m_reply->bytesAvailable();
+        if (available > 0)
+            m_pieces.append(m_reply->read(std::min(available, slice)));
+        const bool more = m_reply->bytesAvailable() > 0;
+        if (more && !m_posted) {
+            m_posted = true;
+            QTimer::singleShot(0, &m_context, [this] {
+                m_posted = false;
+                takeSlice();
+            });
+        }
+        return more;
     }
+
+    QByteArrayList taken() { return std::move(m_pieces); }
 
 private:
-    void take()
-    {
-        if (m_reply->bytesAvailable() > 0)
-            m_pieces.append(m_reply->readAll());
-    }
+    static constexpr qint64 slice = 256 * 1024;
 
     QNetworkReply *m_reply;
     QObject m_context;
     QByteArrayList m_pieces;
+    bool m_posted = false;
 };
 
 qsizetype totalSize(const QByteArrayList &pieces)
@@ -325,5 +339,11 @@ QCoro::Task<APIClient::Outcome> APIClient::finish(ReplyPtr reply, TimeoutProfile
     // A 2xx answer whose body was cut off.
     if (error != QNetworkReply::NoError)
         throw NetworkError(urlErrorCode(error));
-    co_return Outcome{true, status, body ? body->taken() : QByteArrayList()};
+    if (!body)
+        co_return Outcome{true, status, {}};
+    // What is still unread is taken a slice per turn of the event loop.
+    while (body->takeSlice())
+        co_await QCoro::sleepFor(0ms);
+    cancel.throwIfCancelled();
+    co_return Outcome{true, status, body->taken()};
 }

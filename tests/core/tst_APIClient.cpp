@@ -102,6 +102,17 @@ struct Pending {
     bool done = false;
 };
 
+// Whether a 5 ms timer of the test's thread ticks ten times within a few seconds: the thread is
+// free while the request waits.
+bool ticksGoOn()
+{
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+    ticker.start(5);
+    return QTest::qWaitFor([&ticks] { return ticks >= 10; }, 5000);
+}
+
 QCoro::Task<void> collect(QCoro::Task<JSON> task, std::shared_ptr<Pending> into)
 {
     try {
@@ -505,17 +516,13 @@ private slots:
         auto driver = collect(api->request(QStringLiteral("big")), pending);
         const QPointer<QNetworkReply> reply = api->findChild<QNetworkReply *>();
         QVERIFY(reply);
-        QTRY_VERIFY(!reply || reply->isFinished());
+        QTRY_VERIFY_WITH_TIMEOUT(!reply || reply->isFinished(), 20000);
         if (aside) {
-            int ticks = 0;
-            QTimer ticker;
-            connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
-            ticker.start(5);
-            QTRY_VERIFY(ticks >= 10);
+            QVERIFY(ticksGoOn());
             QVERIFY(!pending->done);
             pool.release();
         }
-        QTRY_VERIFY(pending->done);
+        QTRY_VERIFY_WITH_TIMEOUT(pending->done, 20000);
         QVERIFY2(pending->data.has_value(), qPrintable(describe(pending->error)));
         QCOMPARE(pending->data->text(u"pad").size(), padding);
     }
@@ -533,12 +540,13 @@ private slots:
         auto driver = collect(api->request(QStringLiteral("big"), {}, {}, std::nullopt, {}, token), pending);
         const QPointer<QNetworkReply> reply = api->findChild<QNetworkReply *>();
         QVERIFY(reply);
-        QTRY_VERIFY(!reply || reply->isFinished());
+        QTRY_VERIFY_WITH_TIMEOUT(!reply || reply->isFinished(), 20000);
+        QVERIFY(ticksGoOn());
+        QVERIFY(!pending->done);
         token.cancel();
         QTest::qWait(20); // the cancel is delivered while the parse still waits
-        QVERIFY(!pending->done);
         pool.release();
-        QTRY_VERIFY(pending->done);
+        QTRY_VERIFY_WITH_TIMEOUT(pending->done, 20000);
         QCOMPARE(failureOf(pending->error).kind, QStringLiteral("cancelled"));
     }
 

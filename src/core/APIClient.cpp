@@ -10,8 +10,13 @@
 #include <QNetworkCookieJar>
 #include <QNetworkReply>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 
+#include <QCoro/QCoroFuture>
 #include <QCoro/QCoroNetworkReply>
+#include <QCoro/QCoroTimer>
+
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -68,6 +73,58 @@ private:
     Reason m_reason = Reason::none;
 };
 
+// The body of a reply, taken as it arrives and a slice at a time: one read of a large answer
+// would hold the interface thread for the whole copy. What arrived beyond a slice is taken in
+// later turns of the event loop. Lives on the awaiting coroutine's frame; its connections end
+// with it.
+class BodyPieces final {
+public:
+    explicit BodyPieces(QNetworkReply *reply) : m_reply(reply)
+    {
+        QObject::connect(reply, &QIODevice::readyRead, &m_context, [this] { takeSlice(); });
+    }
+
+    // Takes the next slice; whether more is waiting.
+    bool takeSlice()
+    {
+        const qint64 available = m_reply->bytesAvailable();
+        if (available > 0)
+            m_pieces.append(m_reply->read(std::min(available, slice)));
+        const bool more = m_reply->bytesAvailable() > 0;
+        if (more && !m_posted) {
+            m_posted = true;
+            QTimer::singleShot(0, &m_context, [this] {
+                m_posted = false;
+                takeSlice();
+            });
+        }
+        return more;
+    }
+
+    QByteArrayList taken() { return std::move(m_pieces); }
+
+private:
+    static constexpr qint64 slice = 256 * 1024;
+
+    QNetworkReply *m_reply;
+    QObject m_context;
+    QByteArrayList m_pieces;
+    bool m_posted = false;
+};
+
+qsizetype totalSize(const QByteArrayList &pieces)
+{
+    qsizetype size = 0;
+    for (const QByteArray &piece : pieces)
+        size += piece.size();
+    return size;
+}
+
+QByteArray joined(const QByteArrayList &pieces)
+{
+    return pieces.size() == 1 ? pieces.front() : pieces.join();
+}
+
 // The path-segment characters that stay as they are; everything else is percent-encoded as
 // UTF-8, "%" included, so an encoded-looking piece such as "%2e%2e" stays literal.
 QByteArray encodedSegment(const QString &piece)
@@ -108,6 +165,23 @@ QByteArray headerValue(const QString &value)
     const bool breaks = value.contains(u'\r') || value.contains(u'\n') || value.contains(QChar(u'\0'));
     require(!breaks, QStringLiteral("请求头无效"));
     return value.toUtf8();
+}
+
+// What a decode on a worker gives back: the data, or the error it threw. Only values cross the
+// threads: the bytes go in, this comes out (JSON's payloads and texts are shared with atomic counts
+// and never changed once parsed).
+struct Decoded {
+    JSON data;
+    std::exception_ptr error;
+};
+
+Decoded decodeOnWorker(QByteArrayList body, int status)
+{
+    try {
+        return {APIClient::decode(joined(body), status), nullptr};
+    } catch (...) {
+        return {JSON(), std::current_exception()};
+    }
 }
 
 QUrl serviceURL(const QUrl &base, const QString &relativePath, const APIClient::Query &query)
@@ -221,13 +295,30 @@ QCoro::Task<JSON> APIClient::request(QString path, QString team, QString project
     }
     if (!outcome.http)
         throw APIError(-1, QStringLiteral("服务器响应无效"));
-    co_return decode(outcome.body, outcome.status);
+    if (totalSize(outcome.body) > largeAnswer)
+        co_return co_await decodeAside(std::move(outcome.body), outcome.status, cancel);
+    co_return decode(joined(outcome.body), outcome.status);
+}
+
+QCoro::Task<JSON> APIClient::decodeAside(QByteArrayList body, int status, CancelToken cancel)
+{
+    // The bytes move to the worker, are joined there and released there, with everything of the
+    // answer outside "data".
+    const Decoded decoded = co_await QtConcurrent::run(decodeOnWorker, std::move(body), status);
+    // The owner gave up while the worker parsed: the answer is no longer anyone's.
+    cancel.throwIfCancelled();
+    if (decoded.error)
+        std::rethrow_exception(decoded.error);
+    co_return decoded.data;
 }
 
 QCoro::Task<APIClient::Outcome> APIClient::finish(ReplyPtr reply, TimeoutProfile profile, CancelToken cancel,
                                                   bool readBody)
 {
     ReplyWatch watch(reply.get(), profile, cancel);
+    std::optional<BodyPieces> body;
+    if (readBody)
+        body.emplace(reply.get());
     co_await reply.get();
     watch.stop();
     if (cancel.isCancelled())
@@ -248,5 +339,11 @@ QCoro::Task<APIClient::Outcome> APIClient::finish(ReplyPtr reply, TimeoutProfile
     // A 2xx answer whose body was cut off.
     if (error != QNetworkReply::NoError)
         throw NetworkError(urlErrorCode(error));
-    co_return Outcome{true, status, readBody ? reply->readAll() : QByteArray()};
+    if (!body)
+        co_return Outcome{true, status, {}};
+    // What is still unread is taken a slice per turn of the event loop.
+    while (body->takeSlice())
+        co_await QCoro::sleepFor(0ms);
+    cancel.throwIfCancelled();
+    co_return Outcome{true, status, body->taken()};
 }

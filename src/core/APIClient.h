@@ -4,6 +4,7 @@
 #include "JSON.h"
 #include "TimeoutProfile.h"
 
+#include <QByteArrayList>
 #include <QMap>
 #include <QNetworkRequest>
 #include <QObject>
@@ -59,6 +60,10 @@ public:
     // The response envelope: the "data" object of a reply, or the APIError it stands for.
     static JSON decode(const QByteArray &bytes, int status);
 
+    // Answers larger than this may take more than a frame to parse: request() decodes them on a
+    // worker thread. Smaller ones are decoded at once, without the hop.
+    static constexpr qsizetype largeAnswer = 1024 * 1024;
+
     // Signs an upload with the service, streams the file to the signed storage address and
     // returns the stored file's public address.
     QCoro::Task<QString> upload(QString filePath, QString fileName, QString contentType, QString kind,
@@ -75,11 +80,11 @@ private:
     using ReplyPtr = std::unique_ptr<QNetworkReply, DeleteLater>;
 
     // What came back: an HTTP status (with the body when asked for and the status is 2xx), or
-    // no HTTP response at all.
+    // no HTTP response at all. The body stays in the pieces it arrived in.
     struct Outcome {
         bool http = false;
         int status = 0;
-        QByteArray body;
+        QByteArrayList body;
     };
 
     APIClient(QUrl baseURL, QString token, TimeoutProfiles timeouts);
@@ -88,6 +93,9 @@ private:
     // Waits for the reply under the profile's timers and the token. Failures without an HTTP
     // status (and a 2xx answer cut short) throw NetworkError or TaskCancelled.
     static QCoro::Task<Outcome> finish(ReplyPtr reply, TimeoutProfile profile, CancelToken cancel, bool readBody);
+    // decode() of a large answer on a worker thread, awaited. Throws TaskCancelled when the token
+    // fires meanwhile.
+    static QCoro::Task<JSON> decodeAside(QByteArrayList body, int status, CancelToken cancel);
 
     QUrl m_baseURL;
     QString m_token;

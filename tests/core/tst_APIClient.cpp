@@ -7,6 +7,10 @@
 
 #include <QTest>
 #include <QElapsedTimer>
+#include <QNetworkReply>
+#include <QPointer>
+#include <QSemaphore>
+#include <QThreadPool>
 #include <QTimer>
 
 using namespace std::chrono_literals;
@@ -51,6 +55,72 @@ TimeoutProfiles quick(std::chrono::milliseconds ordinaryIdle, std::chrono::milli
 JSON ok(const JSON &data = JSON::object())
 {
     return JSON::object({{"code", 0}, {"message", "ok"}, {"data", data}});
+}
+
+// The text with "PAD" replaced by that many letters: the same answer, small or large.
+QByteArray padded(QByteArray text, qsizetype size)
+{
+    return text.replace("PAD", QByteArray(size, 'x'));
+}
+
+// Holds the only thread of the global pool, so work handed to it waits until release().
+class HeldPool final {
+public:
+    HeldPool() : m_pool(QThreadPool::globalInstance()), m_threads(m_pool->maxThreadCount())
+    {
+        m_pool->setMaxThreadCount(1);
+        m_pool->start([this] { m_gate.acquire(); });
+    }
+    ~HeldPool()
+    {
+        release();
+        m_pool->waitForDone();
+        m_pool->setMaxThreadCount(m_threads);
+    }
+    HeldPool(const HeldPool &) = delete;
+    HeldPool &operator=(const HeldPool &) = delete;
+
+    void release()
+    {
+        if (!m_released)
+            m_gate.release();
+        m_released = true;
+    }
+
+private:
+    QThreadPool *m_pool;
+    int m_threads;
+    QSemaphore m_gate;
+    bool m_released = false;
+};
+
+// A request left running while the test turns the event loop. Shared, so a test that ends
+// early leaves the request somewhere to write.
+struct Pending {
+    std::optional<JSON> data;
+    std::exception_ptr error;
+    bool done = false;
+};
+
+// Whether a 5 ms timer of the test's thread ticks ten times within a few seconds: the thread is
+// free while the request waits.
+bool ticksGoOn()
+{
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+    ticker.start(5);
+    return QTest::qWaitFor([&ticks] { return ticks >= 10; }, 5000);
+}
+
+QCoro::Task<void> collect(QCoro::Task<JSON> task, std::shared_ptr<Pending> into)
+{
+    try {
+        into->data = co_await std::move(task);
+    } catch (...) {
+        into->error = std::current_exception();
+    }
+    into->done = true;
 }
 
 } // namespace
@@ -366,6 +436,126 @@ private slots:
         } catch (const APIError &e) {
             QCOMPARE(e.isGatewayFailure(), status == 502 || status == 504);
         }
+    }
+
+    // An answer too large to parse within a frame gives what the same answer gives when small.
+    void answerSize_data()
+    {
+        QTest::addColumn<qsizetype>("padding");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<qint64>("code");    // 0: success
+        QTest::addColumn<QByteArray>("data"); // success: the data object
+        QTest::addColumn<QString>("text");    // failure: the text shown
+        const struct {
+            const char *name;
+            int status;
+            QByteArray body;
+            qint64 code;
+            QByteArray data;
+            const char *text;
+        } cases[] = {
+            {"envelope", 200, R"({"code":0,"message":"ok","data":{"a":1,"pad":"PAD","b":[true,null]}})", 0,
+             R"({"a":1,"b":[true,null],"pad":"PAD"})", ""},
+            {"code as text", 200, R"({"code":"0","data":{"pad":"PAD"}})", 0, R"({"pad":"PAD"})", ""},
+            {"service error", 200, R"({"code":42,"message":"积分不足","data":{"pad":"PAD"}})", 42, {}, "积分不足"},
+            {"session over", 200, R"({"code":1006,"message":"","data":{"pad":"PAD"}})", 1006, {}, "请求失败"},
+            {"malformed", 200, R"({"code":0,"data":{"pad":"PAD"})", -1, {}, "服务器返回格式不正确，请检查接口地址"},
+            {"invalid UTF-8", 200, "{\"code\":0,\"data\":{\"pad\":\"PAD\xff\"}}", -1, {},
+             "服务器返回格式不正确，请检查接口地址"},
+            {"top-level array", 200, R"([{"code":0,"data":{"pad":"PAD"}}])", -1, {}, "服务器返回格式不正确，请检查接口地址"},
+            {"top-level string", 200, R"("PAD")", -1, {}, "服务器返回格式不正确，请检查接口地址"},
+            {"no code", 200, R"({"data":{"pad":"PAD"}})", -1, {}, "响应缺少业务状态码"},
+            {"data not an object", 200, R"({"code":0,"data":["PAD"]})", -1, {}, "响应缺少 data"},
+            {"401", 401, R"({"code":0,"data":{"pad":"PAD"}})", 401, {}, "登录已失效，请重新登录"},
+        };
+        const std::pair<const char *, qsizetype> sizes[] = {{"small", 16}, {"large", APIClient::largeAnswer + 1}};
+        for (const auto &[sizeName, padding] : sizes) {
+            for (const auto &c : cases) {
+                QTest::addRow("%s, %s", c.name, sizeName)
+                    << padding << c.status << c.body << c.code << c.data << QString::fromUtf8(c.text);
+            }
+        }
+    }
+    void answerSize()
+    {
+        QFETCH(qsizetype, padding);
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(qint64, code);
+        QFETCH(QByteArray, data);
+        QFETCH(QString, text);
+        m_service->on("GET", QStringLiteral("e"), FakeReply::raw(padded(body, padding), status));
+        auto pending = std::make_shared<Pending>();
+        runSync(collect(client(QStringLiteral("tok"))->request(QStringLiteral("e")), pending));
+        if (code == 0) {
+            QVERIFY2(pending->data.has_value(), qPrintable(describe(pending->error)));
+            QVERIFY(*pending->data == JSON::parse(padded(data, padding)));
+            return;
+        }
+        const Failure f = failureOf(pending->error);
+        QCOMPARE(f.kind, QStringLiteral("api"));
+        QCOMPARE(f.code, code);
+        QCOMPARE(f.text, text);
+        QCOMPARE(isUnauthorized(pending->error), code == 401 || code == 1006);
+        QCOMPARE(isUncertain(pending->error), code == -1);
+    }
+
+    // A large answer is parsed on a worker while the interface thread goes on; a small one is
+    // parsed at once, without waiting for a worker.
+    void largeAnswerParsedAside_data()
+    {
+        QTest::addColumn<qsizetype>("padding");
+        QTest::addColumn<bool>("aside");
+        QTest::newRow("small") << qsizetype(16) << false;
+        QTest::newRow("at the limit") << APIClient::largeAnswer - 28 << false;
+        QTest::newRow("large") << APIClient::largeAnswer - 27 << true;
+    }
+    void largeAnswerParsedAside()
+    {
+        QFETCH(qsizetype, padding);
+        QFETCH(bool, aside);
+        const QByteArray body = padded(R"({"code":0,"data":{"pad":"PAD"}})", padding);
+        QCOMPARE(body.size() > APIClient::largeAnswer, aside);
+        m_service->on("GET", QStringLiteral("big"), FakeReply::raw(body));
+        const auto api = client();
+        HeldPool pool;
+        auto pending = std::make_shared<Pending>();
+        auto driver = collect(api->request(QStringLiteral("big")), pending);
+        const QPointer<QNetworkReply> reply = api->findChild<QNetworkReply *>();
+        QVERIFY(reply);
+        QTRY_VERIFY_WITH_TIMEOUT(!reply || reply->isFinished(), 20000);
+        if (aside) {
+            QVERIFY(ticksGoOn());
+            QVERIFY(!pending->done);
+            pool.release();
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(pending->done, 20000);
+        QVERIFY2(pending->data.has_value(), qPrintable(describe(pending->error)));
+        QCOMPARE(pending->data->text(u"pad").size(), padding);
+    }
+
+    // The owner cancels while its large answer is being parsed: the request ends in TaskCancelled,
+    // not with the answer.
+    void cancelWhileParsing()
+    {
+        const QByteArray body = padded(R"({"code":0,"data":{"pad":"PAD"}})", APIClient::largeAnswer);
+        m_service->on("GET", QStringLiteral("big"), FakeReply::raw(body));
+        const auto api = client();
+        HeldPool pool;
+        CancelToken token;
+        auto pending = std::make_shared<Pending>();
+        auto driver = collect(api->request(QStringLiteral("big"), {}, {}, std::nullopt, {}, token), pending);
+        const QPointer<QNetworkReply> reply = api->findChild<QNetworkReply *>();
+        QVERIFY(reply);
+        QTRY_VERIFY_WITH_TIMEOUT(!reply || reply->isFinished(), 20000);
+        QVERIFY(ticksGoOn());
+        QVERIFY(!pending->done);
+        token.cancel();
+        QTest::qWait(20); // the cancel is delivered while the parse still waits
+        pool.release();
+        QTRY_VERIFY_WITH_TIMEOUT(pending->done, 20000);
+        QCOMPARE(failureOf(pending->error).kind, QStringLiteral("cancelled"));
     }
 
     void redirectNotFollowed()

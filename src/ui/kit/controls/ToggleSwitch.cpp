@@ -1,7 +1,6 @@
 #include "ui/kit/controls/ToggleSwitch.h"
 
 #include "ui/kit/theme/Brand.h"
-#include "ui/kit/theme/Fonts.h"
 
 #include <QEvent>
 #include <QPainter>
@@ -17,7 +16,6 @@ ToggleSwitch::ToggleSwitch(const QString &text, QWidget *parent) : QAbstractButt
 {
     setText(text);
     setCheckable(true);
-    setFont(Fonts::body());
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);

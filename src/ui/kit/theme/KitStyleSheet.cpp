@@ -53,7 +53,7 @@ void buttons(QStringList &rules, const Colours &c)
                  .arg(c(Brand::accentFill, 0.8));
     // The ring is in the colour of text on the accent: the accent green itself would vanish in the dark.
     rules << QStringLiteral("QAbstractButton[kitButton=\"primary\"]:focus { border-color: %1; }")
-                 .arg(c(Brand::onAccent, 0.6));
+                 .arg(c(Brand::onAccent, 0.5));
     rules << QStringLiteral("QAbstractButton[kitButton=\"primary\"]:disabled { background: %1; color: %2; }")
                  .arg(c(Brand::chip), c(Brand::muted));
 

@@ -36,6 +36,8 @@ public:
     QCoro::Task<QList<PlatformTransaction>> currentEntitlements() override;
     QCoro::Task<void> finish(PlatformTransaction transaction) override;
     QCoro::Task<void> sync() override;
+    // Only once configured with products.
+    bool available() const override { return m_available; }
 
     // ---- scripting
     // Makes the store available with these products for sale.

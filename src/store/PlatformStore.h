@@ -31,6 +31,9 @@ public:
     virtual QCoro::Task<void> finish(PlatformTransaction transaction) = 0;
     // Brings the platform's view of the account's purchases up to date.
     virtual QCoro::Task<void> sync() = 0;
+    // Whether this device has a store to buy in at all. Without one there is nothing to buy,
+    // renew or restore.
+    virtual bool available() const { return true; }
 
 signals:
     // A transaction arrived outside a purchase (renewal, approval, another device).

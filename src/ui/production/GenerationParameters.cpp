@@ -1,6 +1,7 @@
 #include "ui/production/GenerationParameters.h"
 
 #include "ui/kit/controls/SymbolLabel.h"
+#include "ui/kit/controls/ToggleSwitch.h"
 #include "ui/kit/theme/Fonts.h"
 #include "ui/kit/theme/Tone.h"
 #include "ui/production/GenerationForm.h"
@@ -10,7 +11,6 @@
 #include "ui/kit/theme/Brand.h"
 
 #include <QBoxLayout>
-#include <QCheckBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -86,13 +86,18 @@ QWidget *GenerationParameters::makeRow(const JSON &field, Kind kind)
         return button;
     }
     case Kind::toggle: {
-        auto *toggle = new QCheckBox(label, this);
+        // A panel row like the choice rows, the switch at its trailing edge.
+        auto *frame = new PanelFrame(12, false, this);
+        auto *row = new QHBoxLayout(frame);
+        row->setContentsMargins(16, 14, 12, 14);
+        auto *toggle = new ToggleSwitch(label, frame);
         toggle->setObjectName(QStringLiteral("field-") + key);
-        connect(toggle, &QCheckBox::toggled, this, [this, field](bool on) {
+        row->addWidget(toggle);
+        connect(toggle, &QAbstractButton::toggled, this, [this, field](bool on) {
             if (m_form)
                 m_form->setSwitch(field, on);
         });
-        return toggle;
+        return frame;
     }
     case Kind::text:
         break;
@@ -135,7 +140,7 @@ void GenerationParameters::updateRow(const Row &row, const JSON &field)
         row.widget->findChild<QLabel *>(QStringLiteral("fieldValue"))->setText(m_form->currentOptionLabel(field));
         return;
     case Kind::toggle: {
-        auto *toggle = static_cast<QCheckBox *>(row.widget);
+        auto *toggle = row.widget->findChild<ToggleSwitch *>();
         const QSignalBlocker blocker(toggle);
         toggle->setChecked(m_form->options().flag(row.key));
         return;

@@ -19,6 +19,7 @@ class QLabel;
 class QPushButton;
 class SheetPresenter;
 class StoryboardCreateTab;
+class SymbolLabel;
 class StoryboardDraft;
 class StoryboardVersions;
 class SurfaceCard;
@@ -80,6 +81,7 @@ private:
     StoryboardVersions *m_versions;
     ActionButton *m_primary;
     QPushButton *m_next;
+    SymbolLabel *m_nextArrow;
     QLabel *m_last;
     QLabel *m_noModels;
 };

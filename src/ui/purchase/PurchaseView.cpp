@@ -8,6 +8,7 @@
 #include "core/rules/IAP.h"
 #include "store/AppStore.h"
 #include "store/IAPStore.h"
+#include "store/PlatformStore.h"
 #include "ui/kit/controls/ActionButton.h"
 #include "ui/kit/controls/ChipTabs.h"
 #include "ui/kit/controls/EmptyState.h"
@@ -194,6 +195,8 @@ QWidget *PurchaseView::buildPlanSection()
     column->addLayout(m_productList);
 
     auto *terms = new QWidget(section);
+    terms->setObjectName(QStringLiteral("subscriptionTermsBlock"));
+    m_subscriptionTerms = terms;
     auto *termsColumn = new QVBoxLayout(terms);
     termsColumn->setContentsMargins(0, 0, 0, 0);
     termsColumn->setSpacing(6);
@@ -313,9 +316,13 @@ void PurchaseView::refresh()
     if (!m_iap)
         return;
     const bool plan = m_tab == u"plan";
+    // Without a store on this device there is nothing to renew or restore: the plan tab shows
+    // why nothing is sold, and the links.
+    const bool store = m_iap->platform() && m_iap->platform()->available();
     m_pointsCard->setVisible(!plan);
     m_planSection->setVisible(plan);
-    m_restore->setVisible(plan);
+    m_subscriptionTerms->setVisible(store);
+    m_restore->setVisible(plan && store);
     m_restore->setEnabled(!m_iap->busy());
     m_toolbarSpinner->setVisible(m_iap->restoring() || m_iap->purchasing());
     refreshWorkspace();

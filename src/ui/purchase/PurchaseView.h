@@ -78,6 +78,7 @@ private:
     QVBoxLayout *m_pendingList;
     EmptyState *m_empty;
     QVBoxLayout *m_productList;
+    QWidget *m_subscriptionTerms = nullptr;
     QPushButton *m_restore;
     QPushButton *m_terms;
     QPushButton *m_privacy;

@@ -16,7 +16,6 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -226,7 +225,7 @@ private slots:
         QVERIFY(StoreFixture::waitFor([&] { return !sheet->presenter()->current(); }));
         QCOMPARE(find<QAbstractButton>(sheet, "field-ratio")->findChild<QLabel *>("fieldValue")->text(),
                  QStringLiteral("竖屏 9:16"));
-        find<QCheckBox>(sheet, "field-sound")->click();
+        find<QAbstractButton>(sheet, "field-sound")->click();
         QCOMPARE(form->options()[u"sound"], JSON(true));
 
         // The references tab removes by position.

@@ -318,6 +318,38 @@ private slots:
         QVERIFY(StoreFixture::waitFor([&] { return !store.busy(); }));
     }
 
+    // "制作下一个分镜" and its arrow are two things side by side: a clear space lies between the
+    // label's last stroke and the arrow.
+    void nextLabelAndArrowApart()
+    {
+        StoryboardSetup setup;
+        setup.detail.set(QStringLiteral("versions"),
+                         JSON::array({version("a", "video", "completed", {{"videoUrl", "c"}})}));
+        StoryboardView &view = setup.open(std::chrono::milliseconds(60000));
+        auto *next = find<QPushButton>(&view, "nextStoryboard");
+        QVERIFY(next->isVisible());
+        const QImage shot = next->grab().toImage();
+        // Columns holding ink, between the capsule's rounded ends.
+        const QRgb back = shot.pixel(next->width() / 2, 3);
+        QList<bool> ink;
+        for (int x = 16; x < shot.width() - 16; ++x) {
+            bool any = false;
+            for (int y = 6; y < shot.height() - 6 && !any; ++y)
+                any = qAbs(qGray(shot.pixel(x, y)) - qGray(back)) > 60;
+            ink << any;
+        }
+        // The arrow is the last run of ink; the blank run before it is the space.
+        qsizetype x = ink.lastIndexOf(true);
+        while (x >= 0 && ink[x])
+            --x;
+        int space = 0;
+        while (x >= 0 && !ink[x]) {
+            ++space;
+            --x;
+        }
+        QVERIFY2(space >= 6, qPrintable(QString::number(space)));
+    }
+
     void nextStoryboard_data()
     {
         QTest::addColumn<QString>("item");

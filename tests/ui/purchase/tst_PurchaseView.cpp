@@ -3,6 +3,7 @@
 #include "support/TestEnvironment.h"
 #include "support/TestPageContext.h"
 
+#include "core/rules/IAP.h"
 #include "store/IAPStore.h"
 #include "store/LocalPlatformStore.h"
 #include "ui/kit/controls/CapsuleLabel.h"
@@ -42,13 +43,15 @@ JSON row(const char *id, const char *kind, const char *name, const char *detail 
 }
 
 // A signed-in store in the workspace "t1" ("创作工作室") whose catalogue holds two memberships,
-// one without a platform product and a point pack.
-void prepare(StoreFixture &fixture, bool workspace = true)
+// one without a platform product and a point pack; without `platformStore` the device has no
+// store to buy in.
+void prepare(StoreFixture &fixture, bool workspace = true, bool platformStore = true)
 {
     fixture.answerWorkspaceLoads();
     if (workspace)
         fixture.store().selectTeam(JSON::object({{"id", "t1"}, {"name", "创作工作室"}}));
-    fixture.platform().setProducts(
+    if (platformStore)
+        fixture.platform().setProducts(
         {product("plan.month", "月度会员", "¥30.00", SubscriptionPeriod{SubscriptionPeriod::Unit::month, 1}),
          product("plan.year", "年度会员", "¥298.00", SubscriptionPeriod{SubscriptionPeriod::Unit::year, 1}),
          product("points.600", "600 积分", "¥6.00", std::nullopt)});
@@ -295,6 +298,48 @@ private slots:
         }
     }
 
+    // Without a store on the device nothing can be renewed or restored: the plan tab says why
+    // nothing is sold and keeps the links, with no subscription terms and no restore button.
+    void withAndWithoutPlatformStore_data()
+    {
+        QTest::addColumn<bool>("platformStore");
+        QTest::newRow("store") << true;
+        QTest::newRow("no store") << false;
+    }
+
+    void withAndWithoutPlatformStore()
+    {
+        QFETCH(bool, platformStore);
+        StoreFixture fixture(QStringLiteral("T"));
+        prepare(fixture, true, platformStore);
+        TestPageContext context(&fixture.store());
+        PurchaseView view(context, QStringLiteral("plan"));
+        view.show();
+        IAPStore &iap = *fixture.store().iap();
+        QVERIFY(StoreFixture::waitFor([&] { return !iap.loading(); }));
+
+        QCOMPARE(view.productRows().size(), platformStore ? 2 : 0);
+        auto *error = view.findChild<QLabel *>(QStringLiteral("purchaseError"));
+        QCOMPARE(error->isVisibleTo(&view), !platformStore);
+        if (!platformStore)
+            QVERIFY2(error->text().endsWith(LocalPlatformStore::notAvailableText()), qPrintable(error->text()));
+        QCOMPARE(visibleIn(view.findChild<QWidget *>(QStringLiteral("restorePurchases")), &view), platformStore);
+        QCOMPARE(visibleIn(view.findChild<QWidget *>(QStringLiteral("subscriptionTerms")), &view), platformStore);
+        QCOMPARE(visibleIn(view.findChild<QWidget *>(QStringLiteral("termsLink")), &view), IAP::termsURL().has_value());
+        QStringList shown;
+        for (const QLabel *label : view.findChildren<QLabel *>()) {
+            if (label->isVisibleTo(&view))
+                shown << label->text();
+        }
+        for (const QAbstractButton *button : view.findChildren<QAbstractButton *>()) {
+            if (button->isVisibleTo(&view))
+                shown << button->text();
+        }
+        const QString all = shown.join(u'\n');
+        for (const char *word : {"自动续期", "自动续费", "自动续订", "恢复购买"})
+            QVERIFY2(all.contains(QString::fromUtf8(word)) == platformStore, word);
+    }
+
     void withoutWorkspace()
     {
         StoreFixture fixture(QStringLiteral("T"));
@@ -452,6 +497,18 @@ private slots:
             QVERIFY(QTest::qWaitForWindowExposed(&buying));
             QTest::qWait(30);
             QVERIFY(buying.grab().save(TestEnvironment::outputDir() + QStringLiteral("/purchase-buying-%1.png").arg(name)));
+            // A device without a store to buy in.
+            StoreFixture bare(QStringLiteral("T"));
+            prepare(bare, true, false);
+            TestPageContext bareContext(&bare.store());
+            PurchaseView unavailable(bareContext, QString());
+            unavailable.resize(720, 640);
+            unavailable.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&unavailable));
+            QVERIFY(StoreFixture::waitFor([&] { return !bare.store().iap()->loading(); }));
+            QTest::qWait(30);
+            QVERIFY(unavailable.grab().save(TestEnvironment::outputDir()
+                                            + QStringLiteral("/purchase-plan-nostore-%1.png").arg(name)));
         }
     }
 };

@@ -73,6 +73,8 @@ void ChipTabs::rebuild()
         button->setFont(Fonts::callout());
         button->setCursor(Qt::PointingHandCursor);
         button->setFlat(true);
+        // Reached with Tab, where the focus ring shows; a click chooses without ringing the chip.
+        button->setFocusPolicy(Qt::TabFocus);
         connect(button, &QPushButton::clicked, this, [this, key = key] {
             setSelection(key);
             restyle(); // a click on the selected chip toggled its checked state back

@@ -3,6 +3,7 @@
 #include "ui/kit/controls/ActionButton.h"
 #include "ui/kit/theme/Brand.h"
 #include "ui/kit/theme/Fonts.h"
+#include "ui/kit/theme/KitStyleSheet.h"
 #include "ui/kit/controls/SecondaryButton.h"
 #include "ui/kit/theme/Tone.h"
 
@@ -17,7 +18,7 @@ SheetDialog::SheetDialog(QWidget *parent, QSize minimum)
     setWindowModality(Qt::WindowModal);
     setMinimumSize(minimum);
     resize(preferredSize(minimum));
-    m_root->setContentsMargins(0, 0, 0, 0);
+    m_root->setContentsMargins(1, 1, 1, 1); // the edge (see paintEvent) stays clear of the content
     m_root->setSpacing(0);
     m_body->setContentsMargins(0, 0, 0, 0);
     m_body->setSpacing(0);
@@ -84,8 +85,13 @@ void SheetDialog::setConfirmButton(QPushButton *button)
     button->setDefault(true);
 }
 
+// The canvas with the edge of an alert: a sheet is a surface of its own over the page behind,
+// which a desktop may not set off with a shadow.
 void SheetDialog::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.fillRect(rect(), Brand::canvas.resolve(this));
+    painter.setPen(KitStyleSheet::surfaceEdge(Brand::isDark(palette())));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
 }

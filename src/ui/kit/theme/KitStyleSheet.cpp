@@ -9,6 +9,12 @@ namespace KitStyleSheet {
 
 namespace {
 
+// The opacity of muted that makes the edge of a surface of its own.
+double surfaceEdgeOpacity(bool dark)
+{
+    return dark ? 0.6 : 0.35;
+}
+
 // Resolves Brand colours for one appearance as style-sheet values.
 class Colours {
 public:
@@ -41,16 +47,26 @@ QString px(int design)
     return QString::number(Fonts::scaled(design)) + QStringLiteral("px");
 }
 
+// The same, less a fixed length (a border drawn inside it).
+QString pxLess(int design, int fixed)
+{
+    return QString::number(Fonts::scaled(design) - fixed) + QStringLiteral("px");
+}
+
 void buttons(QStringList &rules, const Colours &c)
 {
-    // Capsules of height 32 (min-height counts the content box only), grown with the text.
-    rules << QStringLiteral("QAbstractButton[kitButton=\"primary\"] { background: %1; color: %2; border: none;"
-                            " border-radius: %3; padding: %4 %5; min-height: %6; }")
-                 .arg(c(Brand::accentFill), c(Brand::onAccent), px(16), px(7), px(16), px(18));
+    // Capsules of height 32 (min-height counts the content box only), grown with the text. A clear
+    // 2-point border that takes the focus ring's colour, so focus does not move the label.
+    rules << QStringLiteral("QAbstractButton[kitButton=\"primary\"] { background: %1; color: %2;"
+                            " border: 2px solid transparent; border-radius: %3; padding: %4 %5; min-height: %6; }")
+                 .arg(c(Brand::accentFill), c(Brand::onAccent), px(16), pxLess(7, 2), pxLess(16, 2), px(18));
     rules << QStringLiteral("QAbstractButton[kitButton=\"primary\"]:hover:enabled { background: %1; }")
                  .arg(c(Brand::accentFill));
     rules << QStringLiteral("QAbstractButton[kitButton=\"primary\"]:pressed:enabled { background: %1; }")
                  .arg(c(Brand::accentFill, 0.8));
+    // The ring is in the colour of text on the accent: the accent green itself would vanish in the dark.
+    rules << QStringLiteral("QAbstractButton[kitButton=\"primary\"]:focus { border-color: %1; }")
+                 .arg(c(Brand::onAccent, 0.5));
     rules << QStringLiteral("QAbstractButton[kitButton=\"primary\"]:disabled { background: %1; color: %2; }")
                  .arg(c(Brand::chip), c(Brand::muted));
 
@@ -94,8 +110,10 @@ void buttons(QStringList &rules, const Colours &c)
                  .arg(c(Brand::muted), c(Brand::border));
     rules << QStringLiteral("QAbstractButton[chip=\"accent\"] { color: %1; background: %2; }")
                  .arg(c(Brand::green), c(Brand::green, 0.14));
-    rules << QStringLiteral("QAbstractButton[chip=\"neutral\"] { color: %1; background: %2; }")
+    // The chip fill hardly stands off the canvas: the chosen grey chip's label is heavier too.
+    rules << QStringLiteral("QAbstractButton[chip=\"neutral\"] { color: %1; background: %2; font-weight: 600; }")
                  .arg(c(Brand::text), c(Brand::chip));
+    rules << QStringLiteral("QAbstractButton[chip]:focus { border-color: %1; }").arg(c(Brand::green, 0.7));
 
     // Segmented pickers: a joined capsule; only the outer ends are rounded.
     rules << QStringLiteral("QAbstractButton[segment] { background: %1; color: %2; border: 1px solid %3;"
@@ -111,6 +129,7 @@ void buttons(QStringList &rules, const Colours &c)
     rules << QStringLiteral("QAbstractButton[segment]:hover:enabled { background: %1; }").arg(c(Brand::border));
     rules << QStringLiteral("QAbstractButton[segment]:checked:enabled { background: %1; color: %2; }")
                  .arg(c(Brand::accentFill), c(Brand::onAccent));
+    rules << QStringLiteral("QAbstractButton[segment]:focus { border-color: %1; }").arg(c(Brand::green, 0.7));
 }
 
 void fields(QStringList &rules, const Colours &c)
@@ -217,9 +236,10 @@ void containers(QStringList &rules, const Colours &c)
     rules << QStringLiteral("QScrollArea[kitTransparent=\"true\"], QScrollArea[kitTransparent=\"true\"] > QWidget"
                             " > QWidget { background: transparent; }");
     rules << QStringLiteral("QMessageBox, QDialog { background: %1; }").arg(c(Brand::canvas));
-    // An alert is a surface of its own over whatever it covers, with the edge of a menu: a
-    // desktop may draw it no shadow, and the canvas alone hardly stands off a white card.
-    rules << QStringLiteral("QMessageBox { border: 1px solid %1; }").arg(c(Brand::muted, c.dark() ? 0.6 : 0.35));
+    // An alert is a surface of its own over whatever it covers, rounded like the kit's cards.
+    rules << QStringLiteral("QMessageBox { border: 1px solid %1; border-radius: %2px; }")
+                 .arg(c(Brand::muted, surfaceEdgeOpacity(c.dark())))
+                 .arg(alertRadius);
     // Alerts are not squeezed around a short question.
     rules << QStringLiteral("QMessageBox QLabel#qt_msgbox_label { min-width: 260px; padding: 4px 2px; }");
     // Hairlines between regions.
@@ -245,6 +265,11 @@ void containers(QStringList &rules, const Colours &c)
 }
 
 } // namespace
+
+QColor surfaceEdge(bool dark)
+{
+    return Brand::muted.resolve(dark, surfaceEdgeOpacity(dark));
+}
 
 QString generate(bool dark)
 {

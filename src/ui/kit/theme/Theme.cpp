@@ -7,6 +7,9 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QGridLayout>
+#include <QLabel>
+#include <QMessageBox>
 #include <QMenu>
 #include <QPainterPath>
 #include <QRegion>
@@ -44,16 +47,46 @@ bool Theme::effectiveDark() const
     return Brand::isDark(m_platformPalette);
 }
 
+namespace {
+
+void shapeWindow(QWidget *window, int radius)
+{
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(window->rect()), radius, radius);
+    window->setMask(QRegion(shape.toFillPolygon().toPolygon()));
+}
+
+// An alert without a symbol keeps no empty column for one before its text: its text starts at
+// the margin its buttons start at. Qt indents it with a fixed spacer in the symbol's column.
+void dropEmptyIconColumn(QMessageBox *box)
+{
+    auto *icon = box->findChild<QLabel *>(QStringLiteral("qt_msgboxex_icon_label"));
+    auto *grid = qobject_cast<QGridLayout *>(box->layout());
+    if (!grid || (icon && !icon->pixmap().isNull()))
+        return;
+    for (int i = 0; i < grid->count(); ++i) {
+        int row = 0, column = 0, rows = 0, columns = 0;
+        grid->getItemPosition(i, &row, &column, &rows, &columns);
+        if (QSpacerItem *spacer = grid->itemAt(i)->spacerItem(); spacer && column == 0)
+            spacer->changeSize(0, 0, QSizePolicy::Fixed, QSizePolicy::Fixed);
+    }
+    grid->invalidate();
+}
+
+} // namespace
+
 bool Theme::eventFilter(QObject *watched, QEvent *event)
 {
-    // Pop-up menus are windows of their own: without a compositor their corners cannot be
-    // see-through, so the window itself takes the rounded shape the style sheet draws.
+    // Pop-up menus and alerts are windows of their own: without a compositor their corners
+    // cannot be see-through, so the window itself takes the rounded shape the style sheet draws.
     if (event->type() == QEvent::Resize) {
-        if (auto *menu = qobject_cast<QMenu *>(watched)) {
-            QPainterPath shape;
-            shape.addRoundedRect(QRectF(menu->rect()), menuRadius, menuRadius);
-            menu->setMask(QRegion(shape.toFillPolygon().toPolygon()));
-        }
+        if (auto *menu = qobject_cast<QMenu *>(watched))
+            shapeWindow(menu, menuRadius);
+        else if (auto *box = qobject_cast<QMessageBox *>(watched); box && box->isWindow())
+            shapeWindow(box, KitStyleSheet::alertRadius);
+    } else if (event->type() == QEvent::Show) {
+        if (auto *box = qobject_cast<QMessageBox *>(watched))
+            dropEmptyIconColumn(box);
     }
     return QObject::eventFilter(watched, event);
 }

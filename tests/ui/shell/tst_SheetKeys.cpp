@@ -516,6 +516,19 @@ private slots:
         QVERIFY(round.contains(dialog->findChild<QWidget *>(QStringLiteral("sheetConfirm"))));
     }
 
+    // Tab walks the connection sheet's buttons in the order the row shows them.
+    void connectionButtonsTabInTheirRowOrder()
+    {
+        Bench bench;
+        SheetDialog *dialog = bench.open(QStringLiteral("connection"));
+        QStringList names;
+        for (QWidget *stop : tabStops(dialog)) {
+            if (qobject_cast<QPushButton *>(stop))
+                names << stop->objectName();
+        }
+        QCOMPARE(names, (QStringList{"restoreDefaults", "cancelConnection", "saveConnection"}));
+    }
+
     void screenshots()
     {
         Theme theme(nullptr);

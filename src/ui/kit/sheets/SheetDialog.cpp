@@ -18,6 +18,8 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 bool isReturn(const QKeyEvent *event)
@@ -148,11 +150,18 @@ void SheetDialog::showEvent(QShowEvent *event)
 
 void SheetDialog::tidyFocusChain()
 {
-    // A scroll area is a nameless stop between the sheet's controls; the controls inside it
-    // bring themselves into view as Tab reaches them.
+    // A scroll area around controls is a nameless stop between them; the controls inside it
+    // bring themselves into view as Tab reaches them. One around text alone stays a stop, so
+    // the keys still scroll it.
     const QList<QScrollArea *> areas = findChildren<QScrollArea *>();
     for (QScrollArea *area : areas) {
-        if (area->window() == this)
+        if (area->window() != this || !area->widget())
+            continue;
+        const QList<QWidget *> inside = area->widget()->findChildren<QWidget *>();
+        const bool holdsControls = std::any_of(inside.cbegin(), inside.cend(), [](const QWidget *widget) {
+            return (widget->focusPolicy() & Qt::TabFocus) != 0;
+        });
+        if (holdsControls)
             area->setFocusPolicy(Qt::NoFocus);
     }
 }

@@ -31,10 +31,10 @@ public:
     // Not connected: the sheet decides what confirming means. It is the sheet's default button
     // (see setConfirmButton).
     QPushButton *addConfirmButton(const QString &text);
-    // Makes a confirming button placed elsewhere in the sheet its default button: Return anywhere
-    // in the sheet presses it while it is visible and enabled (a field or a focused row that
-    // takes Return itself keeps it), Escape rejects. The sheet's own guard keeps a second Return
-    // from handing over twice.
+    // Makes a confirming button placed elsewhere in the sheet its default button: Return in the
+    // sheet presses it while it is visible and enabled (a focused button, or a field that takes
+    // Return itself, keeps it), Escape rejects. The sheet's own guard keeps a second Return from
+    // handing over twice.
     void setConfirmButton(QPushButton *button);
     QVBoxLayout *body() const { return m_body; }
 

@@ -10,8 +10,10 @@
 #include "ui/projects/ProjectOptionFields.h"
 #include "ui/projects/ProjectsView.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -90,6 +92,8 @@ private slots:
     void creationPushesTheNewProjectAndReloads();
     void creationWithoutIdOnlyReloads();
     void failedCreationPushesNothing();
+    void keyboardCreatesOnlyFromTheFieldOrSave_data();
+    void keyboardCreatesOnlyFromTheFieldOrSave();
     void workspaceSwitchReloads();
     void accessibleGridOfCards();
     void screenshots();
@@ -304,6 +308,44 @@ void ProjectsViewTest::creationWithoutIdOnlyReloads()
     page.create(QStringLiteral("新作"));
     QTRY_COMPARE(page.listLoads(), loadsBefore + 1);
     QVERIFY(page.session.store().projectPath().isEmpty());
+}
+
+void ProjectsViewTest::keyboardCreatesOnlyFromTheFieldOrSave_data()
+{
+    QTest::addColumn<QString>("stop"); // where Tab leaves the focus before the key
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("created");
+    for (const int key : {int(Qt::Key_Return), int(Qt::Key_Enter)}) {
+        const char *name = key == Qt::Key_Return ? "Return" : "Enter";
+        QTest::addRow("name field, %s", name) << "field_name" << key << 1;
+        QTest::addRow("取消, %s", name) << "sheetCancel" << key << 0;
+        QTest::addRow("保存, %s", name) << "sheetConfirm" << key << 1;
+    }
+}
+
+// As a keyboard user creates a project: the form opens with the name field ready for typing;
+// Tab moves on to the buttons; Return presses the one it rests on.
+void ProjectsViewTest::keyboardCreatesOnlyFromTheFieldOrSave()
+{
+    QFETCH(QString, stop);
+    QFETCH(int, key);
+    ListPage page(listOf({project("1", "Alpha")}));
+    page.session.service().on("POST", QStringLiteral("workspace/project/create"),
+                              FakeReply::envelope(JSON::object({{"id", 42}})));
+    QTest::mouseClick(page.view->createButton(), Qt::LeftButton);
+    QPointer<SheetDialog> sheet = page.view->sheets()->current();
+    QVERIFY(sheet);
+    sheet->activateWindow();
+    QTRY_COMPARE(QApplication::activeWindow(), sheet.data());
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Rain"));
+    QCOMPARE(qobject_cast<FormSheet *>(sheet)->value(QStringLiteral("name")), QStringLiteral("Rain"));
+    for (int tabs = 0; tabs < 12 && QApplication::focusWidget()->objectName() != stop; ++tabs)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget()->objectName(), stop);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+    QTRY_VERIFY(!sheet || !sheet->isVisible());
+    QTest::qWait(150); // a write would be on its way by now
+    QTEST(int(page.session.service().requestsTo(QStringLiteral("workspace/project/create")).size()), "created");
 }
 
 void ProjectsViewTest::failedCreationPushesNothing()

@@ -34,6 +34,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -335,6 +336,44 @@ private slots:
         QVERIFY(StoreFixture::waitFor([&] { return account.view->page()->loaded(); }));
         QCOMPARE(points->errorText(), QString());
         QCOMPARE(points->amount()->amount(), QStringLiteral("1280.5"));
+    }
+
+    // As a keyboard user renames: the form opens in the nickname field; Tab moves on to the
+    // buttons; Return (or keypad Enter) presses the one it rests on, and only "保存" writes.
+    void nicknameByKeyboard_data()
+    {
+        QTest::addColumn<QString>("stop"); // where Tab leaves the focus before the key
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("updates");
+        for (const int key : {int(Qt::Key_Return), int(Qt::Key_Enter)}) {
+            const char *name = key == Qt::Key_Return ? "Return" : "Enter";
+            QTest::addRow("field, %s", name) << "field_nickname" << key << 1;
+            QTest::addRow("取消, %s", name) << "sheetCancel" << key << 0;
+            QTest::addRow("保存, %s", name) << "sheetConfirm" << key << 1;
+        }
+    }
+
+    void nicknameByKeyboard()
+    {
+        QFETCH(QString, stop);
+        QFETCH(int, key);
+        Account account;
+        ProfileView &view = account.show();
+        QTest::mouseClick(view.nicknameRow(), Qt::LeftButton);
+        QPointer<SheetDialog> sheet = view.sheets()->current();
+        QVERIFY(sheet);
+        sheet->activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), sheet.data());
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Lin"));
+        QVERIFY(qobject_cast<FormSheet *>(sheet)->value(QStringLiteral("nickname")).endsWith(u"Lin"));
+        for (int tabs = 0; tabs < 6 && QApplication::focusWidget()->objectName() != stop; ++tabs)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget()->objectName(), stop);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key),
+                        key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        QTRY_VERIFY(!sheet || !sheet->isVisible());
+        Account::settle();
+        QTEST(int(account.service().requestsTo(QStringLiteral("auth/profile/update")).size()), "updates");
     }
 
     void nickname_data()

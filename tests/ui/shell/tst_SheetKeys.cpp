@@ -5,6 +5,7 @@
 #include "ui/inspiration/AgentOptionsSheet.h"
 #include "ui/kit/media/RemoteImageLoader.h"
 #include "ui/kit/sheets/ChoiceSheet.h"
+#include "ui/kit/sheets/ConfirmationAlert.h"
 #include "ui/kit/sheets/FormSheet.h"
 #include "ui/kit/sheets/MaterialPickerSheet.h"
 #include "ui/kit/sheets/NativeForm.h"
@@ -12,13 +13,18 @@
 #include "ui/kit/theme/Theme.h"
 #include "ui/production/GenerationSheet.h"
 #include "ui/projects/ProjectModelsSheet.h"
+#include "ui/projects/ProjectOptionFields.h"
 #include "ui/shell/LoginView.h"
 #include "ui/shell/settings/ConnectionSettings.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTest>
 
 #include <memory>
@@ -36,7 +42,7 @@ JSON generationModel()
 GenerationInputs generationInputs(std::function<void(JSON)> submit)
 {
     GenerationInputs inputs;
-    inputs.models = {generationModel()};
+    inputs.models = {generationModel(), JSON::object({{"id", "m2"}, {"name", "视频模型 Lite"}})};
     inputs.initialPrompt = QStringLiteral("雨夜，街灯下的重逢");
     inputs.closeOnSubmit = true;
     inputs.submit = std::move(submit);
@@ -73,7 +79,45 @@ public:
             field.label = QStringLiteral("名称");
             field.initial = QStringLiteral("第一集");
             field.required = true;
+            FormField ratio;
+            ratio.key = QStringLiteral("ratio");
+            ratio.label = QStringLiteral("画面比例");
+            ratio.initial = QStringLiteral("9:16");
+            ratio.choices = {{"9:16", "竖屏"}, {"16:9", "横屏"}};
+            form.fields = {field, ratio};
+            form.submit = count;
+            sheet = new FormSheet(form, m_host.get());
+        } else if (name == u"new project") {
+            NativeForm form = newProjectForm(projectOptions());
+            form.submit = count;
+            sheet = new FormSheet(form, m_host.get());
+        } else if (name == u"nickname") {
+            NativeForm form;
+            form.title = QStringLiteral("修改昵称");
+            form.confirmLabel = QStringLiteral("保存");
+            FormField field;
+            field.key = QStringLiteral("nickname");
+            field.label = QStringLiteral("昵称");
+            field.required = true;
             form.fields = {field};
+            form.submit = count;
+            sheet = new FormSheet(form, m_host.get());
+        } else if (name == u"episode") {
+            // A multi-line field first, then a number: the edit forms of a project's settings.
+            NativeForm form;
+            form.title = QStringLiteral("编辑剧集");
+            form.message = QStringLiteral("修改后立即生效。");
+            form.confirmLabel = QStringLiteral("保存");
+            FormField summary;
+            summary.key = QStringLiteral("summary");
+            summary.label = QStringLiteral("剧情简介");
+            summary.multiline = true;
+            summary.required = true;
+            FormField length;
+            length.key = QStringLiteral("length");
+            length.label = QStringLiteral("时长");
+            length.number = true;
+            form.fields = {summary, length};
             form.submit = count;
             sheet = new FormSheet(form, m_host.get());
         } else if (name == u"choice") {
@@ -107,12 +151,43 @@ public:
         }
         if (!sheet->isVisible())
             sheet->open();
-        if (!QTest::qWaitForWindowActive(sheet))
-            qFatal("the sheet never became active");
+        activate(sheet);
         return sheet;
     }
 
+    // A window-modal confirmation over the host, as screens ask before a weighty action.
+    QMessageBox *openAlert()
+    {
+        m_host = std::make_unique<QWidget>();
+        m_host->resize(900, 760);
+        m_host->show();
+        if (!QTest::qWaitForWindowActive(m_host.get()))
+            qFatal("the host window never became active");
+        m_alert = std::make_unique<ConfirmationAlert>(m_host.get());
+        ConfirmRequest request;
+        request.title = QStringLiteral("删除项目");
+        request.message = QStringLiteral("删除后无法恢复。");
+        request.confirmLabel = QStringLiteral("删除");
+        request.destructive = true;
+        request.action = [this] { ++handedOver; };
+        m_alert->present(request, {});
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            qFatal("no alert");
+        activate(box);
+        return box;
+    }
+
     AppStore &store() const { return m_fixture->store(); }
+
+    // The sheet has the keyboard, as a newly shown dialog has on a desktop. (A window's
+    // transient child reads as active with it, so waiting for the sheet itself is not enough.)
+    static void activate(QWidget *sheet)
+    {
+        sheet->activateWindow();
+        if (!QTest::qWaitFor([sheet] { return QApplication::activeWindow() == sheet; }))
+            qFatal("the sheet never became active");
+    }
 
     int handedOver = 0;
     QString picked;
@@ -121,7 +196,42 @@ private:
     std::unique_ptr<StoreFixture> m_fixture;
     RemoteImageLoader m_images;
     std::unique_ptr<QWidget> m_host;
+    std::unique_ptr<ConfirmationAlert> m_alert;
+
+    static JSON projectOptions()
+    {
+        return JSON::object(
+            {{"styles", JSON::array({JSON::object({{"id", 3}, {"label", "写实"}}), JSON::object({{"id", 5}, {"label", "动漫"}})})},
+             {"ratio", JSON::array({JSON::object({{"value", "9:16"}, {"label", "竖屏"}}),
+                                    JSON::object({{"value", "16:9"}, {"label", "横屏"}})})}});
+    }
 };
+
+// The focus stops Tab reaches from the focused widget, once round, in order.
+QList<QWidget *> tabStops(QWidget *window)
+{
+    QList<QWidget *> stops;
+    QWidget *first = QApplication::focusWidget();
+    for (QWidget *at = first; at && window->isAncestorOf(at) && stops.size() < 40;) {
+        stops << at;
+        QTest::keyClick(at, Qt::Key_Tab);
+        at = QApplication::focusWidget();
+        if (at == first)
+            break;
+    }
+    return stops;
+}
+
+QString accessibleName(QWidget *widget)
+{
+    QAccessibleInterface *node = QAccessible::queryAccessibleInterface(widget);
+    return node ? node->text(QAccessible::Name).trimmed() : QString();
+}
+
+QString describe(QWidget *widget)
+{
+    return QString::fromLatin1(widget->metaObject()->className()) + u'#' + widget->objectName();
+}
 
 // Where a key typed now goes: the sheet's focused widget, else the sheet.
 QWidget *keyTarget(SheetDialog *sheet)
@@ -136,8 +246,8 @@ class SheetKeysTest final : public QObject {
     Q_OBJECT
 
 private slots:
-    // Return confirms a sheet wherever the focus rests (once, however fast the second Return
-    // comes), Escape cancels it without handing anything over.
+    // Return confirms a sheet from a field or its confirming button (once, however fast the
+    // second Return comes), Escape cancels it without handing anything over.
     void returnConfirmsEscapeCancels_data()
     {
         QTest::addColumn<QString>("sheet");
@@ -159,9 +269,17 @@ private slots:
         QFETCH(int, key);
         Bench bench;
         QPointer<SheetDialog> dialog = bench.open(sheet);
-        QWidget *target = keyTarget(dialog);
-        QTest::keyClick(target, Qt::Key(key));
-        QTest::keyClick(target, Qt::Key(key)); // a double press hands over once
+        if (key != Qt::Key_Escape && !qobject_cast<QLineEdit *>(QApplication::focusWidget())) {
+            // A sheet that opens on a button of its own or a multi-line field: Return there
+            // presses that button or breaks the line, so it goes to the confirming button.
+            const QMap<QString, QString> confirming{{"choice", "choice_9:16"},
+                                                    {"generation", "generationConfirm"},
+                                                    {"agent options", "saveAgentOptions"},
+                                                    {"project models", "saveModels"}};
+            dialog->findChild<QWidget *>(confirming.value(sheet))->setFocus(Qt::TabFocusReason);
+        }
+        QTest::keyClick(keyTarget(dialog), Qt::Key(key));
+        QTest::keyClick(keyTarget(dialog), Qt::Key(key)); // a double press hands over once
         QCoreApplication::processEvents();
         QTEST(bench.handedOver, "handedOver");
         QVERIFY(dialog);
@@ -212,6 +330,203 @@ private slots:
         QCOMPARE(seconds->text(), QStringLiteral("8"));
         QCOMPARE(bench.handedOver, 0);
         QVERIFY(sheet->isVisible());
+    }
+
+    // Return or keypad Enter on a focused button presses that button, wherever the sheet's
+    // default button is; in a field or on a selection control (a radio, a chip, a checkable
+    // card) it confirms the sheet. Counted: what the sheet handed over (its screen's write).
+    void returnPressesTheFocusedButton_data()
+    {
+        QTest::addColumn<QString>("sheet");
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("handedOver");
+        QTest::addColumn<bool>("open");
+        struct Row {
+            const char *sheet;
+            const char *control;
+            int handedOver;
+            bool open;
+        };
+        const Row rows[] = {
+            {"form", "sheetCancel", 0, false},
+            {"form", "sheetConfirm", 1, false},
+            {"form", "field_name", 1, false},
+            {"form", "choice_ratio_16:9", 1, false},
+            {"new project", "sheetCancel", 0, false},
+            {"new project", "sheetConfirm", 1, false},
+            {"new project", "field_name", 1, false},
+            {"nickname", "sheetCancel", 0, false},
+            {"nickname", "sheetConfirm", 1, false},
+            {"nickname", "field_nickname", 1, false},
+            {"episode", "sheetCancel", 0, false},
+            {"episode", "field_summary", 0, true}, // a new line
+            {"episode", "field_length", 1, false},
+            {"choice", "sheetCancel", 0, false},
+            {"choice", "choice_16:9", 1, false},
+            {"choice", "choice_9:16", 1, false},
+            {"materials", "sheetCancel", 0, false},
+            {"materials", "materialConfirm", 1, false},
+            {"materials", "materialClear", 0, true},
+            {"materials", "materialSearch", 1, false},
+            {"materials", "chip_roles", 1, false},
+            {"materials", "material_r1", 1, false},
+            {"generation", "generationClose", 0, false},
+            {"generation", "generationConfirm", 1, false},
+            {"generation", "modelCard", 0, true}, // opens the choice of model
+            {"generation", "chip_parameters", 1, false},
+            {"generation", "promptEditor", 0, true}, // a new line
+            {"agent options", "sheetCancel", 0, false},
+            {"agent options", "saveAgentOptions", 1, false},
+            {"project models", "sheetCancel", 0, false},
+            {"project models", "saveModels", 1, false},
+            {"project models", "modelRow_llm", 0, true}, // opens the choice of model
+            {"connection", "cancelConnection", 0, false},
+            {"connection", "saveConnection", 1, false},
+            {"connection", "apiField", 1, false},
+            {"alert", "cancel", 0, false},
+            {"alert", "confirm", 1, false},
+        };
+        for (const Row &row : rows) {
+            for (const int key : {int(Qt::Key_Return), int(Qt::Key_Enter)}) {
+                QTest::addRow("%s, %s, %s", row.sheet, row.control, key == Qt::Key_Return ? "Return" : "Enter")
+                    << row.sheet << row.control << key << row.handedOver << row.open;
+            }
+        }
+    }
+    void returnPressesTheFocusedButton()
+    {
+        QFETCH(QString, sheet);
+        QFETCH(QString, control);
+        QFETCH(int, key);
+        Bench bench;
+        QPointer<QDialog> dialog = sheet == u"alert" ? static_cast<QDialog *>(bench.openAlert())
+                                                     : static_cast<QDialog *>(bench.open(sheet));
+        if (auto *form = qobject_cast<FormSheet *>(dialog.data())) {
+            // A form the user filled in, ready to be confirmed.
+            for (const FormField &field : form->form().fields) {
+                if (form->value(field.key).isEmpty()) {
+                    QWidget *editor = form->findChild<QWidget *>(QStringLiteral("field_") + field.key);
+                    editor->setFocus();
+                    QTest::keyClicks(editor, field.number ? QStringLiteral("12") : QStringLiteral("Rain"));
+                }
+            }
+        }
+        auto *target = dialog->findChild<QWidget *>(control);
+        QVERIFY2(target, qPrintable(control));
+        target->setFocus(Qt::TabFocusReason);
+        QVERIFY2(QApplication::focusWidget() == target,
+                 qPrintable(QStringLiteral("focus on %1, active %2").arg(QApplication::focusWidget() ? describe(QApplication::focusWidget()) : QStringLiteral("nothing"), QApplication::activeWindow() ? describe(QApplication::activeWindow()) : QStringLiteral("none"))));
+        const Qt::KeyboardModifiers modifiers = key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier;
+        QTest::keyClick(target, Qt::Key(key), modifiers);
+        QCoreApplication::processEvents();
+        QTEST(bench.handedOver, "handedOver");
+        const bool shown = dialog && dialog->isVisible();
+        QTEST(shown, "open");
+        if (sheet == u"choice" && bench.handedOver)
+            QCOMPARE(bench.picked, control.mid(int(qstrlen("choice_"))));
+        if (sheet == u"connection")
+            QCOMPARE(bench.store().apiURL() == otherAPI, bench.handedOver == 1);
+    }
+
+    // A sheet opens with the keyboard in its first field, so typing at once lands there; its
+    // scroll area is no Tab stop; a refused confirmation leaves the focus in the field at fault.
+    void focusFollowsTheFields_data()
+    {
+        QTest::addColumn<QString>("sheet");
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("refused"); // emptied before confirming
+        QTest::addColumn<QString>("atFault");
+        QTest::newRow("rename") << "form" << "field_name" << "name" << "field_name";
+        QTest::newRow("new project") << "new project" << "field_name" << "name" << "field_name";
+        QTest::newRow("nickname") << "nickname" << "field_nickname" << "nickname" << "field_nickname";
+        QTest::newRow("multi-line, then a number") << "episode" << "field_summary" << "length" << "field_length";
+        QTest::newRow("material picker") << "materials" << "materialSearch" << "" << "";
+        QTest::newRow("generation") << "generation" << "promptEditor" << "" << "";
+        QTest::newRow("choice: the current one") << "choice" << "choice_9:16" << "" << "";
+    }
+    void focusFollowsTheFields()
+    {
+        QFETCH(QString, sheet);
+        QFETCH(QString, first);
+        QFETCH(QString, refused);
+        QFETCH(QString, atFault);
+        Bench bench;
+        SheetDialog *dialog = bench.open(sheet);
+        QWidget *focus = QApplication::focusWidget();
+        QVERIFY(focus);
+        QCOMPARE(focus->objectName(), first);
+
+        QWidget *next = focus;
+        for (int i = 0; i < 3; ++i) { // the next stops hold no container
+            QTest::keyClick(next, Qt::Key_Tab);
+            next = QApplication::focusWidget();
+            QVERIFY2(!qobject_cast<QScrollArea *>(next), qPrintable(describe(next)));
+        }
+        auto *form = qobject_cast<FormSheet *>(dialog);
+        if (!form)
+            return;
+        focus->setFocus();
+        const QString key = first.mid(int(qstrlen("field_")));
+        const QString before = form->value(key);
+        QTest::keyClicks(focus, QStringLiteral("Lin"));
+        QCOMPARE(form->value(key), before + QStringLiteral("Lin"));
+
+        // The field at fault takes the focus back from the confirming button.
+        for (const FormField &field : form->form().fields) {
+            const QString text = field.number ? QStringLiteral("12") : QStringLiteral("雨夜");
+            form->setValue(field.key, field.key == refused ? QString() : text);
+        }
+        auto *confirm = form->findChild<QPushButton *>(QStringLiteral("sheetConfirm"));
+        confirm->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(confirm, Qt::Key_Return);
+        QCOMPARE(bench.handedOver, 0);
+        QVERIFY(!form->error().isEmpty());
+        QCOMPARE(QApplication::focusWidget()->objectName(), atFault);
+    }
+
+    // Every stop of a form's Tab order says what it is: a screen reader reads a name or a text
+    // at each one, and the round passes through all the fields and both buttons.
+    void tabOrderHasNoNamelessStop_data()
+    {
+        QTest::addColumn<QString>("sheet");
+        QTest::addColumn<int>("stops"); // at least
+        QTest::newRow("rename") << "form" << 4;
+        QTest::newRow("new project") << "new project" << 4;
+        QTest::newRow("nickname") << "nickname" << 3;
+        QTest::newRow("multi-line, then a number") << "episode" << 4;
+    }
+    void tabOrderHasNoNamelessStop()
+    {
+        QFETCH(QString, sheet);
+        QFETCH(int, stops);
+        Bench bench;
+        SheetDialog *dialog = bench.open(sheet);
+        const QList<QWidget *> round = tabStops(dialog);
+        QStringList seen;
+        QStringList nameless;
+        for (QWidget *stop : round) {
+            seen << describe(stop);
+            if (accessibleName(stop).isEmpty())
+                nameless << describe(stop);
+        }
+        QVERIFY2(nameless.isEmpty(), qPrintable(nameless.join(u", ")));
+        QVERIFY2(round.size() >= stops, qPrintable(seen.join(u", ")));
+        QVERIFY(round.contains(dialog->findChild<QWidget *>(QStringLiteral("sheetCancel"))));
+        QVERIFY(round.contains(dialog->findChild<QWidget *>(QStringLiteral("sheetConfirm"))));
+    }
+
+    // Tab walks the connection sheet's buttons in the order the row shows them.
+    void connectionButtonsTabInTheirRowOrder()
+    {
+        Bench bench;
+        SheetDialog *dialog = bench.open(QStringLiteral("connection"));
+        QStringList names;
+        for (QWidget *stop : tabStops(dialog)) {
+            if (qobject_cast<QPushButton *>(stop))
+                names << stop->objectName();
+        }
+        QCOMPARE(names, (QStringList{"restoreDefaults", "cancelConnection", "saveConnection"}));
     }
 
     void screenshots()

@@ -69,6 +69,7 @@ void ChipTabs::rebuild()
         button->setObjectName(QStringLiteral("chip_") + key);
         button->setProperty("chipKey", key);
         button->setCheckable(true); // reported as a selected element to assistive technologies
+        button->setAutoDefault(false); // a selection, not an action: in a sheet Return confirms the sheet
         AccessiblePress::install(button);
         button->setFont(Fonts::callout());
         button->setCursor(Qt::PointingHandCursor);

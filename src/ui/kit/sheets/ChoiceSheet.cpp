@@ -39,6 +39,11 @@ ChoiceSheet::ChoiceSheet(const QString &title, QList<Choice> choices, QString se
     layout->addStretch(1);
     scroll->setWidget(content);
     body()->addWidget(scroll);
+    // The sheet opens on the current choice: Return keeps it, the arrows and Tab move on.
+    for (QAbstractButton *row : std::as_const(m_rows)) {
+        if (row->isChecked())
+            row->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 QAbstractButton *ChoiceSheet::row(const QString &key, const QString &label, QWidget *parent)

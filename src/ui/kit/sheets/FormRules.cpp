@@ -25,13 +25,15 @@ std::optional<double> number(const QString &text)
 
 Outcome evaluate(const QList<FormField> &fields, const QMap<QString, QString> &values)
 {
-    for (const FormField &field : fields) {
+    for (int i = 0; i < fields.size(); ++i) {
+        const FormField &field = fields[i];
         if (field.required && values.value(field.key).trimmed().isEmpty())
-            return {JSON(), QStringLiteral("请填写") + field.label};
+            return {JSON(), QStringLiteral("请填写") + field.label, i};
     }
-    for (const FormField &field : fields) {
+    for (int i = 0; i < fields.size(); ++i) {
+        const FormField &field = fields[i];
         if (field.number && !number(values.value(field.key)))
-            return {JSON(), field.label + QStringLiteral("需要填写数字")};
+            return {JSON(), field.label + QStringLiteral("需要填写数字"), i};
     }
     JSON body = JSON::object();
     for (const FormField &field : fields) {

@@ -11,6 +11,7 @@ namespace FormRules {
 struct Outcome {
     JSON values;   // the object to submit when error is empty
     QString error; // the message of the first failing field
+    int field = -1; // the index of that field in the list
 };
 
 // The starting values: every field's initial text under its key, a later field winning.

@@ -48,7 +48,8 @@ FormSheet::FormSheet(NativeForm form, QWidget *parent)
         layout->addWidget(header);
         auto *section = new SurfaceCard(0, content);
         section->content()->setContentsMargins(12, 8, 12, 8);
-        section->content()->addWidget(control(field, section));
+        m_controls << control(field, section);
+        section->content()->addWidget(m_controls.last());
         layout->addWidget(section);
         layout->addSpacing(8);
     }
@@ -59,6 +60,7 @@ FormSheet::FormSheet(NativeForm form, QWidget *parent)
     layout->addStretch(1);
     scroll->setWidget(content);
     body()->addWidget(scroll);
+    focusField(0); // typing starts in the first field, whatever kind it is
 }
 
 QWidget *FormSheet::control(const FormField &field, QWidget *parent)
@@ -93,6 +95,7 @@ QWidget *FormSheet::control(const FormField &field, QWidget *parent)
         editor->setFrameShape(QFrame::NoFrame);
         editor->setProperty("kitField", QStringLiteral("bare")); // the section card is its surface
         editor->setFont(Fonts::body());
+        editor->setAccessibleName(field.label);
         editor->setTabChangesFocus(true);
         connect(editor, &QPlainTextEdit::textChanged, this,
                 [this, key, editor] { setValue(key, editor->toPlainText()); });
@@ -130,12 +133,28 @@ void FormSheet::submit()
         m_error = outcome.error;
         m_errorText->setText(m_error);
         m_errorText->show();
+        focusField(outcome.field); // the user goes on where the form was refused
         return;
     }
     m_submitted = true; // one hand-over per sheet, however fast the clicks come
     if (m_form.submit)
         m_form.submit(outcome.values);
     accept();
+}
+
+void FormSheet::focusField(int index)
+{
+    QWidget *control = m_controls.value(index);
+    if (!control)
+        return;
+    // A choice list takes the focus on its chosen option, else on its first.
+    const QList<QRadioButton *> options = control->findChildren<QRadioButton *>();
+    QWidget *target = options.isEmpty() ? control : options.first();
+    for (QRadioButton *option : options) {
+        if (option->isChecked())
+            target = option;
+    }
+    target->setFocus(Qt::OtherFocusReason);
 }
 
 void FormSheet::reject()

@@ -33,12 +33,14 @@ public slots:
 
 private:
     QWidget *control(const FormField &field, QWidget *parent);
+    void focusField(int index);
 
     NativeForm m_form;
     QMap<QString, QString> m_values;
     QString m_error;
     bool m_busy = false;
     bool m_submitted = false;
+    QList<QWidget *> m_controls; // one per field, in field order
     QPushButton *m_cancel;
     QPushButton *m_confirm;
     ErrorText *m_errorText;

@@ -7,10 +7,49 @@
 #include "ui/kit/controls/SecondaryButton.h"
 #include "ui/kit/theme/Tone.h"
 
+#include <QAbstractSpinBox>
+#include <QComboBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
+#include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QTextEdit>
 #include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+bool isReturn(const QKeyEvent *event)
+{
+    // The keys QDialog answers with its default button.
+    return (event->key() == Qt::Key_Return && !event->modifiers())
+           || (event->key() == Qt::Key_Enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier);
+}
+
+bool isTabStop(const QWidget *widget)
+{
+    return (widget->focusPolicy() & Qt::TabFocus) && widget->isEnabled() && widget->isVisible();
+}
+
+// A control the user types into.
+bool isField(const QWidget *widget)
+{
+    if (const auto *line = qobject_cast<const QLineEdit *>(widget))
+        return !line->isReadOnly();
+    if (const auto *plain = qobject_cast<const QPlainTextEdit *>(widget))
+        return !plain->isReadOnly();
+    if (const auto *rich = qobject_cast<const QTextEdit *>(widget))
+        return !rich->isReadOnly();
+    if (const auto *combo = qobject_cast<const QComboBox *>(widget))
+        return combo->isEditable();
+    return qobject_cast<const QAbstractSpinBox *>(widget) != nullptr;
+}
+
+} // namespace
 
 SheetDialog::SheetDialog(QWidget *parent, QSize minimum)
     : QDialog(parent), m_root(new QVBoxLayout(this)), m_body(new QVBoxLayout)
@@ -83,6 +122,70 @@ void SheetDialog::setConfirmButton(QPushButton *button)
 {
     button->setAutoDefault(false);
     button->setDefault(true);
+}
+
+void SheetDialog::keyPressEvent(QKeyEvent *event)
+{
+    // Return reaches the sheet from a focused control that did not take it. QDialog would press
+    // the default button even when the focus rests on another button ("取消", "关闭"): that
+    // button is what the user means. A checkable button is a selection control, not an action:
+    // Space toggles it and Return confirms the sheet, as from a field.
+    if (isReturn(event)) {
+        auto *button = qobject_cast<QAbstractButton *>(focusWidget());
+        if (button && !button->isCheckable() && button->isEnabled() && button->isVisible()) {
+            button->click();
+            return;
+        }
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void SheetDialog::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (event->spontaneous())
+        return;
+    tidyFocusChain();
+    placeFirstFocus();
+}
+
+void SheetDialog::tidyFocusChain()
+{
+    // A scroll area around controls is a nameless stop between them; the controls inside it
+    // bring themselves into view as Tab reaches them. One around text alone stays a stop, so
+    // the keys still scroll it.
+    const QList<QScrollArea *> areas = findChildren<QScrollArea *>();
+    for (QScrollArea *area : areas) {
+        if (area->window() != this || !area->widget())
+            continue;
+        const QList<QWidget *> inside = area->widget()->findChildren<QWidget *>();
+        const bool holdsControls = std::any_of(inside.cbegin(), inside.cend(), [](const QWidget *widget) {
+            return (widget->focusPolicy() & Qt::TabFocus) != 0;
+        });
+        if (holdsControls)
+            area->setFocusPolicy(Qt::NoFocus);
+    }
+}
+
+void SheetDialog::placeFirstFocus()
+{
+    // A sheet that put its focus somewhere itself keeps it. Otherwise QDialog would give it to
+    // the confirming button, and typing at once would be lost.
+    if (QWidget *current = focusWidget(); current && current != this && isTabStop(current))
+        return;
+    QWidget *firstControl = nullptr;
+    for (QWidget *widget = nextInFocusChain(); widget && widget != this; widget = widget->nextInFocusChain()) {
+        if (widget->window() != this || !isTabStop(widget) || (m_toolbar && m_toolbar->isAncestorOf(widget)))
+            continue;
+        if (isField(widget)) {
+            widget->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+        if (!firstControl)
+            firstControl = widget;
+    }
+    if (firstControl)
+        firstControl->setFocus(Qt::OtherFocusReason);
 }
 
 // The canvas with the edge of an alert: a sheet is a surface of its own over the page behind,

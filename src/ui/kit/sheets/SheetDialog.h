@@ -11,6 +11,10 @@ class QVBoxLayout;
 // first shown at 640×620 (minimum + 80×160), opened with open(). An optional toolbar carries
 // the cancelling button at the leading edge, the title and the confirming button at the
 // trailing edge; content goes into body(). Return presses the confirming button, Escape cancels.
+// Keys are the same in every sheet: Return (or Enter) on a focused button presses that button;
+// in a field, or on a selection control (a chip, a radio, a check box, a checkable card), it
+// presses the confirming button. A sheet opens with the focus in its first field, or on its
+// first control when it has none; its scroll areas are no Tab stops.
 class SheetDialog : public QDialog {
     Q_OBJECT
 public:
@@ -27,18 +31,22 @@ public:
     // Not connected: the sheet decides what confirming means. It is the sheet's default button
     // (see setConfirmButton).
     QPushButton *addConfirmButton(const QString &text);
-    // Makes a confirming button placed elsewhere in the sheet its default button: Return anywhere
-    // in the sheet presses it while it is visible and enabled (a field or a focused row that
-    // takes Return itself keeps it), Escape rejects. The sheet's own guard keeps a second Return
-    // from handing over twice.
+    // Makes a confirming button placed elsewhere in the sheet its default button: Return in the
+    // sheet presses it while it is visible and enabled (a focused button, or a field that takes
+    // Return itself, keeps it), Escape rejects. The sheet's own guard keeps a second Return from
+    // handing over twice.
     void setConfirmButton(QPushButton *button);
     QVBoxLayout *body() const { return m_body; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void ensureToolbar();
+    void tidyFocusChain();
+    void placeFirstFocus();
 
     QVBoxLayout *m_root;
     QVBoxLayout *m_body;

@@ -85,6 +85,8 @@ ConnectionSettings::ConnectionSettings(AppStore *store, bool embedded, QWidget *
     }
     m_save->setObjectName(QStringLiteral("saveConnection"));
     buttons->addWidget(m_save);
+    if (m_cancel)
+        setTabOrder(m_cancel, m_save); // Tab follows the row: "取消" before "保存", made earlier
     layout->addSpacing(4);
     layout->addLayout(buttons);
     // In the sign-in screen's sheet "保存" is the sheet's default button and takes Return; in the

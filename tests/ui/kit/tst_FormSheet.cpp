@@ -7,6 +7,7 @@
 #include "ui/kit/theme/ColorSchemeDetector.h"
 #include "ui/kit/theme/Theme.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QImage>
 #include <QLineEdit>
@@ -20,6 +21,7 @@
 #include <QUuid>
 
 #include <optional>
+#include <tuple>
 
 namespace {
 
@@ -77,6 +79,7 @@ private slots:
     void validation();
     void duplicateKeysLastWins();
     void untouchedChoiceKeepsItsInitialValue();
+    void choiceOptionsReadAsTheirFieldsGroup();
     void choicesAreDrawnByTheKit_data();
     void choicesAreDrawnByTheKit();
     void fieldsInSectionsHaveNoFrameOfTheirOwn_data();
@@ -191,6 +194,30 @@ void FormSheetTest::untouchedChoiceKeepsItsInitialValue()
     portrait->click();
     again.submit();
     QCOMPARE(submitted.text(u"ratio"), QStringLiteral("9:16"));
+}
+
+// A reader hears the options of each choice as a group named by the choice's label.
+void FormSheetTest::choiceOptionsReadAsTheirFieldsGroup()
+{
+    FormField ratio = text("ratio", "画面比例", true, "16:9");
+    ratio.choices = {{"16:9", "横屏"}, {"9:16", "竖屏"}};
+    FormField style = text("styleId", "画面风格");
+    style.choices = {{"a", "写实"}, {"b", "动漫"}, {"c", "水墨"}};
+    NativeForm form;
+    form.title = QStringLiteral("视觉设置");
+    form.confirmLabel = QStringLiteral("保存");
+    form.fields = {ratio, style};
+    FormSheet sheet(form);
+    for (const auto &[key, label, options] : {std::tuple{"ratio", "画面比例", 2}, std::tuple{"styleId", "画面风格", 3}}) {
+        auto *list = sheet.findChild<QWidget *>(QStringLiteral("field_") + key);
+        QVERIFY(list);
+        QAccessibleInterface *group = QAccessible::queryAccessibleInterface(list);
+        QVERIFY(group);
+        QCOMPARE(group->role(), QAccessible::Grouping);
+        QCOMPARE(group->text(QAccessible::Name), QString::fromUtf8(label));
+        QCOMPARE(group->childCount(), options);
+        QCOMPARE(group->child(0)->role(), QAccessible::RadioButton);
+    }
 }
 
 // The options of a form are the kit's own marks in both appearances: an unchecked ring that

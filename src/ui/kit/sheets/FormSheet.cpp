@@ -1,5 +1,6 @@
 #include "ui/kit/sheets/FormSheet.h"
 
+#include "ui/kit/controls/AccessibleGroup.h"
 #include "ui/kit/controls/PageScroll.h"
 #include "ui/kit/controls/ErrorText.h"
 #include "ui/kit/sheets/FormRules.h"
@@ -71,6 +72,8 @@ QWidget *FormSheet::control(const FormField &field, QWidget *parent)
         // Every option visible; none is checked when the value is not among them.
         auto *list = new QWidget(parent);
         list->setObjectName(QStringLiteral("field_") + key);
+        // A reader says which choice the options belong to.
+        AccessibleGroup::install(list, field.label);
         auto *rows = new QVBoxLayout(list);
         rows->setContentsMargins(0, 0, 0, 0);
         auto *group = new QButtonGroup(list);

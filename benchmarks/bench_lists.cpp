@@ -211,7 +211,7 @@ Figure pollingUnchanged(int n, int runs)
     bool polls = true;
     // Each poll reads the page anew from the service's answer, equal to the last one.
     const Figure figure = measure(runs, [&](int) { page = JSON::parse(answer); }, [&] {
-        store.reconcileTasks(library, page);
+        store.reconcileTasks(library, page, store.startRead());
         polls = store.needsPolling(library, page);
     });
     if (polls || store.receipts().size() != n)
@@ -238,7 +238,7 @@ Figure pollingOneChange(int n, int runs)
         },
         [&] {
             store.needsPolling(library, page);
-            store.reconcileTasks(library, page);
+            store.reconcileTasks(library, page, store.startRead());
         });
     if (store.receipts().value(receiptKey(0)).text(u"status") != u"processing")
         qFatal("bench_lists: the changed receipt was not stored");

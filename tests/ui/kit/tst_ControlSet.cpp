@@ -21,6 +21,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFontInfo>
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
@@ -43,6 +44,7 @@ private slots:
     void segmentedPickerLooksTheSameInAnyHolder();
     void disabledButtonsEmitNothing_data();
     void disabledButtonsEmitNothing();
+    void actionLabelIsHeavierThanBodyText();
     void emptyStateDetail();
     void brandLogoAccessibility();
     void errorTextIsSelectable();
@@ -221,6 +223,17 @@ void ControlSetTest::disabledButtonsEmitNothing_data()
     QTest::addColumn<bool>("primary");
     QTest::newRow("ActionButton") << true;
     QTest::newRow("SecondaryButton") << false;
+}
+
+// The label of an action capsule, enabled or not, is drawn in a face heavier than body text,
+// also where the family has no medium face: a disabled one's muted label then still reads as a
+// button's, not as a field's placeholder.
+void ControlSetTest::actionLabelIsHeavierThanBodyText()
+{
+    ActionButton button(QStringLiteral("下载全部分镜"), {}, true);
+    button.setEnabled(false);
+    QVERIFY2(QFontInfo(button.font()).weight() > QFontInfo(Fonts::body()).weight(),
+             qPrintable(QFontInfo(button.font()).styleName()));
 }
 
 void ControlSetTest::disabledButtonsEmitNothing()

@@ -157,6 +157,7 @@ void MaterialPickerSheetTest::cardsPressThroughAccessibility()
     QVERIFY(card && card->actionInterface());
     QVERIFY(card->role() == QAccessible::Cell || card->role() == QAccessible::ListItem);
     QVERIFY(card->parent()->role() == QAccessible::Table || card->parent()->role() == QAccessible::List);
+    QCOMPARE(card->parent()->text(QAccessible::Name), QStringLiteral("选择素材"));
     QCOMPARE(card->text(QAccessible::Name), QStringLiteral("雨夜便利店"));
     QCOMPARE(card->actionInterface()->actionNames().value(0), QAccessibleActionInterface::pressAction());
     QVERIFY(!card->actionInterface()->actionNames().contains(QAccessibleActionInterface::toggleAction()));

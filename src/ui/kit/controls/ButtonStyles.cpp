@@ -3,6 +3,7 @@
 #include "ui/kit/theme/Fonts.h"
 
 #include <QAbstractButton>
+#include <QFontInfo>
 #include <QStyle>
 #include <QVariant>
 
@@ -25,7 +26,13 @@ void style(QAbstractButton *button, const char *kind, bool fullWidth)
 
 void primary(QAbstractButton *button, bool fullWidth)
 {
-    button->setFont(Fonts::weighted(Fonts::body(), QFont::Medium));
+    // Medium where the family has it; a family without it (Noto Sans CJK has regular and bold
+    // only) would draw the label regular, and a disabled capsule's muted label would read as a
+    // field's placeholder rather than a button's.
+    QFont font = Fonts::weighted(Fonts::body(), QFont::Medium);
+    if (QFontInfo(font).weight() < QFont::Medium)
+        font.setWeight(QFont::DemiBold);
+    button->setFont(font);
     style(button, "primary", fullWidth);
 }
 

@@ -60,6 +60,7 @@ MaterialPickerSheet::MaterialPickerSheet(const QString &title, QList<JSON> mater
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setProperty("kitTransparent", true);
     auto *gridHost = new QWidget(m_scroll);
+    gridHost->setAccessibleName(title); // the collection reads as the sheet's title
     auto *grid = new AdaptiveGrid(140, 12, gridHost);
     grid->setContentsMargins(0, 8, 0, 8);
     for (const JSON &material : std::as_const(m_materials)) {

@@ -232,7 +232,8 @@ void ControlSetTest::actionLabelIsHeavierThanBodyText()
 {
     ActionButton button(QStringLiteral("下载全部分镜"), {}, true);
     button.setEnabled(false);
-    QVERIFY2(QFontInfo(button.font()).weight() > QFontInfo(Fonts::body()).weight(),
+    // The face drawn, not the weight asked for (which QFontInfo reports back as it is).
+    QVERIFY2(QFontInfo(button.font()).styleName() != QFontInfo(Fonts::body()).styleName(),
              qPrintable(QFontInfo(button.font()).styleName()));
 }
 

@@ -44,7 +44,7 @@ private:
     }
 };
 
-QAccessibleInterface *factory(const QString &className, QObject *object)
+QAccessibleInterface *scrollAreaFactory(const QString &className, QObject *object)
 {
     // Asked with each class name from the most derived up; these two are where Qt's own factory
     // would answer with its unchecked reading, so any more particular one still comes first.
@@ -61,7 +61,7 @@ namespace AccessibleScrollArea {
 void installForAll()
 {
     // Factories are asked last installed first: ours before Qt's, once.
-    [[maybe_unused]] static const bool registered = (QAccessible::installFactory(factory), true);
+    [[maybe_unused]] static const bool registered = (QAccessible::installFactory(scrollAreaFactory), true);
 }
 
 } // namespace AccessibleScrollArea

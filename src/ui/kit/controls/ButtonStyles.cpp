@@ -30,7 +30,7 @@ void primary(QAbstractButton *button, bool fullWidth)
     // only) would draw the label regular, and a disabled capsule's muted label would read as a
     // field's placeholder rather than a button's.
     QFont font = Fonts::weighted(Fonts::body(), QFont::Medium);
-    if (QFontInfo(font).weight() < QFont::Medium)
+    if (QFontInfo(font).styleName() == QFontInfo(Fonts::body()).styleName())
         font.setWeight(QFont::DemiBold);
     button->setFont(font);
     style(button, "primary", fullWidth);

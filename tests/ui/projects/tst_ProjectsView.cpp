@@ -344,8 +344,13 @@ void ProjectsViewTest::keyboardCreatesOnlyFromTheFieldOrSave()
     QCOMPARE(QApplication::focusWidget()->objectName(), stop);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
     QTRY_VERIFY(!sheet || !sheet->isVisible());
-    QTest::qWait(150); // a write would be on its way by now
-    QTEST(int(page.session.service().requestsTo(QStringLiteral("workspace/project/create")).size()), "created");
+    QFETCH(int, created);
+    const auto sent = [&] { return int(page.session.service().requestsTo(QStringLiteral("workspace/project/create")).size()); };
+    // A write takes its time on a loaded machine: wait for the one expected, then a while for any
+    // that should not come.
+    QTRY_VERIFY(sent() >= created);
+    QTest::qWait(150);
+    QCOMPARE(sent(), created);
 }
 
 void ProjectsViewTest::failedCreationPushesNothing()

@@ -372,8 +372,13 @@ private slots:
         QTest::keyClick(QApplication::focusWidget(), Qt::Key(key),
                         key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
         QTRY_VERIFY(!sheet || !sheet->isVisible());
+        QFETCH(int, updates);
+        const auto sent = [&] { return int(account.service().requestsTo(QStringLiteral("auth/profile/update")).size()); };
+        // A write takes its time on a loaded machine: wait for the one expected, then a while for
+        // any that should not come.
+        StoreFixture::waitFor([&] { return sent() >= updates; });
         Account::settle();
-        QTEST(int(account.service().requestsTo(QStringLiteral("auth/profile/update")).size()), "updates");
+        QCOMPARE(sent(), updates);
     }
 
     void nickname_data()

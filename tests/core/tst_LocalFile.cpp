@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QUuid>
 
+#include <csignal>
 #include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -202,13 +203,21 @@ void LocalFileTest::copyRunsOffTheCallingThread()
     auto task = LocalFile::copy(path, MediaKind::video);
     QVERIFY(!task.isReady());
 
-    // Opening without blocking succeeds once the copy has the pipe open for reading.
-    int writer = -1;
-    QTRY_VERIFY_WITH_TIMEOUT((writer = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK)) >= 0,
-                             10000);
+    // Opening without blocking succeeds once the copy has the pipe open for reading. The copy may
+    // open and close the source once before it reads it: a write in between finds no reader
+    // (EPIPE, not the signal) and is made again when the reader is back.
+    const auto previous = std::signal(SIGPIPE, SIG_IGN);
     const QByteArray bytes(4096, 'v');
-    QCOMPARE(::write(writer, bytes.constData(), size_t(bytes.size())), ssize_t(bytes.size()));
-    ::close(writer);
+    const auto delivered = [&] {
+        const int writer = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK);
+        if (writer < 0)
+            return false;
+        const bool whole = ::write(writer, bytes.constData(), size_t(bytes.size())) == ssize_t(bytes.size());
+        ::close(writer);
+        return whole;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(delivered(), 10000);
+    std::signal(SIGPIPE, previous);
 
     const LocalFile file = runSync(std::move(task));
     QVERIFY(QFile::exists(file.path()));

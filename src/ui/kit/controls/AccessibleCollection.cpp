@@ -71,6 +71,53 @@ bool act(const Source &source, int index, const QString &action)
     return true;
 }
 
+// What a table answers for a cell it does not have (a hole in a partly filled last row, a cell
+// past the end or before the start): an invalid cell, so a reader's question about it gets a
+// well-formed "nothing here" rather than nothing at all, which the accessibility bus does not
+// expect of a table. One per table; it never holds an index of its own.
+class MissingCell final : public QAccessibleInterface, public QAccessibleTableCellInterface {
+public:
+    explicit MissingCell(QWidget *container) : m_container(container) {}
+
+    bool isValid() const override { return false; }
+    QObject *object() const override { return nullptr; }
+    QWindow *window() const override { return nullptr; }
+    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
+    QAccessibleInterface *parent() const override
+    {
+        return m_container ? QAccessible::queryAccessibleInterface(m_container) : nullptr;
+    }
+    QAccessibleInterface *child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
+    QString text(QAccessible::Text) const override { return {}; }
+    void setText(QAccessible::Text, const QString &) override {}
+    QRect rect() const override { return {}; }
+    QAccessible::Role role() const override { return QAccessible::Cell; }
+    QAccessible::State state() const override
+    {
+        QAccessible::State state;
+        state.invisible = true;
+        return state;
+    }
+    void *interface_cast(QAccessible::InterfaceType type) override
+    {
+        return type == QAccessible::TableCellInterface ? static_cast<QAccessibleTableCellInterface *>(this) : nullptr;
+    }
+
+    bool isSelected() const override { return false; }
+    QList<QAccessibleInterface *> columnHeaderCells() const override { return {}; }
+    QList<QAccessibleInterface *> rowHeaderCells() const override { return {}; }
+    int columnIndex() const override { return -1; }
+    int rowIndex() const override { return -1; }
+    int columnExtent() const override { return 0; }
+    int rowExtent() const override { return 0; }
+    QAccessibleInterface *table() const override { return parent(); }
+
+private:
+    QPointer<QWidget> m_container;
+};
+
 class CollectionAccessible;
 
 // An item whose widget is not built: what the data says, and the way to it.
@@ -231,6 +278,8 @@ public:
     {
         for (QAccessible::Id id : std::as_const(m_virtual))
             QAccessible::deleteAccessibleInterface(id);
+        if (m_missing)
+            QAccessible::deleteAccessibleInterface(m_missing);
     }
 
     QAccessible::Role role() const override { return columnCount() > 1 ? QAccessible::Table : QAccessible::List; }
@@ -280,9 +329,14 @@ public:
 
     QAccessibleInterface *caption() const override { return nullptr; }
     QAccessibleInterface *summary() const override { return nullptr; }
+    // Never null: the bus asks a cell's table-cell interface of whatever this answers, for any row
+    // and column a reader sends, without looking.
     QAccessibleInterface *cellAt(int row, int column) const override
     {
-        return column >= 0 && column < columnCount() ? child(row * columnCount() + column) : nullptr;
+        const int columns = columnCount();
+        const bool inside = row >= 0 && column >= 0 && column < columns && row < rowCount();
+        QAccessibleInterface *cell = inside ? child(row * columns + column) : nullptr;
+        return cell && cell->tableCellInterface() ? cell : missingCell();
     }
     int selectedCellCount() const override { return 0; }
     QList<QAccessibleInterface *> selectedCells() const override { return {}; }
@@ -304,8 +358,15 @@ public:
 
 private:
     const Source &source() const { return holderOf(widget())->source(); }
+    QAccessibleInterface *missingCell() const
+    {
+        if (!m_missing)
+            m_missing = QAccessible::registerAccessibleInterface(new MissingCell(widget()));
+        return QAccessible::accessibleInterface(m_missing);
+    }
 
     mutable QHash<int, QAccessible::Id> m_virtual; // one light item per index, made when asked
+    mutable QAccessible::Id m_missing = 0;
 };
 
 QAccessibleInterface *factory(const QString &, QObject *object)

@@ -42,7 +42,9 @@ function(miravel_module name)
 endfunction()
 
 # One QtTest program per tst_*.cpp; the folder gives the CTest label, and a line
-# "// labels: a b" near the top of the file adds more (keychain, web, media).
+# "// labels: a b" near the top of the file adds more (keychain, web, media). A line
+# "// session bus: own" runs it on a private session bus with a keyring of its own, for a test whose
+# keychain item or accessibility bus no other test may share.
 function(miravel_tests dir label)
   cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS "${dir}/tst_*.cpp")
@@ -64,7 +66,12 @@ function(miravel_tests dir label)
     else()
       set(platform offscreen)
     endif()
-    miravel_test_run(${target} ${target} ${platform} LABELS ${labels})
+    file(STRINGS "${file}" own_bus REGEX "^// session bus: own" LIMIT_COUNT 1)
+    set(options "")
+    if(own_bus)
+      set(options OWN_SESSION_BUS)
+    endif()
+    miravel_test_run(${target} ${target} ${platform} ${options} LABELS ${labels})
   endforeach()
 endfunction()
 
@@ -73,17 +80,21 @@ endfunction()
 # take other paths than offscreen, and the engine takes its GL path as it does in the binary.
 # ENVIRONMENT: more NAME=value settings for this run.
 function(miravel_test_run name target platform)
-  cmake_parse_arguments(ARG "" "" "LABELS;SERVER_ARGS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(ARG "OWN_SESSION_BUS" "" "LABELS;SERVER_ARGS;ENVIRONMENT" ${ARGN})
+  set(bus "")
+  if(ARG_OWN_SESSION_BUS)
+    set(bus dbus-run-session -- ${PROJECT_SOURCE_DIR}/scripts/with-keyring.sh)
+  endif()
   if(platform STREQUAL "xcb")
     set(server "")
     if(ARG_SERVER_ARGS)
       list(JOIN ARG_SERVER_ARGS " " joined)
       set(server --server-args "${joined}")
     endif()
-    add_test(NAME ${name} COMMAND ${PROJECT_SOURCE_DIR}/scripts/with-xvfb.sh ${server} $<TARGET_FILE:${target}>)
+    add_test(NAME ${name} COMMAND ${bus} ${PROJECT_SOURCE_DIR}/scripts/with-xvfb.sh ${server} $<TARGET_FILE:${target}>)
     set_tests_properties(${name} PROPERTIES ENVIRONMENT_MODIFICATION "QTWEBENGINE_CHROMIUM_FLAGS=unset:")
   else()
-    add_test(NAME ${name} COMMAND ${target})
+    add_test(NAME ${name} COMMAND ${bus} $<TARGET_FILE:${target}>)
   endif()
   set(environment "QT_QPA_PLATFORM=${platform};MIRAVEL_TEST_OUTPUT=${CMAKE_BINARY_DIR}/test-output"
       ${ARG_ENVIRONMENT})

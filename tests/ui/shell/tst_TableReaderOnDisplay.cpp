@@ -1,0 +1,390 @@
+// labels: display
+// session bus: own
+// The built binary, signed in against the loopback service, asked by a screen reader through the
+// accessibility bus about cells its tables do not have: a hole in a partly filled last row, a row
+// past the end, an index past the end, in the project grid (whole and searched), the material grid
+// and the asset center's grid. The reader's questions are those the bus hands to the table without
+// looking at what it answers; the application answers each and stays up.
+#include "support/FakeService.h"
+#include "support/RunSync.h"
+#include "support/TestEnvironment.h"
+
+#include "core/APIConfig.h"
+#include "core/KeychainSecretStore.h"
+#include "core/SessionStore.h"
+
+#include <QCoreApplication>
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <unistd.h>
+
+#include <functional>
+#include <optional>
+
+namespace {
+
+// An accessible object on the bus: the connection that serves it and its path.
+struct Node {
+    QString service;
+    QString path;
+};
+
+Node nodeFrom(const QDBusArgument &argument)
+{
+    Node node;
+    QDBusObjectPath path;
+    argument.beginStructure();
+    argument >> node.service >> path;
+    argument.endStructure();
+    node.path = path.path();
+    return node;
+}
+
+bool within(int ms, const std::function<bool()> &condition)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > ms)
+            return false;
+        QTest::qWait(200);
+    }
+    return true;
+}
+
+// A screen reader's side of the accessibility bus.
+class Reader final {
+public:
+    explicit Reader(QDBusConnection bus) : m_bus(std::move(bus)) {}
+
+    QDBusMessage call(const Node &node, const QString &interface, const QString &method,
+                      const QVariantList &arguments = {}) const
+    {
+        QDBusMessage message = QDBusMessage::createMethodCall(node.service, node.path, interface, method);
+        message.setArguments(arguments);
+        return m_bus.call(message, QDBus::Block, 10000);
+    }
+    QVariant property(const Node &node, const QString &interface, const QString &name) const
+    {
+        const QDBusMessage reply = call(node, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
+                                        {interface, name});
+        return reply.type() == QDBusMessage::ReplyMessage ? reply.arguments().value(0).value<QDBusVariant>().variant()
+                                                           : QVariant();
+    }
+    QString name(const Node &node) const
+    {
+        return property(node, QStringLiteral("org.a11y.atspi.Accessible"), QStringLiteral("Name")).toString();
+    }
+    QString role(const Node &node) const
+    {
+        return call(node, accessible(), QStringLiteral("GetRoleName")).arguments().value(0).toString();
+    }
+    QList<Node> children(const Node &node) const
+    {
+        QList<Node> found;
+        const QDBusMessage reply = call(node, accessible(), QStringLiteral("GetChildren"));
+        if (reply.type() != QDBusMessage::ReplyMessage)
+            return found;
+        const auto argument = reply.arguments().value(0).value<QDBusArgument>();
+        argument.beginArray();
+        while (!argument.atEnd())
+            found << nodeFrom(argument);
+        argument.endArray();
+        return found;
+    }
+    // The first shown object, breadth first from the application's root, with one of the roles (any
+    // without) and that name.
+    std::optional<Node> find(const QString &service, const QStringList &roles, const QString &name) const
+    {
+        QList<Node> queue = {{service, QStringLiteral("/org/a11y/atspi/accessible/root")}};
+        for (int visited = 0; !queue.isEmpty() && visited < 20000; ++visited) {
+            const Node node = queue.takeFirst();
+            if (this->name(node) == name && (roles.isEmpty() || roles.contains(this->role(node))) && shown(node))
+                return node;
+            queue << children(node);
+        }
+        return std::nullopt;
+    }
+    bool shown(const Node &node) const
+    {
+        // The state set's first word; bit 30 is "showing".
+        const QDBusMessage reply = call(node, accessible(), QStringLiteral("GetState"));
+        const auto argument = reply.arguments().value(0).value<QDBusArgument>();
+        QList<uint> words;
+        argument >> words;
+        return !words.isEmpty() && (words.first() & (1u << 30));
+    }
+    // The connection on the bus that belongs to the process.
+    QString serviceOf(qint64 pid) const
+    {
+        QDBusConnectionInterface *bus = m_bus.interface();
+        for (const QString &name : bus->registeredServiceNames().value()) {
+            if (name.startsWith(u':') && bus->servicePid(name).value() == pid)
+                return name;
+        }
+        return {};
+    }
+
+private:
+    static QString accessible() { return QStringLiteral("org.a11y.atspi.Accessible"); }
+
+    QDBusConnection m_bus;
+};
+
+JSON list(QList<JSON> rows)
+{
+    return JSON::object({{"list", JSON::list(std::move(rows))},
+                         {"pagination", JSON::object({{"total", qint64(rows.size())}, {"page", 1}})}});
+}
+
+} // namespace
+
+class TestTableReaderOnDisplay final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        if (qEnvironmentVariableIsEmpty("DISPLAY"))
+            QFAIL("No X server: this test runs under scripts/with-xvfb.sh");
+        if (::geteuid() != 0)
+            QSKIP("The binary trusts the loopback service inside a mount namespace of its own, which needs root");
+        for (const char *tool : {"unshare", "openssl"}) {
+            if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+                QFAIL(qPrintable(QStringLiteral("%1 is not installed").arg(QString::fromLatin1(tool))));
+        }
+        QDBusConnectionInterface *session = QDBusConnection::sessionBus().interface();
+        if (!session || !session->isServiceRegistered(QStringLiteral("org.freedesktop.secrets")))
+            QFAIL("No secret service on the session bus (this test runs with a keyring of its own)");
+        const QDBusMessage reply = QDBusConnection::sessionBus().call(QDBusMessage::createMethodCall(
+            QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"), QStringLiteral("org.a11y.Bus"),
+            QStringLiteral("GetAddress")));
+        QVERIFY2(reply.type() == QDBusMessage::ReplyMessage,
+                 "no accessibility bus (scripts/setup.sh installs at-spi2-core)");
+        m_busAddress = reply.arguments().value(0).toString();
+    }
+
+    void questionsAtHolesAndPastTheEnd()
+    {
+        FakeService service;
+        answer(service);
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        QProcess miravel;
+        start(miravel, service, home);
+        if (QTest::currentTestFailed())
+            return;
+        const auto stop = qScopeGuard([&miravel] {
+            miravel.kill();
+            miravel.waitForFinished(10000);
+        });
+        QDBusConnection bus = QDBusConnection::connectToBus(m_busAddress, QStringLiteral("reader"));
+        QVERIFY(bus.isConnected());
+        const Reader reader(bus);
+        QString app;
+        QVERIFY2(within(60000, [&] { return !(app = reader.serviceOf(miravel.processId())).isEmpty(); }),
+                 "the application never came onto the accessibility bus");
+
+        // The projects area, from the sidebar.
+        std::optional<Node> area;
+        QVERIFY2(within(60000, [&] { return (area = reader.find(app, {}, QStringLiteral("短剧创作"))).has_value(); }),
+                 "the sidebar never showed");
+        reader.call(*area, QStringLiteral("org.a11y.atspi.Action"), QStringLiteral("DoAction"), {0});
+        // Three projects in two columns: a hole in the second row.
+        std::optional<Node> projects;
+        const auto report = qScopeGuard([&service] {
+            if (!QTest::currentTestFailed())
+                return;
+            for (const RecordedRequest &request : service.requests())
+                qWarning().noquote() << "asked:" << request.method << request.apiPath() << request.query;
+        });
+        QVERIFY2(within(60000, [&] { return (projects = tableWithRows(reader, app, QStringLiteral("项目"), 2)).has_value(); }),
+                 "the project grid never showed its three projects");
+        askEverywhere(reader, *projects, miravel);
+        if (QTest::currentTestFailed())
+            return;
+
+        // Filtered to one project: one row, one cell, still two columns.
+        const std::optional<Node> search = reader.find(app, {QStringLiteral("text"), QStringLiteral("entry")}, QStringLiteral("搜索项目"));
+        QVERIFY(search);
+        reader.call(*search, QStringLiteral("org.a11y.atspi.EditableText"), QStringLiteral("SetTextContents"),
+                    {QStringLiteral("雾城")});
+        QVERIFY2(within(20000, [&] { return (projects = tableWithRows(reader, app, QStringLiteral("项目"), 1)).has_value(); }),
+                 "the search never left one project");
+        askEverywhere(reader, *projects, miravel);
+        if (QTest::currentTestFailed())
+            return;
+
+        // The project's materials: five in a grid of several columns.
+        const QList<Node> cells = reader.children(*projects);
+        QVERIFY(!cells.isEmpty());
+        reader.call(cells.first(), QStringLiteral("org.a11y.atspi.Action"), QStringLiteral("DoAction"), {0});
+        std::optional<Node> tab;
+        QVERIFY2(within(20000, [&] { return (tab = reader.find(app, {}, QStringLiteral("素材"))).has_value(); }),
+                 "the project never opened");
+        reader.call(*tab, QStringLiteral("org.a11y.atspi.Action"), QStringLiteral("DoAction"), {0});
+        std::optional<Node> materials;
+        QVERIFY2(within(30000, [&] { return (materials = tableWithRows(reader, app, QStringLiteral("项目素材"), -1)).has_value(); }),
+                 "the material grid never showed");
+        askEverywhere(reader, *materials, miravel);
+        if (QTest::currentTestFailed())
+            return;
+
+        // The asset center's works: sixty-one, most of whose tiles are built only when shown.
+        QVERIFY(area = reader.find(app, {}, QStringLiteral("资产中心")));
+        reader.call(*area, QStringLiteral("org.a11y.atspi.Action"), QStringLiteral("DoAction"), {0});
+        std::optional<Node> assets;
+        QVERIFY2(within(30000, [&] { return (assets = tableWithRows(reader, app, QStringLiteral("作品"), -1)).has_value(); }),
+                 "the asset grid never showed as a table");
+        askEverywhere(reader, *assets, miravel);
+        QDBusConnection::disconnectFromBus(QStringLiteral("reader"));
+    }
+
+private:
+    // The shown table of that name; with rows >= 0 only once it holds that many rows.
+    static std::optional<Node> tableWithRows(const Reader &reader, const QString &app, const QString &name, int rows)
+    {
+        std::optional<Node> table = reader.find(app, {QStringLiteral("table")}, name);
+        if (!table)
+            return std::nullopt;
+        const int held = reader.property(*table, QStringLiteral("org.a11y.atspi.Table"), QStringLiteral("NRows")).toInt();
+        return rows < 0 ? (held > 0 ? table : std::nullopt) : (held == rows ? table : std::nullopt);
+    }
+
+    // The five table questions the bus answers through whatever cell the table gives, at the last
+    // row's holes, a row past the end, negative rows and indexes past the end.
+    static void askEverywhere(const Reader &reader, const Node &table, QProcess &miravel)
+    {
+        const QString tableInterface = QStringLiteral("org.a11y.atspi.Table");
+        const int rows = reader.property(table, tableInterface, QStringLiteral("NRows")).toInt();
+        const int columns = reader.property(table, tableInterface, QStringLiteral("NColumns")).toInt();
+        const int count = int(reader.children(table).size());
+        qInfo().noquote() << reader.name(table) << rows << "rows," << columns << "columns," << count << "cells";
+        const QStringList interfaces =
+            reader.call(table, QStringLiteral("org.a11y.atspi.Accessible"), QStringLiteral("GetInterfaces"))
+                .arguments().value(0).toStringList();
+        QVERIFY2(interfaces.contains(tableInterface), qPrintable(interfaces.join(u' ')));
+        QVERIFY2(columns > 1, "the collection does not read as a table");
+        QList<std::pair<int, int>> places;
+        for (int column = 0; column <= columns; ++column)
+            places << std::pair(rows - 1, column) << std::pair(rows, column);
+        places << std::pair(-1, 0) << std::pair(0, -1) << std::pair(rows + 5, 0);
+        for (const auto &[row, column] : places) {
+            for (const QString &method : {QStringLiteral("IsSelected"), QStringLiteral("GetRowExtentAt"),
+                                          QStringLiteral("GetColumnExtentAt")}) {
+                const QDBusMessage reply = reader.call(table, tableInterface, method, {row, column});
+                QVERIFY2(reply.type() == QDBusMessage::ReplyMessage,
+                         qPrintable(QStringLiteral("%1(%2, %3): %4").arg(method).arg(row).arg(column).arg(reply.errorMessage())));
+            }
+            const QDBusMessage header = reader.call(table, tableInterface, QStringLiteral("GetRowHeader"), {row});
+            QVERIFY2(header.type() == QDBusMessage::ReplyMessage, qPrintable(header.errorMessage()));
+        }
+        for (int index : {count, count + 1, rows * columns, rows * columns + columns, -1}) {
+            const QDBusMessage reply = reader.call(table, tableInterface, QStringLiteral("GetRowColumnExtentsAtIndex"), {index});
+            QVERIFY2(reply.type() == QDBusMessage::ReplyMessage,
+                     qPrintable(QStringLiteral("GetRowColumnExtentsAtIndex(%1): %2").arg(index).arg(reply.errorMessage())));
+        }
+        // At a hole the answer says there is no cell there.
+        if (count < rows * columns) {
+            const QDBusMessage hole = reader.call(table, tableInterface, QStringLiteral("GetRowColumnExtentsAtIndex"), {count});
+            QCOMPARE(hole.arguments().value(1).toInt(), -1);
+            QCOMPARE(hole.arguments().value(3).toInt(), 0);
+        }
+        QVERIFY2(miravel.state() == QProcess::Running, "the application ended");
+        QCOMPARE(reader.role(table), QStringLiteral("table"));
+    }
+
+    static void answer(FakeService &service)
+    {
+        service.on("GET", QStringLiteral("auth/profile"),
+                   FakeReply::envelope((JSON::object({{"nickname", "林一"}, {"phone", "13800000000"}}))));
+        service.on("GET", QStringLiteral("team/list"),
+                   FakeReply::envelope((list({JSON::object({{"id", 7}, {"name", "第一工作室"}})}))));
+        const auto project = [](const char *id, const char *name) {
+            return JSON::object({{"id", id}, {"name", name}, {"episodes", JSON::array()}, {"status", "pending"}, {"cover", ""}});
+        };
+        service.on("GET", QStringLiteral("workspace/projects"),
+                   FakeReply::envelope((list({project("p1", "雾城"), project("p2", "长夜"), project("p3", "归途")}))));
+        service.on("GET", QStringLiteral("workspace/project/detail"),
+                   FakeReply::envelope((project("p1", "雾城"))));
+        QList<JSON> materials;
+        for (int i = 0; i < 5; ++i)
+            materials << JSON::object({{"id", QString::number(i)}, {"type", "roles"}, {"name", QStringLiteral("角色%1").arg(i)}});
+        service.on("GET", QStringLiteral("workspace/materials"), FakeReply::envelope((list(materials))));
+        QList<JSON> assets;
+        for (int i = 0; i < 61; ++i)
+            assets << JSON::object({{"id", QString::number(i)}, {"type", "image"}, {"title", QStringLiteral("作品%1").arg(i)},
+                                    {"fileUrl", service.url(QStringLiteral("/media/%1.png").arg(i))},
+                                    {"createdAt", "2024-05-01T10:00:00Z"}});
+        service.on("GET", QStringLiteral("personal/assets/list"),
+                   FakeReply::envelope(JSON::object({{"assets", JSON::list(assets)}, {"folders", JSON::array()},
+                                                     {"pagination", JSON::object({{"total", 61}})}})));
+        service.on("GET", QStringLiteral("order/payment/capabilities"),
+                   FakeReply::envelope((JSON::object({{"appleIAP", false}}))));
+        // Whatever else a page asks for is there and empty.
+        service.onAny([](const RecordedRequest &) { return FakeReply::envelope((list({}))); });
+    }
+
+    // The binary with a home of its own, signed in to the service, trusting the service's
+    // certificate only: in a mount namespace of its own, the system's certificate folder holds
+    // that certificate alone.
+    void start(QProcess &miravel, const FakeService &service, const QTemporaryDir &home)
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char *folder : {"HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR"}) {
+            const QString path = home.filePath(QString::fromLatin1(folder));
+            QDir().mkpath(path);
+            QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+            environment.insert(QString::fromLatin1(folder), path);
+        }
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+        environment.remove(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"));
+
+        const QString address = APIConfig::addressText(service.baseUrl());
+        {
+            QSettings settings(home.filePath(QStringLiteral("XDG_CONFIG_HOME/Miravel/Miravel.conf")), QSettings::IniFormat);
+            settings.setValue(QStringLiteral("api"), address);
+            settings.setValue(QStringLiteral("sessionSaved"), true);
+            settings.setValue(QStringLiteral("team"), QStringLiteral("7"));
+        }
+        const SessionStore session(std::make_shared<KeychainSecretStore>());
+        runSync(session.save(QStringLiteral("reader-token"), address), 20000);
+
+        const QString certificates = home.filePath(QStringLiteral("certificates"));
+        QDir().mkpath(certificates);
+        QFile pem(certificates + QStringLiteral("/loopback.pem"));
+        QVERIFY(pem.open(QIODevice::WriteOnly));
+        pem.write(FakeService::certificate().toPem());
+        pem.close();
+        QCOMPARE(QProcess::execute(QStringLiteral("openssl"), {QStringLiteral("rehash"), certificates}), 0);
+
+        miravel.setProcessEnvironment(environment);
+        miravel.setProcessChannelMode(QProcess::ForwardedChannels);
+        miravel.start(QStringLiteral("unshare"),
+                      {QStringLiteral("--mount"), QStringLiteral("--propagation"), QStringLiteral("private"),
+                       QStringLiteral("sh"), QStringLiteral("-c"),
+                       QStringLiteral("mount --bind \"$1\" /etc/ssl/certs && exec \"$2\""), QStringLiteral("sh"),
+                       certificates, QStringLiteral(MIRAVEL_BINARY)});
+        QVERIFY(miravel.waitForStarted());
+    }
+
+    QString m_busAddress;
+};
+
+MIRAVEL_TEST_MAIN(TestTableReaderOnDisplay, QCoreApplication)
+
+#include "tst_TableReaderOnDisplay.moc"

@@ -103,7 +103,8 @@ namespace SessionBus {
 void askForNoneWhereThereIsNone()
 {
 #if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
-    if (qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS") || userBusAtRuntimeFolder())
+    // The libraries take an empty variable for an unset one, and would start a bus of their own.
+    if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS") || userBusAtRuntimeFolder())
         return; // the libraries find these themselves
     const QByteArray autolaunched = autolaunchedAddress();
     qputenv("DBUS_SESSION_BUS_ADDRESS", autolaunched.isEmpty() ? QByteArray("disabled:") : autolaunched);

@@ -226,6 +226,8 @@ private slots:
         QTest::newRow("nothing at all") << "-" << "-" << "-" << false << "-" << "disabled:";
         QTest::newRow("variable set") << "unix:path=/nowhere" << "-" << "xvfb" << false << "-"
                                       << "unix:path=/nowhere";
+        QTest::newRow("variable empty") << "" << "-" << "xvfb" << false << "-" << "disabled:";
+        QTest::newRow("variable empty, registered") << "" << "-" << "xvfb" << false << "ours" << "registered";
         QTest::newRow("variable set, registered") << "unix:path=/nowhere" << "-" << "xvfb" << false << "ours"
                                                   << "unix:path=/nowhere";
         QTest::newRow("user bus at the runtime folder") << "-" << "socket" << "xvfb" << false << "ours" << "-";

@@ -10,8 +10,11 @@
 
 #include <xcb/xcb.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <future>
 #include <memory>
+#include <thread>
 #endif
 
 namespace {
@@ -54,6 +57,36 @@ xcb_atom_t atomOf(xcb_connection_t *connection, xcb_intern_atom_cookie_t cookie)
     return reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
 }
 
+// How long the start-up waits for the X server's answers. A server that accepts and never answers
+// (a stuck server, a dead forwarding) counts as no display.
+constexpr std::chrono::seconds patience(1);
+
+// The address that the owner of the selection carries, asked of the X server of the display.
+QByteArray addressOnDisplay(const QByteArray &displayName, const QByteArray &selectionName)
+{
+    const std::unique_ptr<xcb_connection_t, Disconnect> display(xcb_connect(displayName.constData(), nullptr));
+    xcb_connection_t *const connection = display.get();
+    if (xcb_connection_has_error(connection))
+        return {};
+    const auto selectionCookie = existingAtom(connection, selectionName);
+    const auto addressCookie = existingAtom(connection, "_DBUS_SESSION_BUS_ADDRESS");
+    const xcb_atom_t selection = atomOf(connection, selectionCookie);
+    const xcb_atom_t addressAtom = atomOf(connection, addressCookie);
+    if (selection == XCB_ATOM_NONE || addressAtom == XCB_ATOM_NONE)
+        return {};
+    const ReplyPtr<xcb_get_selection_owner_reply_t> owner(
+        xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, selection), nullptr));
+    if (!owner || owner->owner == XCB_WINDOW_NONE)
+        return {};
+    const ReplyPtr<xcb_get_property_reply_t> property(xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, owner->owner, addressAtom, XCB_ATOM_STRING, 0, 1024), nullptr));
+    if (!property || property->format != 8)
+        return {};
+    const auto *value = static_cast<const char *>(xcb_get_property_value(property.get()));
+    const int length = xcb_get_property_value_length(property.get());
+    return QByteArray(value, qstrnlen(value, length));
+}
+
 bool userBusAtRuntimeFolder()
 {
     const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
@@ -70,7 +103,8 @@ namespace SessionBus {
 void askForNoneWhereThereIsNone()
 {
 #if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
-    if (qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS") || userBusAtRuntimeFolder())
+    // The libraries take an empty variable for an unset one, and would start a bus of their own.
+    if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS") || userBusAtRuntimeFolder())
         return; // the libraries find these themselves
     const QByteArray autolaunched = autolaunchedAddress();
     qputenv("DBUS_SESSION_BUS_ADDRESS", autolaunched.isEmpty() ? QByteArray("disabled:") : autolaunched);
@@ -89,28 +123,18 @@ QByteArray autolaunchedAddress()
     const passwd *user = ::getpwuid(::getuid());
     if (machine.isEmpty() || !user)
         return {};
-    const std::unique_ptr<xcb_connection_t, Disconnect> display(xcb_connect(nullptr, nullptr));
-    xcb_connection_t *const connection = display.get();
-    if (xcb_connection_has_error(connection))
+    // xcb waits without a limit, from the connection on: the question runs on a thread of its own,
+    // left to end by itself (when the server answers or closes, or with the process) if it outlasts
+    // the wait. It owns all it uses.
+    std::promise<QByteArray> answer;
+    std::future<QByteArray> answered = answer.get_future();
+    std::thread([display = qgetenv("DISPLAY"),
+                 selection = "_DBUS_SESSION_BUS_SELECTION_" + QByteArray(user->pw_name) + '_' + machine,
+                 answer = std::move(answer)]() mutable { answer.set_value(addressOnDisplay(display, selection)); })
+        .detach();
+    if (answered.wait_for(patience) != std::future_status::ready)
         return {};
-    const auto selectionCookie =
-        existingAtom(connection, "_DBUS_SESSION_BUS_SELECTION_" + QByteArray(user->pw_name) + '_' + machine);
-    const auto addressCookie = existingAtom(connection, "_DBUS_SESSION_BUS_ADDRESS");
-    const xcb_atom_t selection = atomOf(connection, selectionCookie);
-    const xcb_atom_t addressAtom = atomOf(connection, addressCookie);
-    if (selection == XCB_ATOM_NONE || addressAtom == XCB_ATOM_NONE)
-        return {};
-    const ReplyPtr<xcb_get_selection_owner_reply_t> owner(
-        xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, selection), nullptr));
-    if (!owner || owner->owner == XCB_WINDOW_NONE)
-        return {};
-    const ReplyPtr<xcb_get_property_reply_t> property(xcb_get_property_reply(
-        connection, xcb_get_property(connection, 0, owner->owner, addressAtom, XCB_ATOM_STRING, 0, 1024), nullptr));
-    if (!property || property->format != 8)
-        return {};
-    const auto *value = static_cast<const char *>(xcb_get_property_value(property.get()));
-    const int length = xcb_get_property_value_length(property.get());
-    return QByteArray(value, qstrnlen(value, length));
+    return answered.get();
 #else
     return {};
 #endif

@@ -17,7 +17,7 @@ void askForNoneWhereThereIsNone();
 
 // The address of the bus that `dbus-launch --autolaunch` registered on the X display of $DISPLAY
 // for this user and machine, as the libraries' autolaunch finds it; empty when there is none or no
-// display answers. Asks the X server only: starts nothing.
+// display answers within a second. Asks the X server only: starts nothing.
 QByteArray autolaunchedAddress();
 
 } // namespace SessionBus

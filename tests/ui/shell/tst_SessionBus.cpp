@@ -1,7 +1,8 @@
 // labels: display
 // The start-up asks the D-Bus libraries for no session bus only where none can be found. On its
 // own X server, a bus that `dbus-launch --autolaunch` registered on the display (a bare X session
-// without a per-user bus) is found and kept, and the process reaches it.
+// without a per-user bus) is found and kept, and the process reaches it. A display that takes the
+// connection and never answers holds the question for no more than a second.
 #include "support/TestEnvironment.h"
 
 #include "ui/shell/SessionBus.h"
@@ -11,6 +12,7 @@
 #include <QDBusConnectionInterface>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLocalServer>
 #include <QProcess>
@@ -19,7 +21,14 @@
 #include <QTest>
 #include <QUuid>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <csignal>
+#include <cstddef>
+#include <cstring>
 
 #include <optional>
 
@@ -73,6 +82,58 @@ void stopMarked(const QByteArray &marker)
             ::kill(pid.toInt(), SIGKILL);
     }
 }
+
+// An X display that takes connections and never answers them (a stuck server, a dead forwarding):
+// a socket on loopback, at a display's TCP port or its local (abstract) address, that nobody reads.
+class SilentDisplay final {
+public:
+    enum class Transport { Tcp, Local };
+
+    explicit SilentDisplay(Transport transport)
+    {
+        for (int number = 6100; number < 6200 && m_name.isEmpty(); ++number) {
+            m_socket = ::socket(transport == Transport::Tcp ? AF_INET : AF_UNIX, SOCK_STREAM, 0);
+            if (bindTo(transport, number) && ::listen(m_socket, 8) == 0) {
+                m_name = (transport == Transport::Tcp ? "127.0.0.1:" : ":") + QByteArray::number(number);
+            } else {
+                ::close(m_socket);
+                m_socket = -1;
+            }
+        }
+    }
+    ~SilentDisplay()
+    {
+        if (m_socket >= 0)
+            ::close(m_socket);
+    }
+    SilentDisplay(const SilentDisplay &) = delete;
+    SilentDisplay &operator=(const SilentDisplay &) = delete;
+
+    // For DISPLAY; empty when no display number was free.
+    QByteArray name() const { return m_name; }
+
+private:
+    int m_socket = -1;
+    QByteArray m_name;
+
+    bool bindTo(Transport transport, int number) const
+    {
+        if (transport == Transport::Tcp) {
+            sockaddr_in address{};
+            address.sin_family = AF_INET;
+            address.sin_port = htons(static_cast<uint16_t>(6000 + number));
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            return ::bind(m_socket, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0;
+        }
+        // Where xcb looks first for a local display: the abstract name of its socket file.
+        const QByteArray path = "/tmp/.X11-unix/X" + QByteArray::number(number);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path + 1, path.constData(), path.size());
+        const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + path.size());
+        return ::bind(m_socket, reinterpret_cast<const sockaddr *>(&address), length) == 0;
+    }
+};
 
 bool reachable(const QByteArray &address)
 {
@@ -145,7 +206,7 @@ private slots:
     {
         QTest::addColumn<QString>("variable");     // "-": unset
         QTest::addColumn<QString>("runtimeBus");   // at $XDG_RUNTIME_DIR/bus: "socket", "file" or "-"
-        QTest::addColumn<QString>("display");      // "xvfb", "unreachable" or "-"
+        QTest::addColumn<QString>("display");      // "xvfb", "unreachable", "silent tcp", "silent local" or "-"
         QTest::addColumn<bool>("wayland");         // WAYLAND_DISPLAY set
         QTest::addColumn<QString>("registration"); // on the display: "ours", "other machine" or "-"
         QTest::addColumn<QString>("expected");     // "-": unset, "registered": the registered bus
@@ -159,9 +220,14 @@ private slots:
                                                         << "disabled:";
         QTest::newRow("bare display") << "-" << "-" << "xvfb" << false << "-" << "disabled:";
         QTest::newRow("display unreachable") << "-" << "-" << "unreachable" << false << "-" << "disabled:";
+        QTest::newRow("display silent over TCP") << "-" << "-" << "silent tcp" << false << "-" << "disabled:";
+        QTest::newRow("display silent, local socket") << "-" << "-" << "silent local" << false << "-" << "disabled:";
+        QTest::newRow("wayland, X display silent") << "-" << "-" << "silent local" << true << "-" << "disabled:";
         QTest::newRow("nothing at all") << "-" << "-" << "-" << false << "-" << "disabled:";
         QTest::newRow("variable set") << "unix:path=/nowhere" << "-" << "xvfb" << false << "-"
                                       << "unix:path=/nowhere";
+        QTest::newRow("variable empty") << "" << "-" << "xvfb" << false << "-" << "disabled:";
+        QTest::newRow("variable empty, registered") << "" << "-" << "xvfb" << false << "ours" << "registered";
         QTest::newRow("variable set, registered") << "unix:path=/nowhere" << "-" << "xvfb" << false << "ours"
                                                   << "unix:path=/nowhere";
         QTest::newRow("user bus at the runtime folder") << "-" << "socket" << "xvfb" << false << "ours" << "-";
@@ -193,12 +259,23 @@ private slots:
         }
         set("DBUS_SESSION_BUS_ADDRESS", variable == u"-" ? std::nullopt : std::optional(variable.toUtf8()));
         qputenv("XDG_RUNTIME_DIR", m_runtime->path().toUtf8());
+        std::optional<SilentDisplay> silent;
+        if (display.startsWith(u"silent ")) {
+            silent.emplace(display == u"silent tcp" ? SilentDisplay::Transport::Tcp : SilentDisplay::Transport::Local);
+            QVERIFY2(!silent->name().isEmpty(), "no display number was free for a silent display");
+        }
         set("DISPLAY", display == u"xvfb"          ? std::optional(m_display)
                        : display == u"unreachable" ? std::optional(QByteArray(":7777"))
+                       : silent                    ? std::optional(silent->name())
                                                    : std::nullopt);
         set("WAYLAND_DISPLAY", wayland ? std::optional(QByteArray("wayland-0")) : std::nullopt);
 
+        QElapsedTimer asking;
+        asking.start();
         SessionBus::askForNoneWhereThereIsNone();
+        // It gives up on a silent display after a second; a loaded machine may add some.
+        const qint64 waited = asking.elapsed();
+        QVERIFY2(waited < 2000, qPrintable(QStringLiteral("the start-up waited %1 ms").arg(waited)));
 
         const std::optional<QByteArray> now = qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS")
                                                   ? std::optional(qgetenv("DBUS_SESSION_BUS_ADDRESS"))

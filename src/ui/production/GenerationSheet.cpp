@@ -32,6 +32,7 @@ GenerationSheet::GenerationSheet(AppStore *store, ImageLoader *images, Generatio
 {
     setObjectName(QStringLiteral("generationSheet"));
     setNavigationTitle(QStringLiteral("生成设置"));
+    setConfirmationCharges(true); // a generation spends points: Return starts one only from "确认生成"
     m_close = addCancelButton(QStringLiteral("关闭"));
     m_close->setObjectName(QStringLiteral("generationClose"));
     // The button closes even while an upload runs; Esc and the window's close go through reject().

@@ -111,6 +111,27 @@ QWidget *GenerationParameters::makeRow(const JSON &field, Kind kind)
     return frame;
 }
 
+QWidget *GenerationParameters::control(const Row &row)
+{
+    switch (row.kind) {
+    case Kind::choice:
+        return row.widget;
+    case Kind::toggle:
+        return row.widget->findChild<ToggleSwitch *>();
+    case Kind::text:
+        break;
+    }
+    return row.widget->findChild<QLineEdit *>();
+}
+
+QList<QWidget *> GenerationParameters::focusStops() const
+{
+    QList<QWidget *> stops;
+    for (const Row &row : m_rows)
+        stops << control(row);
+    return stops;
+}
+
 void GenerationParameters::updateRow(const Row &row, const JSON &field)
 {
     const bool enabled = m_form->fieldEnabled(field);

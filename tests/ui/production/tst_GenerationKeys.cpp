@@ -10,6 +10,7 @@
 #include "ui/production/GenerationSheet.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QPlainTextEdit>
 #include <QTest>
@@ -86,6 +87,27 @@ private:
     QString m_path;
 };
 
+QString accessibleName(QWidget *widget)
+{
+    QAccessibleInterface *node = QAccessible::queryAccessibleInterface(widget);
+    return node ? node->text(QAccessible::Name).trimmed() : QString();
+}
+
+// The names of the stops the key reaches from the focused widget, once round.
+QStringList stopNames(QWidget *window, Qt::Key key)
+{
+    QStringList names;
+    QWidget *first = QApplication::focusWidget();
+    for (QWidget *at = first; at && window->isAncestorOf(at) && names.size() < 40;) {
+        names << accessibleName(at);
+        QTest::keyClick(at, key, key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+        at = QApplication::focusWidget();
+        if (at == first)
+            break;
+    }
+    return names;
+}
+
 // What each tab shows first.
 QString tabContent(const QString &tab)
 {
@@ -97,7 +119,8 @@ QString tabContent(const QString &tab)
 } // namespace
 
 // The generation sheet by keyboard, as the storyboard page and the material page present it. Its
-// confirmation spends the user's points, so only "确认生成" itself starts a generation.
+// confirmation spends the user's points, so only "确认生成" itself starts a generation; Tab goes
+// the way it reads.
 class TestGenerationKeys final : public QObject {
     Q_OBJECT
 
@@ -193,6 +216,50 @@ private slots:
         } else if (control == u"promptEditor") {
             QCOMPARE(form->prompt(), prompt + u'\n');
         }
+    }
+
+    // Tab goes the way the sheet reads: "关闭", the model card, the chips, the shown tab's controls
+    // from top to bottom, then "确认生成", and round again; Shift+Tab the other way. The sheet opens
+    // with the keyboard in the prompt.
+    void tabFollowsTheReadingOrder_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("tab");
+        QTest::addColumn<QStringList>("stops");
+        const QStringList storyboardTop{"关闭", "生成模型 视频模型 Pro", "提示词", "参数", "参考素材 · 1"};
+        const QStringList materialTop{"关闭", "生成模型 图片模型 Pro", "提示词", "参数", "参考素材 · 0"};
+        const QStringList parameters{"画面比例", "时长（秒）", "生成音效", "固定镜头"};
+        QTest::newRow("storyboard, prompt") << "storyboard" << "prompt" << storyboardTop + QStringList{"提示词", "确认生成"};
+        QTest::newRow("storyboard, parameters")
+            << "storyboard" << "parameters" << storyboardTop + parameters + QStringList{"确认生成"};
+        QTest::newRow("storyboard, references")
+            << "storyboard" << "references"
+            << storyboardTop + QStringList{"自动提取", "自动关联素材", "上传图片", "移除 素材m1", "从项目素材添加", "确认生成"};
+        QTest::newRow("material, prompt") << "material" << "prompt" << materialTop + QStringList{"提示词", "确认生成"};
+        QTest::newRow("material, parameters")
+            << "material" << "parameters" << materialTop + parameters + QStringList{"确认生成"};
+        QTest::newRow("material, references")
+            << "material" << "references" << materialTop + QStringList{"上传图片", "确认生成"};
+    }
+    void tabFollowsTheReadingOrder()
+    {
+        QFETCH(QString, page);
+        QFETCH(QString, tab);
+        QFETCH(QStringList, stops);
+        GenerationPage bench(page);
+        GenerationSheet *sheet = bench.openSheet();
+        QCOMPARE(QApplication::focusWidget(), sheet->findChild<QWidget *>(QStringLiteral("promptEditor")));
+
+        sheet->findChild<ChipTabs *>(QStringLiteral("generationTabs"))->chip(tab)->click();
+        QCoreApplication::processEvents();
+        sheet->findChild<QWidget *>(QStringLiteral("generationClose"))->setFocus(Qt::TabFocusReason);
+        const QString arrow = QStringLiteral(" → ");
+        QCOMPARE(stopNames(sheet, Qt::Key_Tab).join(arrow), stops.join(arrow));
+        QStringList back{stops.first()};
+        for (qsizetype i = stops.size() - 1; i > 0; --i)
+            back << stops.at(i);
+        QCOMPARE(stopNames(sheet, Qt::Key_Backtab).join(arrow), back.join(arrow));
+        QCOMPARE(bench.generations(), 0);
     }
 };
 

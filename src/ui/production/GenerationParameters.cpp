@@ -11,28 +11,8 @@
 #include "ui/kit/theme/Brand.h"
 
 #include <QBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-
-namespace {
-
-// Return stores the value and goes no further: it never reaches the sheet's "确认生成", so
-// finishing a number does not start a paid generation.
-class OptionField final : public QLineEdit {
-public:
-    using QLineEdit::QLineEdit;
-
-protected:
-    void keyPressEvent(QKeyEvent *event) override
-    {
-        QLineEdit::keyPressEvent(event);
-        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
-            event->accept();
-    }
-};
-
-} // namespace
 
 GenerationParameters::GenerationParameters(GenerationForm *form, QWidget *parent)
     : QWidget(parent), m_form(form), m_layout(new QVBoxLayout(this)),
@@ -109,7 +89,7 @@ QWidget *GenerationParameters::makeRow(const JSON &field, Kind kind)
     auto *caption = new QLabel(label, frame);
     caption->setFont(Fonts::caption());
     Tones::apply(caption, Tone::muted);
-    auto *edit = new OptionField(frame);
+    auto *edit = new QLineEdit(frame);
     edit->setObjectName(QStringLiteral("field-") + key);
     edit->setPlaceholderText(label);
     edit->setAccessibleName(label);
@@ -129,6 +109,27 @@ QWidget *GenerationParameters::makeRow(const JSON &field, Kind kind)
         }
     });
     return frame;
+}
+
+QWidget *GenerationParameters::control(const Row &row)
+{
+    switch (row.kind) {
+    case Kind::choice:
+        return row.widget;
+    case Kind::toggle:
+        return row.widget->findChild<ToggleSwitch *>();
+    case Kind::text:
+        break;
+    }
+    return row.widget->findChild<QLineEdit *>();
+}
+
+QList<QWidget *> GenerationParameters::focusStops() const
+{
+    QList<QWidget *> stops;
+    for (const Row &row : m_rows)
+        stops << control(row);
+    return stops;
 }
 
 void GenerationParameters::updateRow(const Row &row, const JSON &field)

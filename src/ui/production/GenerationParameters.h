@@ -19,6 +19,8 @@ public:
     explicit GenerationParameters(GenerationForm *form, QWidget *parent = nullptr);
 
     void refresh();
+    // The rows' controls from top to bottom.
+    QList<QWidget *> focusStops() const;
 
 signals:
     // A choice row was pressed.
@@ -32,6 +34,7 @@ private:
         QWidget *widget;
     };
     static Kind kindOf(const JSON &field);
+    static QWidget *control(const Row &row);
     QWidget *makeRow(const JSON &field, Kind kind);
     void updateRow(const Row &row, const JSON &field);
 

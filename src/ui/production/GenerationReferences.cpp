@@ -141,6 +141,23 @@ void GenerationReferences::rebuildEntries(Section &section)
     }
 }
 
+QList<QWidget *> GenerationReferences::focusStops() const
+{
+    QList<QWidget *> stops;
+    for (QPushButton *automatic : {m_extract, m_associate}) {
+        if (automatic)
+            stops << automatic;
+    }
+    for (const Section &section : m_sections) {
+        stops << section.upload;
+        for (QPushButton *remove : section.removers)
+            stops << remove;
+    }
+    if (m_materials)
+        stops << m_materials;
+    return stops;
+}
+
 void GenerationReferences::refresh()
 {
     if (!m_form)

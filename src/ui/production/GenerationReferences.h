@@ -23,6 +23,8 @@ public:
     GenerationReferences(GenerationForm *form, ImageLoader *images, QWidget *parent = nullptr);
 
     void refresh();
+    // Its buttons from top to bottom.
+    QList<QWidget *> focusStops() const;
 
 signals:
     void uploadRequested(MediaKind kind);

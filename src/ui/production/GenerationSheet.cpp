@@ -32,6 +32,7 @@ GenerationSheet::GenerationSheet(AppStore *store, ImageLoader *images, Generatio
 {
     setObjectName(QStringLiteral("generationSheet"));
     setNavigationTitle(QStringLiteral("生成设置"));
+    setConfirmationCharges(true); // a generation spends points: Return starts one only from "确认生成"
     m_close = addCancelButton(QStringLiteral("关闭"));
     m_close->setObjectName(QStringLiteral("generationClose"));
     // The button closes even while an upload runs; Esc and the window's close go through reject().
@@ -198,6 +199,20 @@ void GenerationSheet::render()
     m_error->setVisible(!error.isEmpty());
     m_confirm->setText(m_form->confirmTitle());
     m_confirm->setEnabled(m_form->confirmEnabled());
+    orderFocus();
+}
+
+void GenerationSheet::orderFocus()
+{
+    // Tab follows the reading order. The chips, the parameter rows and the reference entries are
+    // made anew as the form changes, and a new widget would join the end of the chain. The tabs
+    // not shown are skipped by Tab.
+    QList<QWidget *> stops{m_close, m_modelCard};
+    for (QAbstractButton *chip : m_tabs->chips())
+        stops << chip;
+    stops << m_prompt << m_parameters->focusStops() << m_references->focusStops() << m_confirm;
+    for (qsizetype i = 1; i < stops.size(); ++i)
+        setTabOrder(stops.at(i - 1), stops.at(i));
 }
 
 void GenerationSheet::renderWaiting()

@@ -45,6 +45,7 @@ private:
     QWidget *scrolling(QWidget *content);
     QWidget *buildFooter();
     void render();
+    void orderFocus();
     void renderWaiting();
     void closeByButton();
     void chooseModel();

@@ -1,4 +1,4 @@
-#include "ProductionFixtures.h"
+#include "MaterialFixture.h"
 
 #include "support/TestEnvironment.h"
 #include "support/TestPageContext.h"
@@ -35,44 +35,6 @@ JSON version(const char *id, const char *status, const QList<JSON::Member> &extr
 }
 
 const QString detailPath = QStringLiteral("workspace/materials/detail");
-
-// A material page on the fake service; the detail answers from `detail`.
-class MaterialSetup final {
-public:
-    MaterialSetup() : fixture(QStringLiteral("T")), route(Screen::material, "p1", "e1", "m1")
-    {
-        selectWorkspace(fixture);
-        detail = JSON::object({{"id", "m1"},
-                               {"name", "林岚"},
-                               {"type", "roles"},
-                               {"description", "二十岁出头的女记者，短发，眼神坚定。"},
-                               {"prompt", "短发女记者，雨夜街头"},
-                               {"versions", JSON::array()}});
-        fixture.service().on("GET", detailPath, [this](const RecordedRequest &) { return FakeReply::envelope(detail); });
-        fixture.service().on("GET", QStringLiteral("models"), [this](const RecordedRequest &) {
-            return FakeReply::envelope(JSON::object(
-                {{"list", JSON::array({JSON::object({{"id", "im1"}, {"name", "图片模型"}})})}}));
-        });
-        context = std::make_unique<TestPageContext>(&fixture.store());
-    }
-
-    MaterialDetailView &open()
-    {
-        view = std::make_unique<MaterialDetailView>(context->context(), route, nullptr, std::chrono::milliseconds(40));
-        view->resize(760, 900);
-        view->show();
-        if (!QTest::qWaitForWindowExposed(view.get()) ||
-            !StoreFixture::waitFor([this] { return view->model()->loaded() && !view->model()->loading(); }))
-            qFatal("the material page did not load");
-        return *view;
-    }
-
-    StoreFixture fixture;
-    Route route;
-    JSON detail;
-    std::unique_ptr<TestPageContext> context;
-    std::unique_ptr<MaterialDetailView> view;
-};
 
 template <typename T>
 T *find(QWidget *root, const QString &name)

@@ -333,8 +333,10 @@ private slots:
     }
 
     // Return or keypad Enter on a focused button presses that button, wherever the sheet's
-    // default button is; in a field or on a selection control (a radio, a chip, a checkable
-    // card) it confirms the sheet. Counted: what the sheet handed over (its screen's write).
+    // default button is; on a tab chip it shows the chip's tab and the sheet stays open; in a
+    // field or on another selection control (a radio, a checkable card) it confirms the sheet,
+    // unless confirming spends points (the generation). Counted: what the sheet handed over (its
+    // screen's write).
     void returnPressesTheFocusedButton_data()
     {
         QTest::addColumn<QString>("sheet");
@@ -369,12 +371,12 @@ private slots:
             {"materials", "materialConfirm", 1, false},
             {"materials", "materialClear", 0, true},
             {"materials", "materialSearch", 1, false},
-            {"materials", "chip_roles", 1, false},
+            {"materials", "chip_roles", 0, true}, // shows the roles
             {"materials", "material_r1", 1, false},
             {"generation", "generationClose", 0, false},
             {"generation", "generationConfirm", 1, false},
             {"generation", "modelCard", 0, true}, // opens the choice of model
-            {"generation", "chip_parameters", 1, false},
+            {"generation", "chip_parameters", 0, true}, // shows the parameters
             {"generation", "promptEditor", 0, true}, // a new line
             {"agent options", "sheetCancel", 0, false},
             {"agent options", "saveAgentOptions", 1, false},
@@ -423,6 +425,8 @@ private slots:
         QTEST(bench.handedOver, "handedOver");
         const bool shown = dialog && dialog->isVisible();
         QTEST(shown, "open");
+        if (control.startsWith(u"chip_"))
+            QVERIFY(qobject_cast<QAbstractButton *>(target)->isChecked());
         if (sheet == u"choice" && bench.handedOver)
             QCOMPARE(bench.picked, control.mid(int(qstrlen("choice_"))));
         if (sheet == u"connection")

@@ -10,6 +10,8 @@
 #include <QStyle>
 #include <QVariant>
 
+#include <algorithm>
+
 ChipTabs::ChipTabs(QList<Item> items, QString selection, bool accent, QWidget *parent)
     : QScrollArea(parent), m_selection(std::move(selection)), m_accent(accent), m_row(new QWidget),
       m_layout(new QHBoxLayout(m_row))
@@ -58,6 +60,16 @@ QAbstractButton *ChipTabs::chip(const QString &key) const
     return nullptr;
 }
 
+bool ChipTabs::isChip(const QWidget *widget)
+{
+    for (QWidget *up = widget ? widget->parentWidget() : nullptr; up; up = up->parentWidget()) {
+        if (const auto *tabs = qobject_cast<const ChipTabs *>(up))
+            return std::any_of(tabs->m_chips.cbegin(), tabs->m_chips.cend(),
+                               [widget](const QAbstractButton *chip) { return chip == widget; });
+    }
+    return false;
+}
+
 void ChipTabs::rebuild()
 {
     qDeleteAll(m_chips);
@@ -69,7 +81,7 @@ void ChipTabs::rebuild()
         button->setObjectName(QStringLiteral("chip_") + key);
         button->setProperty("chipKey", key);
         button->setCheckable(true); // reported as a selected element to assistive technologies
-        button->setAutoDefault(false); // a selection, not an action: in a sheet Return confirms the sheet
+        button->setAutoDefault(false); // never the dialog's default button; a sheet lets Return choose it
         AccessiblePress::install(button);
         button->setFont(Fonts::callout());
         button->setCursor(Qt::PointingHandCursor);

@@ -29,6 +29,10 @@ public:
 
     // The chip of a key, for tests and focus handling; null when there is none.
     QAbstractButton *chip(const QString &key) const;
+    // The chips in their order.
+    QList<QAbstractButton *> chips() const { return m_chips; }
+    // Whether the widget is a chip of some ChipTabs.
+    static bool isChip(const QWidget *widget);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

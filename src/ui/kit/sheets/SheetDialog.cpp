@@ -1,6 +1,7 @@
 #include "ui/kit/sheets/SheetDialog.h"
 
 #include "ui/kit/controls/ActionButton.h"
+#include "ui/kit/controls/ChipTabs.h"
 #include "ui/kit/theme/Brand.h"
 #include "ui/kit/theme/Fonts.h"
 #include "ui/kit/theme/KitStyleSheet.h"
@@ -128,12 +129,18 @@ void SheetDialog::keyPressEvent(QKeyEvent *event)
 {
     // Return reaches the sheet from a focused control that did not take it. QDialog would press
     // the default button even when the focus rests on another button ("取消", "关闭"): that
-    // button is what the user means. A checkable button is a selection control, not an action:
-    // Space toggles it and Return confirms the sheet, as from a field.
+    // button is what the user means. A tab chip takes the focus without showing its tab, so
+    // Return shows it. Another checkable button is a selection control, not an action: Space
+    // toggles it and Return confirms the sheet, as from a field, where confirming is free.
     if (isReturn(event)) {
         auto *button = qobject_cast<QAbstractButton *>(focusWidget());
-        if (button && !button->isCheckable() && button->isEnabled() && button->isVisible()) {
+        if (button && (!button->isCheckable() || ChipTabs::isChip(button)) && button->isEnabled()
+            && button->isVisible()) {
             button->click();
+            return;
+        }
+        if (m_confirmationCharges) {
+            event->accept();
             return;
         }
     }

@@ -11,10 +11,11 @@ class QVBoxLayout;
 // first shown at 640×620 (minimum + 80×160), opened with open(). An optional toolbar carries
 // the cancelling button at the leading edge, the title and the confirming button at the
 // trailing edge; content goes into body(). Return presses the confirming button, Escape cancels.
-// Keys are the same in every sheet: Return (or Enter) on a focused button presses that button;
-// in a field, or on a selection control (a chip, a radio, a check box, a checkable card), it
-// presses the confirming button. A sheet opens with the focus in its first field, or on its
-// first control when it has none; its scroll areas are no Tab stops.
+// Keys are the same in every sheet: Return (or Enter) on a focused button presses that button,
+// and on a tab chip shows its tab, as Space does; in a field, or on another selection control (a
+// radio, a check box, a switch, a checkable card), it presses the confirming button, unless the
+// sheet's confirmation charges (see setConfirmationCharges). A sheet opens with the focus in its
+// first field, or on its first control when it has none; its scroll areas are no Tab stops.
 class SheetDialog : public QDialog {
     Q_OBJECT
 public:
@@ -32,10 +33,14 @@ public:
     // (see setConfirmButton).
     QPushButton *addConfirmButton(const QString &text);
     // Makes a confirming button placed elsewhere in the sheet its default button: Return in the
-    // sheet presses it while it is visible and enabled (a focused button, or a field that takes
-    // Return itself, keeps it), Escape rejects. The sheet's own guard keeps a second Return from
-    // handing over twice.
+    // sheet presses it while it is visible and enabled (a focused button, a tab chip, or a field
+    // that takes Return itself, keeps it; see setConfirmationCharges), Escape rejects. The
+    // sheet's own guard keeps a second Return from handing over twice.
     void setConfirmButton(QPushButton *button);
+    // A sheet whose confirmation spends the user's points is confirmed only on purpose: Return
+    // presses its confirming button only when that button has the focus, never from a field or
+    // a selection control.
+    void setConfirmationCharges(bool charges) { m_confirmationCharges = charges; }
     QVBoxLayout *body() const { return m_body; }
 
 protected:
@@ -53,4 +58,5 @@ private:
     QWidget *m_toolbar = nullptr;
     QHBoxLayout *m_toolbarLayout = nullptr;
     QLabel *m_title = nullptr;
+    bool m_confirmationCharges = false;
 };

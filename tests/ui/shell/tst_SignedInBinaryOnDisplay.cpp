@@ -1,10 +1,12 @@
 // labels: display
 // session bus: own
-// The built binary, signed in against the loopback service, asked by a screen reader through the
-// accessibility bus about cells its tables do not have: a hole in a partly filled last row, a row
-// past the end, an index past the end, in the project grid (whole and searched), the material grid
-// and the asset center's grid. The reader's questions are those the bus hands to the table without
-// looking at what it answers; the application answers each and stays up.
+// The built binary, signed in against the loopback service, driven from outside as a screen reader
+// and a keyboard user drive it. A reader asks its tables, through the accessibility bus, about cells
+// they do not have (a hole in a partly filled last row, a row past the end, an index past the end)
+// in the project grid (whole and searched), the material grid and the asset center's grid: the
+// bus hands the questions to the table without looking at what it answers, and the application
+// answers each and stays up. A keyboard user presses Return and keypad Enter on the generation
+// sheet's chips and switch: only its confirm button spends points.
 #include "support/FakeService.h"
 #include "support/RunSync.h"
 #include "support/TestEnvironment.h"
@@ -105,28 +107,36 @@ public:
         argument.endArray();
         return found;
     }
-    // The first shown object, breadth first from the application's root, with one of the roles (any
-    // without) and that name.
-    std::optional<Node> find(const QString &service, const QStringList &roles, const QString &name) const
+    // The first shown object, breadth first from the application's root, whose role and name match.
+    std::optional<Node> findWhere(const QString &service, const std::function<bool(const QString &, const QString &)> &match) const
     {
         QList<Node> queue = {{service, QStringLiteral("/org/a11y/atspi/accessible/root")}};
         for (int visited = 0; !queue.isEmpty() && visited < 20000; ++visited) {
             const Node node = queue.takeFirst();
-            if (this->name(node) == name && (roles.isEmpty() || roles.contains(this->role(node))) && shown(node))
+            if (match(role(node), name(node)) && shown(node))
                 return node;
             queue << children(node);
         }
         return std::nullopt;
     }
-    bool shown(const Node &node) const
+    // The first shown object with one of the roles (any without) and that name.
+    std::optional<Node> find(const QString &service, const QStringList &roles, const QString &name) const
     {
-        // The state set's first word; bit 30 is "showing".
+        return findWhere(service, [&](const QString &role, const QString &named) {
+            return named == name && (roles.isEmpty() || roles.contains(role));
+        });
+    }
+    // Bits of the state set's first word.
+    enum State : uint { checked = 4, focused = 12, selected = 23, visible = 30 };
+    bool has(const Node &node, State state) const
+    {
         const QDBusMessage reply = call(node, accessible(), QStringLiteral("GetState"));
         const auto argument = reply.arguments().value(0).value<QDBusArgument>();
         QList<uint> words;
         argument >> words;
-        return !words.isEmpty() && (words.first() & (1u << 30));
+        return !words.isEmpty() && (words.first() & (1u << state));
     }
+    bool shown(const Node &node) const { return has(node, visible); }
     // The connection on the bus that belongs to the process.
     QString serviceOf(qint64 pid) const
     {
@@ -144,15 +154,34 @@ private:
     QDBusConnection m_bus;
 };
 
-JSON list(QList<JSON> rows)
+JSON list(const QList<JSON> &rows)
 {
-    return JSON::object({{"list", JSON::list(std::move(rows))},
-                         {"pagination", JSON::object({{"total", qint64(rows.size())}, {"page", 1}})}});
+    return JSON::object({{"list", JSON::list(rows)}, {"pagination", JSON::object({{"total", qint64(rows.size())}, {"page", 1}})}});
 }
+
+bool xdotool(const QStringList &arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral("xdotool"), arguments);
+    return process.waitForFinished(20000) && process.exitCode() == 0;
+}
+
+// The shown window of the process with that title, or "".
+QString windowOf(qint64 pid, const QString &title)
+{
+    QProcess search;
+    search.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                             QStringLiteral("--pid"), QString::number(pid), QStringLiteral("--name"),
+                                             QStringLiteral("^") + title + u'$'});
+    search.waitForFinished(10000);
+    return QString::fromUtf8(search.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts).value(0);
+}
+
+const QString actionInterface = QStringLiteral("org.a11y.atspi.Action");
 
 } // namespace
 
-class TestTableReaderOnDisplay final : public QObject {
+class TestSignedInBinaryOnDisplay final : public QObject {
     Q_OBJECT
 
 private slots:
@@ -177,40 +206,54 @@ private slots:
         m_busAddress = reply.arguments().value(0).toString();
     }
 
-    void questionsAtHolesAndPastTheEnd()
+    // Every test starts the binary afresh, signed in, and finds it on the accessibility bus.
+    void init()
     {
-        FakeService service;
-        answer(service);
-        QTemporaryDir home;
-        QVERIFY(home.isValid());
-        QProcess miravel;
-        start(miravel, service, home);
+        m_service = std::make_unique<FakeService>();
+        answer(*m_service);
+        m_home = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_home->isValid());
+        m_miravel = std::make_unique<QProcess>();
+        start(*m_miravel, *m_service, *m_home);
         if (QTest::currentTestFailed())
             return;
-        const auto stop = qScopeGuard([&miravel] {
-            miravel.kill();
-            miravel.waitForFinished(10000);
-        });
         QDBusConnection bus = QDBusConnection::connectToBus(m_busAddress, QStringLiteral("reader"));
         QVERIFY(bus.isConnected());
-        const Reader reader(bus);
-        QString app;
-        QVERIFY2(within(60000, [&] { return !(app = reader.serviceOf(miravel.processId())).isEmpty(); }),
+        m_reader = std::make_unique<Reader>(bus);
+        QVERIFY2(within(60000, [this] { return !(m_app = m_reader->serviceOf(m_miravel->processId())).isEmpty(); }),
                  "the application never came onto the accessibility bus");
+    }
+
+    void cleanup()
+    {
+        if (QTest::currentTestFailed() && m_service) {
+            for (const RecordedRequest &request : m_service->requests())
+                qWarning().noquote() << "asked:" << request.method << request.apiPath() << request.query;
+        }
+        if (m_miravel) {
+            m_miravel->kill();
+            m_miravel->waitForFinished(10000);
+        }
+        m_reader.reset();
+        QDBusConnection::disconnectFromBus(QStringLiteral("reader"));
+        m_miravel.reset();
+        m_home.reset();
+        m_service.reset();
+    }
+
+    void questionsAtHolesAndPastTheEnd()
+    {
+        const Reader &reader = *m_reader;
+        const QString app = m_app;
+        QProcess &miravel = *m_miravel;
 
         // The projects area, from the sidebar.
         std::optional<Node> area;
         QVERIFY2(within(60000, [&] { return (area = reader.find(app, {}, QStringLiteral("短剧创作"))).has_value(); }),
                  "the sidebar never showed");
-        reader.call(*area, QStringLiteral("org.a11y.atspi.Action"), QStringLiteral("DoAction"), {0});
+        reader.call(*area, actionInterface, QStringLiteral("DoAction"), {0});
         // Three projects in two columns: a hole in the second row.
         std::optional<Node> projects;
-        const auto report = qScopeGuard([&service] {
-            if (!QTest::currentTestFailed())
-                return;
-            for (const RecordedRequest &request : service.requests())
-                qWarning().noquote() << "asked:" << request.method << request.apiPath() << request.query;
-        });
         QVERIFY2(within(60000, [&] { return (projects = tableWithRows(reader, app, QStringLiteral("项目"), 2)).has_value(); }),
                  "the project grid never showed its three projects");
         askEverywhere(reader, *projects, miravel);
@@ -231,11 +274,11 @@ private slots:
         // The project's materials: five in a grid of several columns.
         const QList<Node> cells = reader.children(*projects);
         QVERIFY(!cells.isEmpty());
-        reader.call(cells.first(), QStringLiteral("org.a11y.atspi.Action"), QStringLiteral("DoAction"), {0});
+        reader.call(cells.first(), actionInterface, QStringLiteral("DoAction"), {0});
         std::optional<Node> tab;
         QVERIFY2(within(20000, [&] { return (tab = reader.find(app, {}, QStringLiteral("素材"))).has_value(); }),
                  "the project never opened");
-        reader.call(*tab, QStringLiteral("org.a11y.atspi.Action"), QStringLiteral("DoAction"), {0});
+        reader.call(*tab, actionInterface, QStringLiteral("DoAction"), {0});
         std::optional<Node> materials;
         QVERIFY2(within(30000, [&] { return (materials = tableWithRows(reader, app, QStringLiteral("项目素材"), -1)).has_value(); }),
                  "the material grid never showed");
@@ -245,15 +288,96 @@ private slots:
 
         // The asset center's works: sixty-one, most of whose tiles are built only when shown.
         QVERIFY(area = reader.find(app, {}, QStringLiteral("资产中心")));
-        reader.call(*area, QStringLiteral("org.a11y.atspi.Action"), QStringLiteral("DoAction"), {0});
+        reader.call(*area, actionInterface, QStringLiteral("DoAction"), {0});
         std::optional<Node> assets;
         QVERIFY2(within(30000, [&] { return (assets = tableWithRows(reader, app, QStringLiteral("作品"), -1)).has_value(); }),
                  "the asset grid never showed as a table");
         askEverywhere(reader, *assets, miravel);
-        QDBusConnection::disconnectFromBus(QStringLiteral("reader"));
+    }
+
+    // Return and keypad Enter reach the generation sheet's controls as real key presses: on a chip
+    // they show its tab, on a switch they leave it as it is, and neither spends points; on
+    // "确认生成" Return starts the one charged generation.
+    void generationSheetKeys()
+    {
+        const Reader &reader = *m_reader;
+        const auto press = [&](const std::function<bool(const QString &, const QString &)> &match) {
+            std::optional<Node> node;
+            if (!within(30000, [&] { return (node = reader.findWhere(m_app, match)).has_value(); }))
+                return false;
+            reader.call(*node, actionInterface, QStringLiteral("DoAction"), {0});
+            return true;
+        };
+        const auto named = [](const QString &name) {
+            return [name](const QString &, const QString &named) { return named == name; };
+        };
+        QVERIFY2(press(named(QStringLiteral("短剧创作"))), "the sidebar never showed");
+        std::optional<Node> projects;
+        QVERIFY(within(30000, [&] { return (projects = tableWithRows(reader, m_app, QStringLiteral("项目"), 2)).has_value(); }));
+        reader.call(reader.children(*projects).value(0), actionInterface, QStringLiteral("DoAction"), {0});
+        QVERIFY2(press([](const QString &, const QString &name) { return name.startsWith(QStringLiteral("第 1 集")); }),
+                 "the project's episodes never showed");
+        QVERIFY2(press([](const QString &role, const QString &name) { return name == u"分镜" && role.contains(u"button"); }),
+                 "the episode never opened");
+        QVERIFY2(press(named(QStringLiteral("进入制作 分镜 1"))), "the storyboards never showed");
+        QVERIFY2(press(named(QStringLiteral("生成分镜视频"))), "the storyboard page never showed");
+        QString sheet;
+        QVERIFY2(within(30000, [&] { return !(sheet = windowOf(m_miravel->processId(), QStringLiteral("生成设置"))).isEmpty(); }),
+                 "the generation sheet never opened");
+        QVERIFY(xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), sheet}));
+
+        const auto button = [&](const QString &name) {
+            return reader.findWhere(m_app, [name](const QString &role, const QString &named) {
+                return named == name && (role.contains(u"button") || role == u"check box");
+            });
+        };
+        // Tabs to the control, as a keyboard user does, and presses the key on it.
+        const auto key = [&](const QString &name, const QString &keyName) {
+            std::optional<Node> control;
+            if (!within(10000, [&] { return (control = button(name)).has_value(); }))
+                return false;
+            for (int stops = 0; !reader.has(*control, Reader::focused); ++stops) {
+                if (stops == 40 || !xdotool({QStringLiteral("key"), QStringLiteral("Tab")}))
+                    return false;
+                QTest::qWait(100);
+            }
+            if (!xdotool({QStringLiteral("key"), keyName}))
+                return false;
+            QTest::qWait(800); // time for a request to reach the service, were one sent
+            return true;
+        };
+        // A chip reads as selected, a switch as checked.
+        const auto checked = [&](const QString &name) {
+            const std::optional<Node> control = button(name);
+            return control && (reader.has(*control, Reader::checked) || reader.has(*control, Reader::selected));
+        };
+        const auto parametersShown = [&] { return reader.find(m_app, {}, QStringLiteral("画面比例")).has_value(); };
+
+        for (const QString &keyName : {QStringLiteral("Return"), QStringLiteral("KP_Enter")}) {
+            QVERIFY2(key(QStringLiteral("参数"), keyName), qPrintable(keyName));
+            QCOMPARE(m_service->requestsTo(generationPath()).size(), 0);
+            QVERIFY(within(5000, [&] { return checked(QStringLiteral("参数")) && parametersShown(); }));
+            QVERIFY(key(QStringLiteral("提示词"), keyName));
+            QCOMPARE(m_service->requestsTo(generationPath()).size(), 0);
+            QVERIFY(within(5000, [&] { return checked(QStringLiteral("提示词")) && !parametersShown(); }));
+        }
+        QVERIFY(key(QStringLiteral("参数"), QStringLiteral("Return")));
+        for (const QString &keyName : {QStringLiteral("Return"), QStringLiteral("KP_Enter")}) {
+            const bool before = checked(QStringLiteral("固定镜头"));
+            QVERIFY2(key(QStringLiteral("固定镜头"), keyName), qPrintable(keyName));
+            QCOMPARE(checked(QStringLiteral("固定镜头")), before);
+            QCOMPARE(m_service->requestsTo(generationPath()).size(), 0);
+            QVERIFY(!windowOf(m_miravel->processId(), QStringLiteral("生成设置")).isEmpty());
+        }
+        // The keys do arrive: on the confirm button Return spends, once.
+        QVERIFY(key(QStringLiteral("确认生成"), QStringLiteral("Return")));
+        QVERIFY(within(10000, [&] { return m_service->requestsTo(generationPath()).size() == 1; }));
+        QVERIFY(m_miravel->state() == QProcess::Running);
     }
 
 private:
+    static QString generationPath() { return QStringLiteral("workspace/storyboards/generate-video"); }
+
     // The shown table of that name; with rows >= 0 only once it holds that many rows.
     static std::optional<Node> tableWithRows(const Reader &reader, const QString &app, const QString &name, int rows)
     {
@@ -332,6 +456,29 @@ private:
         service.on("GET", QStringLiteral("personal/assets/list"),
                    FakeReply::envelope(JSON::object({{"assets", JSON::list(assets)}, {"folders", JSON::array()},
                                                      {"pagination", JSON::object({{"total", 61}})}})));
+        // One episode with one storyboard, whose video models take a choice, a number and two switches.
+        service.on("GET", QStringLiteral("workspace/episodes"),
+                   FakeReply::envelope(list({JSON::object({{"id", "e1"}, {"index", 1}, {"title", "开端"}})})));
+        service.on("GET", QStringLiteral("workspace/episodes/detail"),
+                   FakeReply::envelope(JSON::object({{"id", "e1"}, {"title", "开端"}, {"content", "剧本正文"}})));
+        service.on("GET", QStringLiteral("workspace/storyboards"),
+                   FakeReply::envelope(list({JSON::object({{"id", "s1"}, {"index", 1}, {"content", "镜头内容"}})})));
+        service.on("GET", QStringLiteral("workspace/storyboards/detail"),
+                   FakeReply::envelope(JSON::object({{"id", "s1"}, {"index", 1}, {"content", "雨夜，林岚撑伞走过长街。"},
+                                                     {"versions", JSON::array()},
+                                                     {"videoDraft", JSON::object({{"prompt", "雨夜追逐"}})}})));
+        const JSON config = JSON::parse(R"({
+            "fields": [
+              {"key": "ratio", "label": "画面比例", "options": [{"value": "16:9", "label": "横屏 16:9"}, {"value": "9:16", "label": "竖屏 9:16"}]},
+              {"key": "duration", "label": "时长（秒）", "default": 5},
+              {"key": "sound", "label": "生成音效", "type": "boolean", "default": true},
+              {"key": "fixed", "label": "固定镜头", "type": "boolean"}
+            ],
+            "constraints": {"references": {"image": {"max": 4}}}})");
+        service.on("GET", QStringLiteral("models"),
+                   FakeReply::envelope(list({JSON::object({{"id", "g1"}, {"name", "视频模型 Pro"}, {"generationConfig", config}})})));
+        service.on("POST", generationPath(),
+                   FakeReply::envelope(JSON::object({{"taskStatus", "pending"}, {"versionId", "v9"}, {"taskId", "t9"}})));
         service.on("GET", QStringLiteral("order/payment/capabilities"),
                    FakeReply::envelope((JSON::object({{"appleIAP", false}}))));
         // Whatever else a page asks for is there and empty.
@@ -383,8 +530,13 @@ private:
     }
 
     QString m_busAddress;
+    std::unique_ptr<FakeService> m_service;
+    std::unique_ptr<QTemporaryDir> m_home;
+    std::unique_ptr<QProcess> m_miravel;
+    std::unique_ptr<Reader> m_reader;
+    QString m_app;
 };
 
-MIRAVEL_TEST_MAIN(TestTableReaderOnDisplay, QCoreApplication)
+MIRAVEL_TEST_MAIN(TestSignedInBinaryOnDisplay, QCoreApplication)
 
-#include "tst_TableReaderOnDisplay.moc"
+#include "tst_SignedInBinaryOnDisplay.moc"

@@ -63,6 +63,8 @@ const QString detailPath = QStringLiteral("workspace/storyboards/detail");
 
 } // namespace
 
+Q_DECLARE_METATYPE(FakeReply)
+
 class TestStoryboardView final : public QObject {
     Q_OBJECT
 
@@ -235,19 +237,34 @@ private slots:
         QVERIFY(view.draft()->edited);
     }
 
+    void unconfirmedSubmission_data()
+    {
+        QTest::addColumn<FakeReply>("reply");
+        QTest::newRow("dropped") << FakeReply::drop();
+        QTest::newRow("gateway 502") << FakeReply::httpStatus(502);
+        QTest::newRow("gateway 504") << FakeReply::httpStatus(504);
+    }
+
     // A submission whose outcome was lost holds back the next one until the page has read the
-    // storyboard again; with no generation running there, a new one may be sent.
+    // storyboard again; with no generation running there, a new one may be sent. The banner says
+    // the outcome is unconfirmed, and no alert says that it failed.
     void unconfirmedSubmission()
     {
+        QFETCH(FakeReply, reply);
         StoryboardSetup setup;
         AppStore &store = setup.fixture.store();
         FakeService &service = setup.fixture.service();
-        service.on("POST", generate, FakeReply::drop());
+        service.on("POST", generate, reply);
         StoryboardView &view = setup.open(std::chrono::milliseconds(60000));
         view.openGeneration();
         QTest::mouseClick(find<QPushButton>(view.generationSheet(), "generationConfirm"), Qt::LeftButton);
         QVERIFY(StoreFixture::waitFor([&] { return receiptStatuses(store) == QStringList{"unknown"}; }));
         QVERIFY(StoreFixture::waitFor([&] { return !store.busy(); }));
+        auto *banner = find<TaskBanner>(&view, "taskBanner");
+        QVERIFY(StoreFixture::waitFor([&] { return banner->isVisible(); }));
+        QCOMPARE(TaskBanner::detailText(banner->task()),
+                 QStringLiteral("请求结果尚未确认，请刷新查看结果后再决定是否重试。"));
+        QCOMPARE(store.error(), std::nullopt);
         auto *primary = find<QPushButton>(&view, "generateVideo");
         QCOMPARE(primary->text(), QStringLiteral("生成分镜视频"));
         QVERIFY(!primary->isEnabled());

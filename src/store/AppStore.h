@@ -208,7 +208,8 @@ public:
     // Sends one production write (a POST of `body` to `path`) as the store's write, keeps the
     // submission receipt of a long-running operation and refuses a second generation while one
     // runs. `after` receives the answer while busy is still set; given a `context`, only while
-    // that object lives. Returns at once.
+    // that object lives. A failure is alerted, except one whose outcome is unknown: its receipt
+    // tells it. Returns at once.
     void action(QString path, JSON body, Route route, JSON data, QObject *context, std::function<void(JSON)> after);
     // Whether the page still shows running work whose status should be refreshed.
     bool needsPolling(const Route &route, const JSON &data) const;

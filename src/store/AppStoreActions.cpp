@@ -138,15 +138,25 @@ QCoro::Task<void> AppStore::actionTask(QString path, JSON body, Staleness asked,
     const std::optional<QString> label = operationLabel(path);
     const std::shared_ptr<APIClient> client = m_api;
     JSON answer;
+    std::exception_ptr failure;
     try {
         answer = co_await client->request(path, asked.team, project, body);
     } catch (...) {
-        if (self && label)
-            saveReceipt(key, failedReceipt(receipt, std::current_exception(), path, m_readsSent));
-        throw;
+        failure = std::current_exception();
     }
     if (!self)
         co_return;
+    if (failure) {
+        if (!label)
+            std::rethrow_exception(failure);
+        const JSON failed = failedReceipt(receipt, failure, path, m_readsSent);
+        saveReceipt(key, failed);
+        // An unconfirmed outcome is told by the page's banner, which asks for a refresh before a
+        // retry; an alert with the error would say that the request failed.
+        if (failed.text(u"status") == u"unknown")
+            co_return;
+        std::rethrow_exception(failure);
+    }
 
     // The receipt keeps the outcome under the workspace it was sent for; the notice and the
     // completion speak to the session and workspace that asked, not to whoever came after.

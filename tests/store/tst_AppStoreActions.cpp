@@ -2,9 +2,12 @@
 #include "support/StoreFixture.h"
 #include "support/TestEnvironment.h"
 
+#include <QSignalSpy>
 #include <QTest>
 
 #include <memory>
+
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -36,6 +39,21 @@ QList<RecordedRequest> posts(const FakeService &service)
     return found;
 }
 
+// A signed-in application store on the fixture's service and preferences whose requests give up
+// after `idle` of silence.
+std::unique_ptr<AppStore> quickStore(StoreFixture &fixture, std::chrono::milliseconds idle)
+{
+    AppStore::Dependencies dependencies = fixture.dependencies();
+    dependencies.makeClient = [idle](QUrl base, QString token) {
+        TimeoutProfiles timeouts;
+        timeouts.ordinary = {idle, 10s};
+        timeouts.longTask = {idle, 10s};
+        timeouts.upload = {idle, 10s};
+        return APIClient::create(base, token, timeouts);
+    };
+    return std::make_unique<AppStore>(dependencies, QStringLiteral("T"));
+}
+
 JSON runningVersions()
 {
     return JSON::object({{"versions", JSON::array({JSON::object({{"id", "v1"}, {"status", "processing"}})})}});
@@ -50,9 +68,12 @@ class TestAppStoreActions final : public QObject {
 
     struct Setup {
         StoreFixture fixture{QStringLiteral("T")};
-        AppStore &store = fixture.store();
+        std::unique_ptr<AppStore> own; // a store whose requests give up sooner than the fixture's
+        AppStore &store;
 
-        explicit Setup(const FakeReply &reply)
+        // `idle`: how long a request waits for a silent service; zero keeps the fixture's.
+        explicit Setup(const FakeReply &reply, std::chrono::milliseconds idle = 0ms)
+            : own(idle > 0ms ? quickStore(fixture, idle) : nullptr), store(own ? *own : fixture.store())
         {
             fixture.setClock(submitted);
             answerAll(fixture.service(), reply);
@@ -143,7 +164,7 @@ private slots:
         QTest::addColumn<FakeReply>("reply");
         QTest::addColumn<QString>("status"); // of the receipt afterwards; empty: none stored
         QTest::addColumn<QString>("notice");
-        QTest::addColumn<QString>("alert");
+        QTest::addColumn<QString>("error"); // the failure's text; "*": any
         QTest::addColumn<bool>("signedOut");
 
         const auto answer = [](const JSON &data) { return FakeReply::envelope(data); };
@@ -198,7 +219,7 @@ private slots:
         QFETCH(FakeReply, reply);
         QFETCH(QString, status);
         QFETCH(QString, notice);
-        QFETCH(QString, alert);
+        QFETCH(QString, error);
         QFETCH(bool, signedOut);
 
         Setup setup(reply);
@@ -221,31 +242,37 @@ private slots:
         if (!status.isEmpty())
             QCOMPARE(receipt.text(u"label").isEmpty(), false);
         QCOMPARE(store.notice().value_or(QString()), notice);
-        QCOMPARE(received.has_value(), alert.isEmpty());
-        if (alert == u"*") {
-            QVERIFY(store.error().has_value());
-            QCOMPARE(receipt.text(u"error"), *store.error());
-        } else if (!alert.isEmpty()) {
-            QCOMPARE(store.error(), alert);
-            QCOMPARE(receipt.text(u"error"), status.isEmpty() ? QString() : alert);
-        } else {
-            QCOMPARE(store.error(), std::nullopt);
+        QCOMPARE(received.has_value(), error.isEmpty());
+        // A failure's text goes to the receipt of a labelled path, and to an alert unless the
+        // outcome is unknown: the receipt alone tells that one.
+        const bool unknown = status == u"unknown";
+        QCOMPARE(store.error().has_value(), !error.isEmpty() && !unknown);
+        if (!error.isEmpty()) {
+            const QString text = unknown ? receipt.text(u"error") : *store.error();
+            if (error == u"*")
+                QVERIFY(!text.isEmpty());
+            else
+                QCOMPARE(text, error);
+            QCOMPARE(receipt.text(u"error"), status.isEmpty() ? QString() : text);
         }
         QCOMPARE(store.token().isEmpty(), signedOut);
     }
 
     // A gateway's 502 or 504 may have lost the answer of a service that took the generation: the
     // outcome is unknown and the next press is held back until a later read settles it. Every
-    // other failure status, and a gateway status of any other path, is a refusal.
+    // other failure status, and a gateway status of any other path, is a refusal. An unknown
+    // outcome is told by the receipt alone, never by an alert saying that the request failed.
     void failureStatusOfAGeneration_data()
     {
         QTest::addColumn<QString>("path");
         QTest::addColumn<FakeReply>("reply");
         QTest::addColumn<QString>("status");
-        QTest::addColumn<QString>("alert");
+        QTest::addColumn<QString>("error"); // the receipt's; "*": any
         QTest::addColumn<bool>("sentAgain");
 
         const QString unreadable = QStringLiteral("服务器返回格式不正确，请检查接口地址");
+        const QString timedOut = QStringLiteral("请求超时，请检查网络后重试");
+        const FakeReply html = FakeReply::raw("<html>网关</html>", 200, "text/html");
         QTest::newRow("video 500") << generateVideo << FakeReply::httpStatus(500) << "failed"
                                    << "请求失败（HTTP 500）" << true;
         QTest::newRow("video 502") << generateVideo << FakeReply::httpStatus(502) << "unknown"
@@ -256,14 +283,20 @@ private slots:
                                    << "请求失败（HTTP 504）" << false;
         QTest::newRow("video 400") << generateVideo << FakeReply::httpStatus(400) << "failed"
                                    << "请求失败（HTTP 400）" << true;
-        QTest::newRow("video unreadable 2xx") << generateVideo << FakeReply::raw("<html>网关</html>", 200, "text/html")
-                                              << "unknown" << unreadable << false;
+        QTest::newRow("video unreadable 2xx") << generateVideo << html << "unknown" << unreadable << false;
+        QTest::newRow("video dropped") << generateVideo << FakeReply::drop() << "unknown" << "*" << false;
+        QTest::newRow("video time-out") << generateVideo << FakeReply::held() << "unknown" << timedOut << false;
+        QTest::newRow("material 500") << generate << FakeReply::httpStatus(500) << "failed"
+                                      << "请求失败（HTTP 500）" << true;
         QTest::newRow("material 502") << generate << FakeReply::httpStatus(502, "<html>Bad Gateway</html>")
                                       << "unknown" << "请求失败（HTTP 502）" << false;
         QTest::newRow("material 504") << generate << FakeReply::httpStatus(504) << "unknown"
                                       << "请求失败（HTTP 504）" << false;
         QTest::newRow("material 503") << generate << FakeReply::httpStatus(503) << "failed"
                                       << "请求失败（HTTP 503）" << true;
+        QTest::newRow("material unreadable 2xx") << generate << html << "unknown" << unreadable << false;
+        QTest::newRow("material dropped") << generate << FakeReply::drop() << "unknown" << "*" << false;
+        QTest::newRow("material time-out") << generate << FakeReply::held() << "unknown" << timedOut << false;
         // The service itself answered, whatever number it chose.
         QTest::newRow("material, service code 502") << generate << FakeReply::envelope(JSON(), 502, "上游错误")
                                                     << "failed" << "上游错误" << true;
@@ -276,21 +309,31 @@ private slots:
         QFETCH(QString, path);
         QFETCH(FakeReply, reply);
         QFETCH(QString, status);
-        QFETCH(QString, alert);
+        QFETCH(QString, error);
         QFETCH(bool, sentAgain);
 
-        Setup setup(reply);
+        // Only a time-out row waits for the client to give up.
+        Setup setup(reply, reply.mode == FakeReply::Mode::hold ? 1500ms : 0ms);
         AppStore &store = setup.store;
         bool called = false;
         const auto press = [&] {
             store.action(path, JSON::object(), materialPage, JSON::object(), this, [&](JSON) { called = true; });
         };
+        QSignalSpy alerts(&store, &AppStore::errorChanged);
         press();
         QVERIFY(setup.idle());
         const JSON receipt = store.receipts().value(setup.key(path));
         QCOMPARE(receipt.text(u"status"), status);
-        QCOMPARE(receipt.text(u"error"), alert);
-        QCOMPARE(store.error(), alert);
+        if (error == u"*")
+            QVERIFY(!receipt.text(u"error").isEmpty());
+        else
+            QCOMPARE(receipt.text(u"error"), error);
+        if (status == u"failed") {
+            QCOMPARE(store.error(), receipt.text(u"error"));
+        } else {
+            QCOMPARE(store.error(), std::nullopt);
+            QVERIFY(alerts.isEmpty());
+        }
         QVERIFY(!called);
 
         store.setNotice(std::nullopt);

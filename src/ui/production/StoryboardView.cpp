@@ -11,7 +11,6 @@
 #include "ui/kit/controls/ErrorText.h"
 #include "ui/kit/controls/SecondaryButton.h"
 #include "ui/kit/controls/SurfaceCard.h"
-#include "ui/kit/controls/SymbolLabel.h"
 #include "ui/kit/media/MediaPreview.h"
 #include "ui/kit/media/PreviewMedia.h"
 #include "ui/kit/page/PageContext.h"
@@ -19,7 +18,6 @@
 #include "ui/kit/page/PageModel.h"
 #include "ui/kit/sheets/MaterialPickerSheet.h"
 #include "ui/kit/sheets/SheetPresenter.h"
-#include "ui/kit/theme/Brand.h"
 #include "ui/kit/theme/Fonts.h"
 #include "ui/kit/theme/Tone.h"
 #include "ui/production/GenerationSheet.h"
@@ -98,16 +96,7 @@ StoryboardView::StoryboardView(PageContext &context, Route route, QWidget *paren
     barLayout->addWidget(m_primary);
     m_next = new SecondaryButton(QStringLiteral("制作下一个分镜"), false, bar);
     m_next->setObjectName(QStringLiteral("nextStoryboard"));
-    // The label, then the arrow as a symbol of its own at the trailing end, a clear space apart:
-    // the capsule's end padding holds the space (6), the arrow (14) and the usual padding (14).
-    m_next->setStyleSheet(QStringLiteral("QPushButton { padding-right: 34px; }"));
-    auto *arrowRow = new QHBoxLayout(m_next);
-    arrowRow->setContentsMargins(0, 0, 14, 0);
-    arrowRow->addStretch(1);
-    m_nextArrow = new SymbolLabel(QStringLiteral("arrow.right"), Brand::text, 14, m_next);
-    m_nextArrow->setObjectName(QStringLiteral("nextArrow"));
-    m_nextArrow->setAttribute(Qt::WA_TransparentForMouseEvents);
-    arrowRow->addWidget(m_nextArrow, 0, Qt::AlignVCenter);
+    m_next->setTrailingSymbol(QStringLiteral("arrow.right"));
     connect(m_next, &QPushButton::clicked, this, &StoryboardView::next);
     barLayout->addWidget(m_next, 0, Qt::AlignHCenter);
     m_last = mutedFootnote(QStringLiteral("已到本集最后一个分镜"), bar);
@@ -207,7 +196,6 @@ void StoryboardView::render()
     m_primary->setEnabled(bar.generateEnabled);
     m_next->setVisible(bar.nextShown);
     m_next->setEnabled(bar.nextEnabled);
-    m_nextArrow->setSymbol(QStringLiteral("arrow.right"), bar.nextEnabled ? Brand::text : Brand::muted);
     m_last->setVisible(bar.lastShown);
     m_noModels->setVisible(bar.noModelsShown);
 }

@@ -2,6 +2,7 @@
 
 #include "support/StoreFixture.h"
 #include "support/TestEnvironment.h"
+#include "support/TextFit.h"
 
 #include "store/AppStore.h"
 #include "ui/kit/controls/ChipTabs.h"
@@ -244,8 +245,17 @@ private slots:
         QVERIFY(waitForDeletion(alive));
     }
 
+    void screenshots_data()
+    {
+        QTest::addColumn<qreal>("factor");
+        QTest::newRow("desktop text") << 1.0;
+        QTest::newRow("half as large again") << 1.5;
+    }
+
     void screenshots()
     {
+        QFETCH(qreal, factor);
+        ApplicationFont text(factor);
         Theme theme(std::make_unique<NoPreference>());
         StoreFixture fixture(QStringLiteral("T"));
         selectWorkspace(fixture);
@@ -259,14 +269,15 @@ private slots:
         sheet.show();
         QVERIFY(QTest::qWaitForWindowExposed(&sheet));
         sheet.form()->chooseModel("m1");
+        const QString size = factor > 1 ? QStringLiteral("-1.5x") : QString();
         for (const auto &[appearance, mode] : {std::pair{Appearance::light, "light"}, std::pair{Appearance::dark, "dark"}}) {
             theme.apply(appearance);
             for (const QString tab : {"prompt", "parameters", "references"}) {
                 sheet.form()->setTab(tab);
                 QTest::qWait(50);
                 TestEnvironment::settleLayouts(); // restyled rows settle their layout before the picture
-                const QString path =
-                    TestEnvironment::outputDir() + QStringLiteral("/generation-sheet-%1-%2.png").arg(tab, mode);
+                const QString path = TestEnvironment::outputDir()
+                                     + QStringLiteral("/generation-sheet-%1-%2%3.png").arg(tab, mode, size);
                 QVERIFY(sheet.grab().save(path));
                 qInfo("saved %s", qPrintable(path));
             }

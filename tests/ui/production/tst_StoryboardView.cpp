@@ -1,6 +1,7 @@
 #include "StoryboardFixture.h"
 
 #include "support/TestEnvironment.h"
+#include "support/TextFit.h"
 
 #include "store/AppStore.h"
 #include "ui/kit/controls/ChipTabs.h"
@@ -61,7 +62,33 @@ QStringList receiptStatuses(const AppStore &store)
 const QString generate = QStringLiteral("workspace/storyboards/generate-video");
 const QString detailPath = QStringLiteral("workspace/storyboards/detail");
 
+// The blank columns between a button's label and the symbol that ends it, in a picture of the
+// button: the symbol is the last run of ink between the capsule's rounded ends.
+int spaceBeforeTrailingSymbol(const QImage &shot)
+{
+    const int end = shot.height() / 2; // the rounded ends hold no label
+    const QRgb back = shot.pixel(shot.width() / 2, 3);
+    QList<bool> ink;
+    for (int x = end; x < shot.width() - end; ++x) {
+        bool any = false;
+        for (int y = 6; y < shot.height() - 6 && !any; ++y)
+            any = qAbs(qGray(shot.pixel(x, y)) - qGray(back)) > 60;
+        ink << any;
+    }
+    qsizetype x = ink.lastIndexOf(true);
+    while (x >= 0 && ink[x])
+        --x;
+    int space = 0;
+    while (x >= 0 && !ink[x]) {
+        ++space;
+        --x;
+    }
+    return space;
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(FakeReply)
 
 class TestStoryboardView final : public QObject {
     Q_OBJECT
@@ -235,19 +262,34 @@ private slots:
         QVERIFY(view.draft()->edited);
     }
 
+    void unconfirmedSubmission_data()
+    {
+        QTest::addColumn<FakeReply>("reply");
+        QTest::newRow("dropped") << FakeReply::drop();
+        QTest::newRow("gateway 502") << FakeReply::httpStatus(502);
+        QTest::newRow("gateway 504") << FakeReply::httpStatus(504);
+    }
+
     // A submission whose outcome was lost holds back the next one until the page has read the
-    // storyboard again; with no generation running there, a new one may be sent.
+    // storyboard again; with no generation running there, a new one may be sent. The banner says
+    // the outcome is unconfirmed, and no alert says that it failed.
     void unconfirmedSubmission()
     {
+        QFETCH(FakeReply, reply);
         StoryboardSetup setup;
         AppStore &store = setup.fixture.store();
         FakeService &service = setup.fixture.service();
-        service.on("POST", generate, FakeReply::drop());
+        service.on("POST", generate, reply);
         StoryboardView &view = setup.open(std::chrono::milliseconds(60000));
         view.openGeneration();
         QTest::mouseClick(find<QPushButton>(view.generationSheet(), "generationConfirm"), Qt::LeftButton);
         QVERIFY(StoreFixture::waitFor([&] { return receiptStatuses(store) == QStringList{"unknown"}; }));
         QVERIFY(StoreFixture::waitFor([&] { return !store.busy(); }));
+        auto *banner = find<TaskBanner>(&view, "taskBanner");
+        QVERIFY(StoreFixture::waitFor([&] { return banner->isVisible(); }));
+        QCOMPARE(TaskBanner::detailText(banner->task()),
+                 QStringLiteral("请求结果尚未确认，请刷新查看结果后再决定是否重试。"));
+        QCOMPARE(store.error(), std::nullopt);
         auto *primary = find<QPushButton>(&view, "generateVideo");
         QCOMPARE(primary->text(), QStringLiteral("生成分镜视频"));
         QVERIFY(!primary->isEnabled());
@@ -319,35 +361,36 @@ private slots:
     }
 
     // "制作下一个分镜" and its arrow are two things side by side: a clear space lies between the
-    // label's last stroke and the arrow.
+    // label's last stroke and the arrow, and it grows with the text as the label and the arrow do.
     void nextLabelAndArrowApart()
     {
-        StoryboardSetup setup;
-        setup.detail.set(QStringLiteral("versions"),
-                         JSON::array({version("a", "video", "completed", {{"videoUrl", "c"}})}));
-        StoryboardView &view = setup.open(std::chrono::milliseconds(60000));
-        auto *next = find<QPushButton>(&view, "nextStoryboard");
-        QVERIFY(next->isVisible());
-        const QImage shot = next->grab().toImage();
-        // Columns holding ink, between the capsule's rounded ends.
-        const QRgb back = shot.pixel(next->width() / 2, 3);
-        QList<bool> ink;
-        for (int x = 16; x < shot.width() - 16; ++x) {
-            bool any = false;
-            for (int y = 6; y < shot.height() - 6 && !any; ++y)
-                any = qAbs(qGray(shot.pixel(x, y)) - qGray(back)) > 60;
-            ink << any;
+        QList<int> spaces;
+        for (const qreal factor : {1.0, 1.5}) {
+            ApplicationFont text(factor);
+            Theme theme(std::make_unique<NoPreference>());
+            theme.apply(Appearance::light);
+            StoryboardSetup setup;
+            setup.detail.set(QStringLiteral("versions"),
+                             JSON::array({version("a", "video", "completed", {{"videoUrl", "c"}})}));
+            StoryboardView &view = setup.open(std::chrono::milliseconds(60000));
+            auto *next = find<QPushButton>(&view, "nextStoryboard");
+            QVERIFY(next->isVisible());
+            TestEnvironment::settleLayouts();
+            // The capsule has no fill of its own: it is seen over the bar.
+            spaces << spaceBeforeTrailingSymbol(next->parentWidget()->grab(next->geometry()).toImage());
+            for (const bool dark : {false, true}) {
+                theme.apply(dark ? Appearance::dark : Appearance::light);
+                TestEnvironment::settleLayouts();
+                const QString path = QStringLiteral("%1/storyboard-next-%2x-%3.png")
+                                         .arg(TestEnvironment::outputDir(), factor > 1 ? "1.5" : "1",
+                                              dark ? "dark" : "light");
+                QVERIFY(next->parentWidget()->grab().save(path));
+                qInfo("saved %s", qPrintable(path));
+            }
         }
-        // The arrow is the last run of ink; the blank run before it is the space.
-        qsizetype x = ink.lastIndexOf(true);
-        while (x >= 0 && ink[x])
-            --x;
-        int space = 0;
-        while (x >= 0 && !ink[x]) {
-            ++space;
-            --x;
-        }
-        QVERIFY2(space >= 6, qPrintable(QString::number(space)));
+        const QString figures = QStringLiteral("%1 px, then %2 px").arg(spaces[0]).arg(spaces[1]);
+        qInfo("space before the arrow at 1x and 1.5x: %s", qPrintable(figures));
+        QVERIFY2(spaces[0] >= 6 && qAbs(spaces[1] - spaces[0] * 1.5) <= 2, qPrintable(figures));
     }
 
     void nextStoryboard_data()

@@ -1,6 +1,7 @@
 #include "support/TextFit.h"
 #include "ui/projects/ProjectsTestSupport.h"
 
+#include "ui/kit/controls/ToggleSwitch.h"
 #include "ui/kit/sheets/FormSheet.h"
 #include "ui/kit/theme/Fonts.h"
 #include "ui/kit/theme/SymbolBinding.h"
@@ -18,6 +19,7 @@
 #include <QStyleOption>
 #include <QTabWidget>
 #include <QTest>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -66,8 +68,8 @@ void SymbolSizeTest::symbolsFollowText_data()
 }
 
 // Beside text raised by a ratio, the symbols of the sidebar, the page header and the buttons,
-// the settings window's tabs and the marks of radio buttons are their design's size times the
-// same ratio.
+// the settings window's tabs, the marks of radio buttons and the kit's switch are their design's
+// size times the same ratio.
 void SymbolSizeTest::symbolsFollowText()
 {
     QFETCH(qreal, factor);
@@ -138,6 +140,43 @@ void SymbolSizeTest::symbolsFollowText()
             const QRect mark = radio->style()->subElementRect(QStyle::SE_RadioButtonIndicator, &option, radio);
             QCOMPARE(mark.size(), QSize(atRatio(16, factor), atRatio(16, factor)));
         }
+    }
+
+    // The kit's switch: its track, as laid out and as drawn, on and off.
+    QWidget row;
+    auto *column = new QVBoxLayout(&row);
+    QList<ToggleSwitch *> toggles;
+    for (const bool on : {false, true}) {
+        auto *toggle = new ToggleSwitch(QStringLiteral("生成音效"), &row);
+        toggle->setChecked(on);
+        column->addWidget(toggle);
+        toggles << toggle;
+    }
+    row.resize(240, row.sizeHint().height());
+    row.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&row));
+    for (ToggleSwitch *toggle : std::as_const(toggles))
+        toggle->clearFocus(); // the focus ring lies around the track
+    TestEnvironment::settleLayouts();
+    const QSize track(atRatio(36, factor), atRatio(20, factor));
+    const QImage picture = row.grab().toImage();
+    const QColor background = picture.pixelColor(1, 1);
+    for (ToggleSwitch *toggle : std::as_const(toggles)) {
+        QCOMPARE(toggle->trackRect().size(), track);
+        QVERIFY(toggle->height() >= track.height());
+        const QRect around = toggle->trackRect().adjusted(-2, -2, 2, 2).translated(toggle->pos());
+        const QRect drawn = inkBounds(picture, around, background);
+        QVERIFY2(qAbs(drawn.width() - track.width()) <= 1 && qAbs(drawn.height() - track.height()) <= 1,
+                 qPrintable(QStringLiteral("%1x%2").arg(drawn.width()).arg(drawn.height())));
+    }
+    for (const bool dark : {false, true}) {
+        theme.apply(dark ? Appearance::dark : Appearance::light);
+        TestEnvironment::settleLayouts();
+        const QString path = QStringLiteral("%1/switch-%2x-%3.png")
+                                 .arg(TestEnvironment::outputDir(), factor > 1 ? QStringLiteral("1.5") : QStringLiteral("1"),
+                                      dark ? QStringLiteral("dark") : QStringLiteral("light"));
+        QVERIFY(row.grab().save(path));
+        qInfo("saved %s", qPrintable(path));
     }
 }
 

@@ -1,14 +1,22 @@
 #include "ui/kit/controls/ToggleSwitch.h"
 
 #include "ui/kit/theme/Brand.h"
+#include "ui/kit/theme/Fonts.h"
 
 #include <QEvent>
 #include <QPainter>
 
 namespace {
 
-constexpr int spacing = 12; // between the label and the track
-constexpr int ring = 3;     // room for the focus ring around the track
+// Design lengths; the switch grows with the text as symbols and marks do.
+constexpr int designSpacing = 12; // between the label and the track
+constexpr int designInset = 2;    // between the track's edge and the knob
+constexpr int ring = 3;           // room for the focus ring around the track: a fixed line, as the button's
+
+int spacing()
+{
+    return Fonts::scaled(designSpacing);
+}
 
 } // namespace
 
@@ -25,19 +33,25 @@ ToggleSwitch::ToggleSwitch(const QString &text, QWidget *parent) : QAbstractButt
         setAccessibleName(text);
 }
 
+QSize ToggleSwitch::trackSize()
+{
+    return {Fonts::scaled(36), Fonts::scaled(20)};
+}
+
 QRect ToggleSwitch::trackRect() const
 {
-    const int x = (layoutDirection() == Qt::RightToLeft ? ring : width() - ring - trackSize.width());
-    return {QPoint(x, (height() - trackSize.height()) / 2), trackSize};
+    const QSize track = trackSize();
+    const int x = (layoutDirection() == Qt::RightToLeft ? ring : width() - ring - track.width());
+    return {QPoint(x, (height() - track.height()) / 2), track};
 }
 
 QSize ToggleSwitch::sizeHint() const
 {
-    const QSize track = trackSize + QSize(2 * ring, 2 * ring);
+    const QSize track = trackSize() + QSize(2 * ring, 2 * ring);
     if (text().isEmpty())
         return track;
     const QFontMetrics metrics(font());
-    return {metrics.horizontalAdvance(text()) + spacing + track.width(), qMax(track.height(), metrics.height())};
+    return {metrics.horizontalAdvance(text()) + spacing() + track.width(), qMax(track.height(), metrics.height())};
 }
 
 QSize ToggleSwitch::minimumSizeHint() const
@@ -66,9 +80,9 @@ void ToggleSwitch::paintEvent(QPaintEvent *)
         painter.setPen((enabled ? Brand::text : Brand::muted).resolve(this));
         QRect label = rect();
         if (layoutDirection() == Qt::RightToLeft)
-            label.setLeft(track.right() + 1 + spacing);
+            label.setLeft(track.right() + 1 + spacing());
         else
-            label.setRight(track.left() - spacing);
+            label.setRight(track.left() - spacing());
         painter.drawText(label, Qt::AlignVCenter | Qt::AlignLeading | Qt::TextSingleLine,
                          fontMetrics().elidedText(text(), Qt::ElideRight, label.width()));
     }
@@ -86,9 +100,11 @@ void ToggleSwitch::paintEvent(QPaintEvent *)
         painter.drawRoundedRect(QRectF(track), radius, radius);
     }
 
-    const int knob = track.height() - 4;
-    const int knobX = on == (layoutDirection() == Qt::LeftToRight) ? track.right() + 1 - 2 - knob : track.left() + 2;
-    const QRectF knobRect(knobX, track.top() + 2, knob, knob);
+    const int inset = Fonts::scaled(designInset);
+    const int knob = track.height() - 2 * inset;
+    const int knobX =
+        on == (layoutDirection() == Qt::LeftToRight) ? track.right() + 1 - inset - knob : track.left() + inset;
+    const QRectF knobRect(knobX, track.top() + inset, knob, knob);
     painter.setBrush(QColor(Qt::white));
     painter.setPen(QPen(QColor(0, 0, 0, 40), 0.5));
     painter.drawEllipse(knobRect);

@@ -8,7 +8,8 @@
 class ToggleSwitch final : public QAbstractButton {
     Q_OBJECT
 public:
-    static constexpr QSize trackSize{36, 20};
+    // The track's size: the design's 36×20 beside text of the design's size, grown as the text is.
+    static QSize trackSize();
 
     explicit ToggleSwitch(const QString &text = QString(), QWidget *parent = nullptr);
 

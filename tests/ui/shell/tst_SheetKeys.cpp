@@ -3,6 +3,7 @@
 
 #include "store/AppStore.h"
 #include "ui/inspiration/AgentOptionsSheet.h"
+#include "ui/inspiration/AssetDetailSheet.h"
 #include "ui/kit/media/RemoteImageLoader.h"
 #include "ui/kit/sheets/ChoiceSheet.h"
 #include "ui/kit/sheets/ConfirmationAlert.h"
@@ -49,6 +50,15 @@ GenerationInputs generationInputs(std::function<void(JSON)> submit)
     return inputs;
 }
 
+const QString assetPrompt = QStringLiteral("雨夜，街灯下的重逢，镜头缓缓推近。");
+
+// A save that hands the file over at once.
+QCoro::Task<QUrl> countedSave(int *count)
+{
+    ++*count;
+    co_return QUrl();
+}
+
 // Every sheet of the table over one host, with the count of what it handed over.
 class Bench final {
 public:
@@ -70,7 +80,14 @@ public:
         if (!QTest::qWaitForWindowActive(m_host.get()))
             qFatal("the host window never became active");
         SheetDialog *sheet = nullptr;
-        if (name == u"form") {
+        if (name == u"asset image" || name == u"asset video") {
+            const JSON asset = JSON::object({{"id", "a1"},
+                                             {"type", name == u"asset video" ? "video" : "image"},
+                                             {"title", "雨夜"},
+                                             {"prompt", JSON(assetPrompt)}});
+            sheet = new AssetDetailSheet(asset, &m_images, count, m_host.get(),
+                                         [this](QString, bool) { return countedSave(&handedOver); });
+        } else if (name == u"form") {
             NativeForm form;
             form.title = QStringLiteral("重命名");
             form.confirmLabel = QStringLiteral("保存");
@@ -386,6 +403,10 @@ private slots:
             {"connection", "apiField", 1, false},
             {"alert", "cancel", 0, false},
             {"alert", "confirm", 1, false},
+            {"asset image", "closeButton", 0, false},
+            {"asset image", "downloadButton", 1, true},
+            {"asset image", "reuseButton", 1, true}, // the host closes it, with the reference taken
+            {"asset video", "closeButton", 0, false},
         };
         for (const Row &row : rows) {
             for (const int key : {int(Qt::Key_Return), int(Qt::Key_Enter)}) {
@@ -485,21 +506,37 @@ private slots:
         QCOMPARE(QApplication::focusWidget()->objectName(), atFault);
     }
 
-    // Every stop of a form's Tab order says what it is: a screen reader reads a name or a text
-    // at each one, and the round passes through all the fields and both buttons.
+    // Every stop of a sheet's Tab order says what it is: a screen reader reads a name or a text
+    // at each one, and the round passes through all the fields and buttons. A text that only
+    // scrolls (an asset's prompt) stays a stop, so the keys scroll it, and reads as that text.
     void tabOrderHasNoNamelessStop_data()
     {
         QTest::addColumn<QString>("sheet");
         QTest::addColumn<int>("stops"); // at least
-        QTest::newRow("rename") << "form" << 4;
-        QTest::newRow("new project") << "new project" << 4;
-        QTest::newRow("nickname") << "nickname" << 3;
-        QTest::newRow("multi-line, then a number") << "episode" << 4;
+        QTest::addColumn<QStringList>("through");
+        const QStringList buttons{"sheetCancel", "sheetConfirm"};
+        QTest::newRow("rename") << "form" << 4 << buttons;
+        QTest::newRow("new project") << "new project" << 4 << buttons;
+        QTest::newRow("nickname") << "nickname" << 3 << buttons;
+        QTest::newRow("multi-line, then a number") << "episode" << 4 << buttons;
+        QTest::newRow("choice") << "choice" << 3 << QStringList{"sheetCancel", "choice_16:9", "choice_9:16"};
+        QTest::newRow("material picker") << "materials" << 4
+                                         << QStringList{"sheetCancel", "materialSearch", "material_r1", "materialConfirm"};
+        QTest::newRow("agent options") << "agent options" << 2 << QStringList{"sheetCancel", "saveAgentOptions"};
+        QTest::newRow("project models") << "project models" << 3
+                                        << QStringList{"sheetCancel", "modelRow_llm", "saveModels"};
+        QTest::newRow("connection") << "connection" << 5
+                                    << QStringList{"apiField", "restoreDefaults", "cancelConnection", "saveConnection"};
+        QTest::newRow("asset detail, a picture") << "asset image" << 4
+                                                 << QStringList{"closeButton", "assetPrompt", "downloadButton", "reuseButton"};
+        QTest::newRow("asset detail, a video")
+            << "asset video" << 5 << QStringList{"closeButton", "playButton", "assetPrompt", "downloadButton", "reuseButton"};
     }
     void tabOrderHasNoNamelessStop()
     {
         QFETCH(QString, sheet);
         QFETCH(int, stops);
+        QFETCH(QStringList, through);
         Bench bench;
         SheetDialog *dialog = bench.open(sheet);
         const QList<QWidget *> round = tabStops(dialog);
@@ -512,8 +549,10 @@ private slots:
         }
         QVERIFY2(nameless.isEmpty(), qPrintable(nameless.join(u", ")));
         QVERIFY2(round.size() >= stops, qPrintable(seen.join(u", ")));
-        QVERIFY(round.contains(dialog->findChild<QWidget *>(QStringLiteral("sheetCancel"))));
-        QVERIFY(round.contains(dialog->findChild<QWidget *>(QStringLiteral("sheetConfirm"))));
+        for (const QString &name : through)
+            QVERIFY2(round.contains(dialog->findChild<QWidget *>(name)), qPrintable(name + QStringLiteral(": ") + seen.join(u", ")));
+        if (auto *prompt = dialog->findChild<QWidget *>(QStringLiteral("assetPrompt")))
+            QCOMPARE(accessibleName(prompt), assetPrompt);
     }
 
     // Tab walks the connection sheet's buttons in the order the row shows them.

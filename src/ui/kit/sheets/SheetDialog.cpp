@@ -8,6 +8,7 @@
 #include "ui/kit/theme/Tone.h"
 
 #include <QAbstractSpinBox>
+#include <QAccessible>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -47,6 +48,22 @@ bool isField(const QWidget *widget)
     if (const auto *combo = qobject_cast<const QComboBox *>(widget))
         return combo->isEditable();
     return qobject_cast<const QAbstractSpinBox *>(widget) != nullptr;
+}
+
+// What the labels inside a widget say, as a reader reads each of them.
+QString labelText(QWidget *content)
+{
+    QList<QLabel *> labels = content->findChildren<QLabel *>();
+    if (auto *label = qobject_cast<QLabel *>(content))
+        labels.prepend(label);
+    QStringList texts;
+    for (QLabel *label : std::as_const(labels)) {
+        QAccessibleInterface *reading = QAccessible::queryAccessibleInterface(label);
+        const QString text = reading ? reading->text(QAccessible::Name).trimmed() : QString();
+        if (!text.isEmpty())
+            texts << text;
+    }
+    return texts.join(u'\n');
 }
 
 } // namespace
@@ -153,7 +170,7 @@ void SheetDialog::tidyFocusChain()
 {
     // A scroll area around controls is a nameless stop between them; the controls inside it
     // bring themselves into view as Tab reaches them. One around text alone stays a stop, so
-    // the keys still scroll it.
+    // the keys still scroll it, and reads as its text: a reader has nothing else to say there.
     const QList<QScrollArea *> areas = findChildren<QScrollArea *>();
     for (QScrollArea *area : areas) {
         if (area->window() != this || !area->widget())
@@ -164,6 +181,8 @@ void SheetDialog::tidyFocusChain()
         });
         if (holdsControls)
             area->setFocusPolicy(Qt::NoFocus);
+        else if (area->accessibleName().isEmpty())
+            area->setAccessibleName(labelText(area->widget()));
     }
 }
 

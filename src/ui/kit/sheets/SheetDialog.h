@@ -14,7 +14,8 @@ class QVBoxLayout;
 // Keys are the same in every sheet: Return (or Enter) on a focused button presses that button;
 // in a field, or on a selection control (a chip, a radio, a check box, a checkable card), it
 // presses the confirming button. A sheet opens with the focus in its first field, or on its
-// first control when it has none; its scroll areas are no Tab stops.
+// first control when it has none; its scroll areas are no Tab stops, except one around text
+// alone, which reads as that text.
 class SheetDialog : public QDialog {
     Q_OBJECT
 public:

@@ -25,6 +25,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScrollArea>
 #include <QTest>
 
@@ -80,7 +81,20 @@ public:
         if (!QTest::qWaitForWindowActive(m_host.get()))
             qFatal("the host window never became active");
         SheetDialog *sheet = nullptr;
-        if (name == u"asset image" || name == u"asset video") {
+        if (name == u"visual") {
+            // A choice the form starts without.
+            NativeForm form;
+            form.title = QStringLiteral("视觉设置");
+            form.confirmLabel = QStringLiteral("保存");
+            FormField style;
+            style.key = QStringLiteral("styleId");
+            style.label = QStringLiteral("画面风格");
+            style.required = true;
+            style.choices = {{"a", "写实"}, {"b", "动漫"}};
+            form.fields = {style};
+            form.submit = count;
+            sheet = new FormSheet(form, m_host.get());
+        } else if (name == u"asset image" || name == u"asset video") {
             const JSON asset = JSON::object({{"id", "a1"},
                                              {"type", name == u"asset video" ? "video" : "image"},
                                              {"title", "雨夜"},
@@ -243,6 +257,12 @@ QString accessibleName(QWidget *widget)
 {
     QAccessibleInterface *node = QAccessible::queryAccessibleInterface(widget);
     return node ? node->text(QAccessible::Name).trimmed() : QString();
+}
+
+QString description(QWidget *widget)
+{
+    QAccessibleInterface *node = QAccessible::queryAccessibleInterface(widget);
+    return node ? node->text(QAccessible::Description) : QString();
 }
 
 QString describe(QWidget *widget)
@@ -504,6 +524,83 @@ private slots:
         QCOMPARE(bench.handedOver, 0);
         QVERIFY(!form->error().isEmpty());
         QCOMPARE(QApplication::focusWidget()->objectName(), atFault);
+    }
+
+    // A refused form is heard where its focus goes: while the message stands, the field at fault
+    // (each option of a choice) carries it as its description; an edit that leaves the fault
+    // keeps it, the fix gives the field its own description back, and the form confirms.
+    void refusalIsReadWithTheField_data()
+    {
+        QTest::addColumn<QString>("sheet");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("wrong");      // typed before confirming
+        QTest::addColumn<QString>("stillWrong"); // typed after the refusal
+        QTest::addColumn<QString>("fix");        // typed over it ("" for a choice: Space)
+        QTest::addColumn<QString>("message");
+        QTest::newRow("rename, blank") << "form" << "name" << "" << " " << "Ep 2" << "请填写名称";
+        QTest::newRow("new project, blank") << "new project" << "name" << "" << " " << "Rain" << "请填写项目名称";
+        QTest::newRow("nickname, blank") << "nickname" << "nickname" << "" << " " << "Lin" << "请填写昵称";
+        QTest::newRow("multi-line, blank") << "episode" << "summary" << " " << " " << "Dawn" << "请填写剧情简介";
+        QTest::newRow("a number, not one") << "episode" << "length" << "12 min" << "x" << "12" << "时长需要填写数字";
+        QTest::newRow("a choice, none chosen") << "visual" << "styleId" << "" << "" << "" << "请填写画面风格";
+    }
+    void refusalIsReadWithTheField()
+    {
+        QFETCH(QString, sheet);
+        QFETCH(QString, key);
+        QFETCH(QString, wrong);
+        QFETCH(QString, stillWrong);
+        QFETCH(QString, fix);
+        QFETCH(QString, message);
+        Bench bench;
+        auto *form = qobject_cast<FormSheet *>(bench.open(sheet));
+        QVERIFY(form);
+        for (const FormField &field : form->form().fields) {
+            if (field.key != key && field.choices.isEmpty())
+                form->setValue(field.key, field.number ? QStringLiteral("12") : QStringLiteral("雨夜"));
+        }
+        auto *control = form->findChild<QWidget *>(QStringLiteral("field_") + key);
+        const QList<QRadioButton *> options = control->findChildren<QRadioButton *>();
+        QWidget *field = options.isEmpty() ? control : options.first();
+        const auto retype = [](QWidget *editor, const QString &text) {
+            editor->setFocus();
+            QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(editor, Qt::Key_Delete);
+            QTest::keyClicks(editor, text);
+        };
+        if (options.isEmpty())
+            retype(field, wrong);
+        const QString own = description(field);
+
+        // Tab to the confirming button and press it.
+        auto *confirm = form->findChild<QWidget *>(QStringLiteral("sheetConfirm"));
+        const auto confirmByKeys = [form, confirm] {
+            for (int i = 0; i < 20 && QApplication::focusWidget() != confirm; ++i)
+                QTest::keyClick(keyTarget(form), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), confirm);
+            QTest::keyClick(confirm, Qt::Key_Return);
+        };
+        confirmByKeys();
+        QCOMPARE(bench.handedOver, 0);
+        QCOMPARE(form->error(), message);
+        QCOMPARE(QApplication::focusWidget(), field);
+        QVERIFY2(description(field).contains(message), qPrintable(description(field)));
+
+        if (!stillWrong.isEmpty()) {
+            QTest::keyClicks(field, stillWrong);
+            QVERIFY2(description(field).contains(message), qPrintable(description(field)));
+        }
+        if (options.isEmpty())
+            retype(field, fix);
+        else
+            QTest::keyClick(field, Qt::Key_Space);
+        QCOMPARE(description(field), own);
+        for (QRadioButton *option : options)
+            QVERIFY(!description(option).contains(message));
+
+        confirmByKeys();
+        QCOMPARE(bench.handedOver, 1);
+        QVERIFY(!form->isVisible());
     }
 
     // Every stop of a sheet's Tab order says what it is: a screen reader reads a name or a text

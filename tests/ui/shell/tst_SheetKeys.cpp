@@ -1,9 +1,12 @@
+#include "support/RunSync.h"
 #include "support/StoreFixture.h"
 #include "support/TestEnvironment.h"
 
 #include "store/AppStore.h"
+#include "store/InspirationStore.h"
 #include "ui/inspiration/AgentOptionsSheet.h"
 #include "ui/inspiration/AssetDetailSheet.h"
+#include "ui/inspiration/InspirationHistorySheet.h"
 #include "ui/kit/media/RemoteImageLoader.h"
 #include "ui/kit/sheets/ChoiceSheet.h"
 #include "ui/kit/sheets/ConfirmationAlert.h"
@@ -16,6 +19,7 @@
 #include "ui/projects/ProjectModelsSheet.h"
 #include "ui/projects/ProjectOptionFields.h"
 #include "ui/shell/LoginView.h"
+#include "ui/shell/TeamsSheet.h"
 #include "ui/shell/settings/ConnectionSettings.h"
 
 #include <QAccessible>
@@ -52,6 +56,8 @@ GenerationInputs generationInputs(std::function<void(JSON)> submit)
 }
 
 const QString assetPrompt = QStringLiteral("雨夜，街灯下的重逢，镜头缓缓推近。");
+const QString teamListPath = QStringLiteral("team/list");
+const QString conversationsPath = QStringLiteral("workspace/open-gen/conversations");
 
 // A save that hands the file over at once.
 QCoro::Task<QUrl> countedSave(int *count)
@@ -63,7 +69,8 @@ QCoro::Task<QUrl> countedSave(int *count)
 // Every sheet of the table over one host, with the count of what it handed over.
 class Bench final {
 public:
-    Bench() : m_fixture(std::make_unique<StoreFixture>()) {}
+    // `token`: signed in with it (empty: signed out).
+    explicit Bench(const QString &token = {}) : m_fixture(std::make_unique<StoreFixture>(token)) {}
 
     // Opens the named sheet and waits until it has the keyboard.
     SheetDialog *open(const QString &name)
@@ -101,6 +108,10 @@ public:
                                              {"prompt", JSON(assetPrompt)}});
             sheet = new AssetDetailSheet(asset, &m_images, count, m_host.get(),
                                          [this](QString, bool) { return countedSave(&handedOver); });
+        } else if (name == u"teams") {
+            sheet = new TeamsSheet(store, m_host.get());
+        } else if (name == u"history") {
+            sheet = new InspirationHistorySheet(store->inspiration(), {}, m_host.get());
         } else if (name == u"form") {
             NativeForm form;
             form.title = QStringLiteral("重命名");
@@ -210,6 +221,36 @@ public:
     }
 
     AppStore &store() const { return m_fixture->store(); }
+    FakeService &service() const { return m_fixture->service(); }
+
+    // A signed-in store whose list of the named sheet ("teams" or "history") is asked for and
+    // held: its rows come when releaseRows() answers. The selected workspace is the second.
+    void holdRows(const QString &sheet)
+    {
+        m_fixture->answerWorkspaceLoads();
+        m_fixture->settings().setValue(QStringLiteral("team"), QStringLiteral("t2"));
+        if (sheet == u"teams") {
+            service().on("GET", teamListPath, FakeReply::held());
+            return;
+        }
+        service().on("GET", conversationsPath, FakeReply::held());
+        service().enqueue("GET", teamListPath, FakeReply::envelope(JSON::object({{"list", teams()}})));
+        runSync(store().reloadTeams());
+    }
+    bool rowsAsked(const QString &sheet) const
+    {
+        return StoreFixture::waitFor([this, sheet] {
+            return service().requestsTo(sheet == u"teams" ? teamListPath : conversationsPath).size() == 1
+                   && service().heldCount() == 1;
+        });
+    }
+    void releaseRows(const QString &sheet)
+    {
+        const JSON conversations = JSON::array({JSON::object({{"id", "c1"}, {"title", "雨夜"}, {"updatedAt", "2024-03-02"}}),
+                                                JSON::object({{"id", "c2"}, {"title", "重逢"}, {"updatedAt", "2024-03-01"}})});
+        service().release(sheet == u"teams" ? FakeReply::envelope(JSON::object({{"list", teams()}}))
+                                            : FakeReply::envelope(JSON::object({{"list", conversations}, {"hasMore", true}})));
+    }
 
     // The sheet has the keyboard, as a newly shown dialog has on a desktop. (A window's
     // transient child reads as active with it, so waiting for the sheet itself is not enough.)
@@ -228,6 +269,11 @@ private:
     RemoteImageLoader m_images;
     std::unique_ptr<QWidget> m_host;
     std::unique_ptr<ConfirmationAlert> m_alert;
+
+    static JSON teams()
+    {
+        return JSON::array({JSON::object({{"id", "t1"}, {"name", "Alpha"}}), JSON::object({{"id", "t2"}, {"name", "Beta"}})});
+    }
 
     static JSON projectOptions()
     {
@@ -601,6 +647,68 @@ private slots:
         confirmByKeys();
         QCOMPARE(bench.handedOver, 1);
         QVERIFY(!form->isVisible());
+    }
+
+    // A sheet whose rows come after it opened puts the focus on its current row (the selected
+    // workspace) or its first, where the user has not moved in it yet; a key or a click in the
+    // sheet before leaves the focus where the user has it. Return then opens the focused row,
+    // Escape closes the sheet.
+    void lateRowsTakeTheFocus_data()
+    {
+        QTest::addColumn<QString>("sheet");
+        QTest::addColumn<QString>("moved"); // "", "key" or "click"
+        QTest::addColumn<QString>("title"); // where a click lands
+        QTest::addColumn<QString>("row");   // the one that takes the focus
+        for (const char *moved : {"", "key", "click"}) {
+            const QByteArray how = *moved ? QByteArray("moved by ") + moved : QByteArray("untouched");
+            QTest::addRow("workspaces, %s", how.constData()) << "teams" << moved << "sheetHeaderTitle" << "t2";
+            QTest::addRow("history, %s", how.constData()) << "history" << moved << "sheetTitle" << "雨夜";
+        }
+    }
+    void lateRowsTakeTheFocus()
+    {
+        QFETCH(QString, sheet);
+        QFETCH(QString, moved);
+        QFETCH(QString, title);
+        QFETCH(QString, row);
+        Bench bench(QStringLiteral("tok"));
+        bench.holdRows(sheet);
+        bench.store().setShowTeams(true);
+        QPointer<SheetDialog> dialog = bench.open(sheet);
+        QVERIFY(bench.rowsAsked(sheet));
+        QPointer<QWidget> before = QApplication::focusWidget();
+        if (moved == u"key") {
+            QTest::keyClick(keyTarget(dialog), Qt::Key_Tab);
+            before = QApplication::focusWidget();
+        } else if (moved == u"click") {
+            QTest::mouseClick(dialog->findChild<QWidget *>(title), Qt::LeftButton);
+        }
+        QVERIFY(before && dialog->isAncestorOf(before));
+
+        bench.releaseRows(sheet);
+        const auto rows = [&dialog, sheet] {
+            auto *teams = qobject_cast<TeamsSheet *>(dialog.data());
+            return teams ? teams->teamRows() : static_cast<InspirationHistorySheet *>(dialog.data())->rows();
+        };
+        QVERIFY(StoreFixture::waitFor([&] { return rows().size() == 2 && rows().first()->isVisible(); }));
+        QCoreApplication::processEvents();
+        QWidget *focus = QApplication::focusWidget();
+        if (!moved.isEmpty()) {
+            QCOMPARE(focus, before.data());
+            QTest::keyClick(keyTarget(dialog), Qt::Key_Escape);
+            QVERIFY(!dialog->isVisible());
+            return;
+        }
+        QVERIFY2(rows().contains(focus), qPrintable(focus ? describe(focus) : QStringLiteral("nothing")));
+        QCOMPARE(sheet == u"teams" ? focus->property("teamID").toString() : focus->accessibleName(), row);
+        QTest::keyClick(focus, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        if (sheet == u"teams") {
+            QVERIFY(!bench.store().showTeams()); // chosen: the window closes the sheet
+        } else {
+            QCOMPARE(bench.store().inspiration()->conversationID(), QStringLiteral("c1"));
+            QVERIFY(!dialog->isVisible());
+        }
     }
 
     // Every stop of a sheet's Tab order says what it is: a screen reader reads a name or a text

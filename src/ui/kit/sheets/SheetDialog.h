@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QPointer>
 
 class QHBoxLayout;
 class QLabel;
@@ -40,6 +41,12 @@ public:
     QVBoxLayout *body() const { return m_body; }
 
 protected:
+    // Rows that a sheet fills after it opened (a list loaded on opening) take the focus on
+    // `preferred`, its current row or else its first, while the user has not moved in the sheet:
+    // the focus is still where the sheet put it and no key or click has reached the sheet since.
+    // Called before the sheet opens, it opens on `preferred`.
+    void rowsArrived(QWidget *preferred);
+
     void paintEvent(QPaintEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void showEvent(QShowEvent *event) override;
@@ -48,10 +55,13 @@ private:
     void ensureToolbar();
     void tidyFocusChain();
     void placeFirstFocus();
+    void watchForTheUser();
 
     QVBoxLayout *m_root;
     QVBoxLayout *m_body;
     QWidget *m_toolbar = nullptr;
     QHBoxLayout *m_toolbarLayout = nullptr;
     QLabel *m_title = nullptr;
+    QPointer<QWidget> m_placedFocus; // where the sheet itself last put the focus
+    bool m_userMoved = false;
 };

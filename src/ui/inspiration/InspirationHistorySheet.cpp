@@ -64,6 +64,7 @@ void InspirationHistorySheet::render()
                                  QStringLiteral("folder"), m_more->parentWidget());
         m_list->addWidget(m_empty);
     }
+    QPushButton *currentRow = nullptr; // the conversation open on the screen
     for (const JSON &conversation : conversations) {
         const QString title = conversation.text(u"title").isEmpty() ? QStringLiteral("未命名创作") : conversation.text(u"title");
         auto *row = new QPushButton(m_more->parentWidget());
@@ -97,7 +98,10 @@ void InspirationHistorySheet::render()
         });
         m_list->addWidget(row);
         m_rows.append(row);
+        if (!id.isEmpty() && id == m_state->conversationID())
+            currentRow = row;
     }
     m_more->setVisible(m_state->hasMoreConversations());
     m_more->setEnabled(!locked);
+    rowsArrived(currentRow ? currentRow : m_rows.value(0));
 }

@@ -183,13 +183,17 @@ void TeamsSheet::rebuild()
     QWidget *content = m_scroll->widget();
     const QString current = m_store->team() ? m_store->team()->id() : QString();
     int index = 0;
+    QPushButton *currentRow = nullptr;
     for (const JSON &entry : m_store->teams()) {
         QPushButton *row = makeRow(entry, entry.id() == current, content);
         m_list->insertWidget(index++, row);
         m_rows.append(row);
+        if (!current.isEmpty() && entry.id() == current)
+            currentRow = row;
     }
     updateBusy();
     updatePlaceholder();
+    rowsArrived(currentRow ? currentRow : teamRows().value(0));
 }
 
 QPushButton *TeamsSheet::makeRow(const JSON &entry, bool current, QWidget *parent)

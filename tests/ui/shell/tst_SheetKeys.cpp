@@ -1,8 +1,12 @@
+#include "support/RunSync.h"
 #include "support/StoreFixture.h"
 #include "support/TestEnvironment.h"
 
 #include "store/AppStore.h"
+#include "store/InspirationStore.h"
 #include "ui/inspiration/AgentOptionsSheet.h"
+#include "ui/inspiration/AssetDetailSheet.h"
+#include "ui/inspiration/InspirationHistorySheet.h"
 #include "ui/kit/media/RemoteImageLoader.h"
 #include "ui/kit/sheets/ChoiceSheet.h"
 #include "ui/kit/sheets/ConfirmationAlert.h"
@@ -15,6 +19,7 @@
 #include "ui/projects/ProjectModelsSheet.h"
 #include "ui/projects/ProjectOptionFields.h"
 #include "ui/shell/LoginView.h"
+#include "ui/shell/TeamsSheet.h"
 #include "ui/shell/settings/ConnectionSettings.h"
 
 #include <QAccessible>
@@ -24,6 +29,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScrollArea>
 #include <QTest>
 
@@ -49,10 +55,22 @@ GenerationInputs generationInputs(std::function<void(JSON)> submit)
     return inputs;
 }
 
+const QString assetPrompt = QStringLiteral("雨夜，街灯下的重逢，镜头缓缓推近。");
+const QString teamListPath = QStringLiteral("team/list");
+const QString conversationsPath = QStringLiteral("workspace/open-gen/conversations");
+
+// A save that hands the file over at once.
+QCoro::Task<QUrl> countedSave(int *count)
+{
+    ++*count;
+    co_return QUrl();
+}
+
 // Every sheet of the table over one host, with the count of what it handed over.
 class Bench final {
 public:
-    Bench() : m_fixture(std::make_unique<StoreFixture>()) {}
+    // `token`: signed in with it (empty: signed out).
+    explicit Bench(const QString &token = {}) : m_fixture(std::make_unique<StoreFixture>(token)) {}
 
     // Opens the named sheet and waits until it has the keyboard.
     SheetDialog *open(const QString &name)
@@ -70,7 +88,31 @@ public:
         if (!QTest::qWaitForWindowActive(m_host.get()))
             qFatal("the host window never became active");
         SheetDialog *sheet = nullptr;
-        if (name == u"form") {
+        if (name == u"visual") {
+            // A choice the form starts without.
+            NativeForm form;
+            form.title = QStringLiteral("视觉设置");
+            form.confirmLabel = QStringLiteral("保存");
+            FormField style;
+            style.key = QStringLiteral("styleId");
+            style.label = QStringLiteral("画面风格");
+            style.required = true;
+            style.choices = {{"a", "写实"}, {"b", "动漫"}};
+            form.fields = {style};
+            form.submit = count;
+            sheet = new FormSheet(form, m_host.get());
+        } else if (name == u"asset image" || name == u"asset video") {
+            const JSON asset = JSON::object({{"id", "a1"},
+                                             {"type", name == u"asset video" ? "video" : "image"},
+                                             {"title", "雨夜"},
+                                             {"prompt", JSON(assetPrompt)}});
+            sheet = new AssetDetailSheet(asset, &m_images, count, m_host.get(),
+                                         [this](QString, bool) { return countedSave(&handedOver); });
+        } else if (name == u"teams") {
+            sheet = new TeamsSheet(store, m_host.get());
+        } else if (name == u"history") {
+            sheet = new InspirationHistorySheet(store->inspiration(), {}, m_host.get());
+        } else if (name == u"form") {
             NativeForm form;
             form.title = QStringLiteral("重命名");
             form.confirmLabel = QStringLiteral("保存");
@@ -179,6 +221,36 @@ public:
     }
 
     AppStore &store() const { return m_fixture->store(); }
+    FakeService &service() const { return m_fixture->service(); }
+
+    // A signed-in store whose list of the named sheet ("teams" or "history") is asked for and
+    // held: its rows come when releaseRows() answers. The selected workspace is the second.
+    void holdRows(const QString &sheet)
+    {
+        m_fixture->answerWorkspaceLoads();
+        m_fixture->settings().setValue(QStringLiteral("team"), QStringLiteral("t2"));
+        if (sheet == u"teams") {
+            service().on("GET", teamListPath, FakeReply::held());
+            return;
+        }
+        service().on("GET", conversationsPath, FakeReply::held());
+        service().enqueue("GET", teamListPath, FakeReply::envelope(JSON::object({{"list", teams()}})));
+        runSync(store().reloadTeams());
+    }
+    bool rowsAsked(const QString &sheet) const
+    {
+        return StoreFixture::waitFor([this, sheet] {
+            return service().requestsTo(sheet == u"teams" ? teamListPath : conversationsPath).size() == 1
+                   && service().heldCount() == 1;
+        });
+    }
+    void releaseRows(const QString &sheet)
+    {
+        const JSON conversations = JSON::array({JSON::object({{"id", "c1"}, {"title", "雨夜"}, {"updatedAt", "2024-03-02"}}),
+                                                JSON::object({{"id", "c2"}, {"title", "重逢"}, {"updatedAt", "2024-03-01"}})});
+        service().release(sheet == u"teams" ? FakeReply::envelope(JSON::object({{"list", teams()}}))
+                                            : FakeReply::envelope(JSON::object({{"list", conversations}, {"hasMore", true}})));
+    }
 
     // The sheet has the keyboard, as a newly shown dialog has on a desktop. (A window's
     // transient child reads as active with it, so waiting for the sheet itself is not enough.)
@@ -197,6 +269,11 @@ private:
     RemoteImageLoader m_images;
     std::unique_ptr<QWidget> m_host;
     std::unique_ptr<ConfirmationAlert> m_alert;
+
+    static JSON teams()
+    {
+        return JSON::array({JSON::object({{"id", "t1"}, {"name", "Alpha"}}), JSON::object({{"id", "t2"}, {"name", "Beta"}})});
+    }
 
     static JSON projectOptions()
     {
@@ -226,6 +303,12 @@ QString accessibleName(QWidget *widget)
 {
     QAccessibleInterface *node = QAccessible::queryAccessibleInterface(widget);
     return node ? node->text(QAccessible::Name).trimmed() : QString();
+}
+
+QString description(QWidget *widget)
+{
+    QAccessibleInterface *node = QAccessible::queryAccessibleInterface(widget);
+    return node ? node->text(QAccessible::Description) : QString();
 }
 
 QString describe(QWidget *widget)
@@ -388,6 +471,10 @@ private slots:
             {"connection", "apiField", 1, false},
             {"alert", "cancel", 0, false},
             {"alert", "confirm", 1, false},
+            {"asset image", "closeButton", 0, false},
+            {"asset image", "downloadButton", 1, true},
+            {"asset image", "reuseButton", 1, true}, // the host closes it, with the reference taken
+            {"asset video", "closeButton", 0, false},
         };
         for (const Row &row : rows) {
             for (const int key : {int(Qt::Key_Return), int(Qt::Key_Enter)}) {
@@ -489,21 +576,176 @@ private slots:
         QCOMPARE(QApplication::focusWidget()->objectName(), atFault);
     }
 
-    // Every stop of a form's Tab order says what it is: a screen reader reads a name or a text
-    // at each one, and the round passes through all the fields and both buttons.
+    // A refused form is heard where its focus goes: while the message stands, the field at fault
+    // (each option of a choice) carries it as its description; an edit that leaves the fault
+    // keeps it, the fix gives the field its own description back, and the form confirms.
+    void refusalIsReadWithTheField_data()
+    {
+        QTest::addColumn<QString>("sheet");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("wrong");      // typed before confirming
+        QTest::addColumn<QString>("stillWrong"); // typed after the refusal
+        QTest::addColumn<QString>("fix");        // typed over it ("" for a choice: Space)
+        QTest::addColumn<QString>("message");
+        QTest::newRow("rename, blank") << "form" << "name" << "" << " " << "Ep 2" << "请填写名称";
+        QTest::newRow("new project, blank") << "new project" << "name" << "" << " " << "Rain" << "请填写项目名称";
+        QTest::newRow("nickname, blank") << "nickname" << "nickname" << "" << " " << "Lin" << "请填写昵称";
+        QTest::newRow("multi-line, blank") << "episode" << "summary" << " " << " " << "Dawn" << "请填写剧情简介";
+        QTest::newRow("a number, not one") << "episode" << "length" << "12 min" << "x" << "12" << "时长需要填写数字";
+        QTest::newRow("a choice, none chosen") << "visual" << "styleId" << "" << "" << "" << "请填写画面风格";
+    }
+    void refusalIsReadWithTheField()
+    {
+        QFETCH(QString, sheet);
+        QFETCH(QString, key);
+        QFETCH(QString, wrong);
+        QFETCH(QString, stillWrong);
+        QFETCH(QString, fix);
+        QFETCH(QString, message);
+        Bench bench;
+        auto *form = qobject_cast<FormSheet *>(bench.open(sheet));
+        QVERIFY(form);
+        for (const FormField &field : form->form().fields) {
+            if (field.key != key && field.choices.isEmpty())
+                form->setValue(field.key, field.number ? QStringLiteral("12") : QStringLiteral("雨夜"));
+        }
+        auto *control = form->findChild<QWidget *>(QStringLiteral("field_") + key);
+        const QList<QRadioButton *> options = control->findChildren<QRadioButton *>();
+        QWidget *field = options.isEmpty() ? control : options.first();
+        const auto retype = [](QWidget *editor, const QString &text) {
+            editor->setFocus();
+            QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(editor, Qt::Key_Delete);
+            QTest::keyClicks(editor, text);
+        };
+        if (options.isEmpty())
+            retype(field, wrong);
+        const QString own = description(field);
+
+        // Tab to the confirming button and press it.
+        auto *confirm = form->findChild<QWidget *>(QStringLiteral("sheetConfirm"));
+        const auto confirmByKeys = [form, confirm] {
+            for (int i = 0; i < 20 && QApplication::focusWidget() != confirm; ++i)
+                QTest::keyClick(keyTarget(form), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), confirm);
+            QTest::keyClick(confirm, Qt::Key_Return);
+        };
+        confirmByKeys();
+        QCOMPARE(bench.handedOver, 0);
+        QCOMPARE(form->error(), message);
+        QCOMPARE(QApplication::focusWidget(), field);
+        QVERIFY2(description(field).contains(message), qPrintable(description(field)));
+
+        if (!stillWrong.isEmpty()) {
+            QTest::keyClicks(field, stillWrong);
+            QVERIFY2(description(field).contains(message), qPrintable(description(field)));
+        }
+        if (options.isEmpty())
+            retype(field, fix);
+        else
+            QTest::keyClick(field, Qt::Key_Space);
+        QCOMPARE(description(field), own);
+        for (QRadioButton *option : options)
+            QVERIFY(!description(option).contains(message));
+
+        confirmByKeys();
+        QCOMPARE(bench.handedOver, 1);
+        QVERIFY(!form->isVisible());
+    }
+
+    // A sheet whose rows come after it opened puts the focus on its current row (the selected
+    // workspace) or its first, where the user has not moved in it yet; a key or a click in the
+    // sheet before leaves the focus where the user has it. Return then opens the focused row,
+    // Escape closes the sheet.
+    void lateRowsTakeTheFocus_data()
+    {
+        QTest::addColumn<QString>("sheet");
+        QTest::addColumn<QString>("moved"); // "", "key" or "click"
+        QTest::addColumn<QString>("title"); // where a click lands
+        QTest::addColumn<QString>("row");   // the one that takes the focus
+        for (const char *moved : {"", "key", "click"}) {
+            const QByteArray how = *moved ? QByteArray("moved by ") + moved : QByteArray("untouched");
+            QTest::addRow("workspaces, %s", how.constData()) << "teams" << moved << "sheetHeaderTitle" << "t2";
+            QTest::addRow("history, %s", how.constData()) << "history" << moved << "sheetTitle" << "雨夜";
+        }
+    }
+    void lateRowsTakeTheFocus()
+    {
+        QFETCH(QString, sheet);
+        QFETCH(QString, moved);
+        QFETCH(QString, title);
+        QFETCH(QString, row);
+        Bench bench(QStringLiteral("tok"));
+        bench.holdRows(sheet);
+        bench.store().setShowTeams(true);
+        QPointer<SheetDialog> dialog = bench.open(sheet);
+        QVERIFY(bench.rowsAsked(sheet));
+        QPointer<QWidget> before = QApplication::focusWidget();
+        if (moved == u"key") {
+            QTest::keyClick(keyTarget(dialog), Qt::Key_Tab);
+            before = QApplication::focusWidget();
+        } else if (moved == u"click") {
+            QTest::mouseClick(dialog->findChild<QWidget *>(title), Qt::LeftButton);
+        }
+        QVERIFY(before && dialog->isAncestorOf(before));
+
+        bench.releaseRows(sheet);
+        const auto rows = [&dialog, sheet] {
+            auto *teams = qobject_cast<TeamsSheet *>(dialog.data());
+            return teams ? teams->teamRows() : static_cast<InspirationHistorySheet *>(dialog.data())->rows();
+        };
+        QVERIFY(StoreFixture::waitFor([&] { return rows().size() == 2 && rows().first()->isVisible(); }));
+        QCoreApplication::processEvents();
+        QWidget *focus = QApplication::focusWidget();
+        if (!moved.isEmpty()) {
+            QCOMPARE(focus, before.data());
+            QTest::keyClick(keyTarget(dialog), Qt::Key_Escape);
+            QVERIFY(!dialog->isVisible());
+            return;
+        }
+        QVERIFY2(rows().contains(focus), qPrintable(focus ? describe(focus) : QStringLiteral("nothing")));
+        QCOMPARE(sheet == u"teams" ? focus->property("teamID").toString() : focus->accessibleName(), row);
+        QTest::keyClick(focus, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        if (sheet == u"teams") {
+            QVERIFY(!bench.store().showTeams()); // chosen: the window closes the sheet
+        } else {
+            QCOMPARE(bench.store().inspiration()->conversationID(), QStringLiteral("c1"));
+            QVERIFY(!dialog->isVisible());
+        }
+    }
+
+    // Every stop of a sheet's Tab order says what it is: a screen reader reads a name or a text
+    // at each one, and the round passes through all the fields and buttons. A text that only
+    // scrolls (an asset's prompt) stays a stop, so the keys scroll it, and reads as that text.
     void tabOrderHasNoNamelessStop_data()
     {
         QTest::addColumn<QString>("sheet");
         QTest::addColumn<int>("stops"); // at least
-        QTest::newRow("rename") << "form" << 4;
-        QTest::newRow("new project") << "new project" << 4;
-        QTest::newRow("nickname") << "nickname" << 3;
-        QTest::newRow("multi-line, then a number") << "episode" << 4;
+        QTest::addColumn<QStringList>("through");
+        const QStringList buttons{"sheetCancel", "sheetConfirm"};
+        QTest::newRow("rename") << "form" << 4 << buttons;
+        QTest::newRow("new project") << "new project" << 4 << buttons;
+        QTest::newRow("nickname") << "nickname" << 3 << buttons;
+        QTest::newRow("multi-line, then a number") << "episode" << 4 << buttons;
+        QTest::newRow("choice") << "choice" << 3 << QStringList{"sheetCancel", "choice_16:9", "choice_9:16"};
+        QTest::newRow("material picker") << "materials" << 4
+                                         << QStringList{"sheetCancel", "materialSearch", "material_r1", "materialConfirm"};
+        QTest::newRow("agent options") << "agent options" << 2 << QStringList{"sheetCancel", "saveAgentOptions"};
+        QTest::newRow("project models") << "project models" << 3
+                                        << QStringList{"sheetCancel", "modelRow_llm", "saveModels"};
+        QTest::newRow("connection") << "connection" << 5
+                                    << QStringList{"apiField", "restoreDefaults", "cancelConnection", "saveConnection"};
+        QTest::newRow("asset detail, a picture") << "asset image" << 4
+                                                 << QStringList{"closeButton", "assetPrompt", "downloadButton", "reuseButton"};
+        QTest::newRow("asset detail, a video")
+            << "asset video" << 5 << QStringList{"closeButton", "playButton", "assetPrompt", "downloadButton", "reuseButton"};
     }
     void tabOrderHasNoNamelessStop()
     {
         QFETCH(QString, sheet);
         QFETCH(int, stops);
+        QFETCH(QStringList, through);
         Bench bench;
         SheetDialog *dialog = bench.open(sheet);
         const QList<QWidget *> round = tabStops(dialog);
@@ -516,8 +758,10 @@ private slots:
         }
         QVERIFY2(nameless.isEmpty(), qPrintable(nameless.join(u", ")));
         QVERIFY2(round.size() >= stops, qPrintable(seen.join(u", ")));
-        QVERIFY(round.contains(dialog->findChild<QWidget *>(QStringLiteral("sheetCancel"))));
-        QVERIFY(round.contains(dialog->findChild<QWidget *>(QStringLiteral("sheetConfirm"))));
+        for (const QString &name : through)
+            QVERIFY2(round.contains(dialog->findChild<QWidget *>(name)), qPrintable(name + QStringLiteral(": ") + seen.join(u", ")));
+        if (auto *prompt = dialog->findChild<QWidget *>(QStringLiteral("assetPrompt")))
+            QCOMPARE(accessibleName(prompt), assetPrompt);
     }
 
     // Tab walks the connection sheet's buttons in the order the row shows them.

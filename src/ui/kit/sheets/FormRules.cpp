@@ -23,17 +23,34 @@ std::optional<double> number(const QString &text)
     return value;
 }
 
+namespace {
+
+QString missing(const FormField &field, const QString &text)
+{
+    return field.required && text.trimmed().isEmpty() ? QStringLiteral("请填写") + field.label : QString();
+}
+
+QString notANumber(const FormField &field, const QString &text)
+{
+    return field.number && !number(text) ? field.label + QStringLiteral("需要填写数字") : QString();
+}
+
+} // namespace
+
+QString fieldError(const FormField &field, const QString &text)
+{
+    const QString error = missing(field, text);
+    return error.isEmpty() ? notANumber(field, text) : error;
+}
+
 Outcome evaluate(const QList<FormField> &fields, const QMap<QString, QString> &values)
 {
-    for (int i = 0; i < fields.size(); ++i) {
-        const FormField &field = fields[i];
-        if (field.required && values.value(field.key).trimmed().isEmpty())
-            return {JSON(), QStringLiteral("请填写") + field.label, i};
-    }
-    for (int i = 0; i < fields.size(); ++i) {
-        const FormField &field = fields[i];
-        if (field.number && !number(values.value(field.key)))
-            return {JSON(), field.label + QStringLiteral("需要填写数字"), i};
+    // Every required field before any number.
+    for (const auto check : {&missing, &notANumber}) {
+        for (int i = 0; i < fields.size(); ++i) {
+            if (const QString error = check(fields[i], values.value(fields[i].key)); !error.isEmpty())
+                return {JSON(), error, i};
+        }
     }
     JSON body = JSON::object();
     for (const FormField &field : fields) {

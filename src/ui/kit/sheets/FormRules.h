@@ -22,6 +22,9 @@ QMap<QString, QString> initialValues(const QList<FormField> &fields);
 // a later field with the same key overwriting: numbers as numbers, other texts untrimmed.
 Outcome evaluate(const QList<FormField> &fields, const QMap<QString, QString> &values);
 
+// What is wrong with one field's text, checked as evaluate() checks it ("" when nothing is).
+QString fieldError(const FormField &field, const QString &text);
+
 // A finite number written in full with nothing around it; no value otherwise.
 std::optional<double> number(const QString &text);
 

@@ -118,6 +118,11 @@ QWidget *FormSheet::control(const FormField &field, QWidget *parent)
 void FormSheet::setValue(const QString &key, const QString &text)
 {
     m_values.insert(key, text);
+    if (m_fault < 0 || m_form.fields[m_fault].key != key)
+        return;
+    // The field stops saying the message once its text no longer has that fault.
+    if (FormRules::fieldError(m_form.fields[m_fault], text) != m_error)
+        clearFault();
 }
 
 void FormSheet::setBusy(bool busy)
@@ -132,10 +137,12 @@ void FormSheet::submit()
     if (m_busy || m_submitted)
         return;
     const FormRules::Outcome outcome = FormRules::evaluate(m_form.fields, m_values);
+    clearFault();
     if (!outcome.error.isEmpty()) {
         m_error = outcome.error;
         m_errorText->setText(m_error);
         m_errorText->show();
+        markFault(outcome.field); // before the focus comes, so a reader says it with the field
         focusField(outcome.field); // the user goes on where the form was refused
         return;
     }
@@ -158,6 +165,34 @@ void FormSheet::focusField(int index)
             target = option;
     }
     target->setFocus(Qt::OtherFocusReason);
+}
+
+// The message shown at the end of the form is far from the field for a reader: the field, and
+// each option of a choice, says it as its description.
+void FormSheet::markFault(int index)
+{
+    QWidget *control = m_controls.value(index);
+    if (!control)
+        return;
+    m_fault = index;
+    QList<QWidget *> widgets{control};
+    for (QRadioButton *option : control->findChildren<QRadioButton *>())
+        widgets << option;
+    for (QWidget *widget : std::as_const(widgets)) {
+        const QString own = widget->accessibleDescription();
+        m_faultDescriptions.append({widget, own});
+        widget->setAccessibleDescription(own.isEmpty() ? m_error : m_error + u'\n' + own);
+    }
+}
+
+void FormSheet::clearFault()
+{
+    for (const auto &[widget, own] : std::as_const(m_faultDescriptions)) {
+        if (widget)
+            widget->setAccessibleDescription(own);
+    }
+    m_faultDescriptions.clear();
+    m_fault = -1;
 }
 
 void FormSheet::reject()

@@ -4,13 +4,18 @@
 #include "ui/kit/sheets/SheetDialog.h"
 
 #include <QMap>
+#include <QPointer>
+
+#include <utility>
 
 class ErrorText;
 class QPushButton;
 
 // The sheet of a NativeForm: one section per field, the validation message at the end, "取消"
 // and the form's confirming button in the toolbar. Confirming hands all values to the form's
-// submit action once and closes; while busy neither button (nor Escape) does anything.
+// submit action once and closes; while busy neither button (nor Escape) does anything. A refused
+// confirmation puts the focus in the field at fault, which carries the message in its accessible
+// description until its text no longer has that fault.
 class FormSheet final : public SheetDialog {
     Q_OBJECT
     Q_PROPERTY(bool busy READ busy WRITE setBusy)
@@ -34,6 +39,8 @@ public slots:
 private:
     QWidget *control(const FormField &field, QWidget *parent);
     void focusField(int index);
+    void markFault(int index);
+    void clearFault();
 
     NativeForm m_form;
     QMap<QString, QString> m_values;
@@ -41,6 +48,8 @@ private:
     bool m_busy = false;
     bool m_submitted = false;
     QList<QWidget *> m_controls; // one per field, in field order
+    int m_fault = -1;           // the field whose widgets carry the message
+    QList<std::pair<QPointer<QWidget>, QString>> m_faultDescriptions; // their own descriptions
     QPushButton *m_cancel;
     QPushButton *m_confirm;
     ErrorText *m_errorText;

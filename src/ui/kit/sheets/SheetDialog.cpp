@@ -9,6 +9,8 @@
 #include "ui/kit/theme/Tone.h"
 
 #include <QAbstractSpinBox>
+#include <QAccessible>
+#include <QApplication>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -21,6 +23,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -49,6 +52,58 @@ bool isField(const QWidget *widget)
         return combo->isEditable();
     return qobject_cast<const QAbstractSpinBox *>(widget) != nullptr;
 }
+
+// What the labels inside a widget say, as a reader reads each of them.
+QString labelText(QWidget *content)
+{
+    QList<QLabel *> labels = content->findChildren<QLabel *>();
+    if (auto *label = qobject_cast<QLabel *>(content))
+        labels.prepend(label);
+    QStringList texts;
+    for (QLabel *label : std::as_const(labels)) {
+        QAccessibleInterface *reading = QAccessible::queryAccessibleInterface(label);
+        const QString text = reading ? reading->text(QAccessible::Name).trimmed() : QString();
+        if (!text.isEmpty())
+            texts << text;
+    }
+    return texts.join(u'\n');
+}
+
+// Tells its sheet of the first key, click or scroll that reaches it while it is shown, then goes.
+class FirstInputWatch final : public QObject {
+public:
+    FirstInputWatch(QWidget *sheet, std::function<void()> reached)
+        : QObject(sheet), m_sheet(sheet), m_reached(std::move(reached))
+    {
+        // Keys go to the focused control and clicks to the control under the pointer, so only
+        // the application sees them all on their way into the sheet.
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        const bool hidden = watched == m_sheet && event->type() == QEvent::Hide;
+        if (!hidden && !(isInput(event->type()) && watched->isWidgetType()
+                         && static_cast<QWidget *>(watched)->window() == m_sheet))
+            return false;
+        if (!hidden)
+            m_reached();
+        qApp->removeEventFilter(this);
+        deleteLater();
+        return false;
+    }
+
+private:
+    static bool isInput(QEvent::Type type)
+    {
+        return type == QEvent::KeyPress || type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick
+               || type == QEvent::Wheel || type == QEvent::TouchBegin || type == QEvent::TabletPress;
+    }
+
+    QWidget *m_sheet;
+    std::function<void()> m_reached;
+};
 
 } // namespace
 
@@ -154,13 +209,36 @@ void SheetDialog::showEvent(QShowEvent *event)
         return;
     tidyFocusChain();
     placeFirstFocus();
+    m_placedFocus = focusWidget();
+    watchForTheUser();
+}
+
+void SheetDialog::watchForTheUser()
+{
+    m_userMoved = false;
+    new FirstInputWatch(this, [this] { m_userMoved = true; });
+}
+
+void SheetDialog::rowsArrived(QWidget *preferred)
+{
+    if (!preferred)
+        return;
+    if (isVisible()) {
+        // The focus the sheet put on rows it has since replaced went on with Qt: still the sheet's.
+        const bool stillPlaced = !m_placedFocus || !m_placedFocus->isVisible() || focusWidget() == m_placedFocus;
+        if (m_userMoved || !stillPlaced)
+            return;
+    }
+    preferred->setFocus(Qt::OtherFocusReason);
+    if (isVisible() && focusWidget() == preferred)
+        m_placedFocus = preferred;
 }
 
 void SheetDialog::tidyFocusChain()
 {
     // A scroll area around controls is a nameless stop between them; the controls inside it
     // bring themselves into view as Tab reaches them. One around text alone stays a stop, so
-    // the keys still scroll it.
+    // the keys still scroll it, and reads as its text: a reader has nothing else to say there.
     const QList<QScrollArea *> areas = findChildren<QScrollArea *>();
     for (QScrollArea *area : areas) {
         if (area->window() != this || !area->widget())
@@ -171,6 +249,8 @@ void SheetDialog::tidyFocusChain()
         });
         if (holdsControls)
             area->setFocusPolicy(Qt::NoFocus);
+        else if (area->accessibleName().isEmpty())
+            area->setAccessibleName(labelText(area->widget()));
     }
 }
 

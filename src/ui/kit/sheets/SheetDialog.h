@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QPointer>
 
 class QHBoxLayout;
 class QLabel;
@@ -15,7 +16,8 @@ class QVBoxLayout;
 // and on a tab chip shows its tab, as Space does; in a field, or on another selection control (a
 // radio, a check box, a switch, a checkable card), it presses the confirming button, unless the
 // sheet's confirmation charges (see setConfirmationCharges). A sheet opens with the focus in its
-// first field, or on its first control when it has none; its scroll areas are no Tab stops.
+// first field, or on its first control when it has none; its scroll areas are no Tab stops,
+// except one around text alone, which reads as that text.
 class SheetDialog : public QDialog {
     Q_OBJECT
 public:
@@ -44,6 +46,12 @@ public:
     QVBoxLayout *body() const { return m_body; }
 
 protected:
+    // Rows that a sheet fills after it opened (a list loaded on opening) take the focus on
+    // `preferred`, its current row or else its first, while the user has not moved in the sheet:
+    // the focus is still where the sheet put it and no key or click has reached the sheet since.
+    // Called before the sheet opens, it opens on `preferred`.
+    void rowsArrived(QWidget *preferred);
+
     void paintEvent(QPaintEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void showEvent(QShowEvent *event) override;
@@ -52,6 +60,7 @@ private:
     void ensureToolbar();
     void tidyFocusChain();
     void placeFirstFocus();
+    void watchForTheUser();
 
     QVBoxLayout *m_root;
     QVBoxLayout *m_body;
@@ -59,4 +68,6 @@ private:
     QHBoxLayout *m_toolbarLayout = nullptr;
     QLabel *m_title = nullptr;
     bool m_confirmationCharges = false;
+    QPointer<QWidget> m_placedFocus; // where the sheet itself last put the focus
+    bool m_userMoved = false;
 };

@@ -33,6 +33,7 @@
 
 #include <unistd.h>
 
+#include <climits>
 #include <functional>
 #include <optional>
 
@@ -420,6 +421,28 @@ private:
             const QDBusMessage reply = reader.call(table, tableInterface, QStringLiteral("GetRowColumnExtentsAtIndex"), {index});
             QVERIFY2(reply.type() == QDBusMessage::ReplyMessage,
                      qPrintable(QStringLiteral("GetRowColumnExtentsAtIndex(%1): %2").arg(index).arg(reply.errorMessage())));
+        }
+        // The other interfaces the table and its cells offer, with indexes out of range: an answer
+        // or a refusal, never silence.
+        const QList<Node> cells = reader.children(table);
+        for (const Node &node : {table, cells.value(0, table), cells.value(count - 1, table)}) {
+            const QList<std::pair<QString, QString>> indexed = {
+                {QStringLiteral("org.a11y.atspi.Accessible"), QStringLiteral("GetChildAtIndex")},
+                {actionInterface, QStringLiteral("GetName")},
+                {actionInterface, QStringLiteral("GetDescription")},
+                {actionInterface, QStringLiteral("GetKeyBinding")}};
+            for (const auto &[interface, method] : indexed) {
+                for (int index : {-1, count, count + columns, INT_MAX}) {
+                    const QDBusMessage reply = reader.call(node, interface, method, {index});
+                    QVERIFY2(reply.type() == QDBusMessage::ReplyMessage || !reply.errorName().contains(u"NoReply"),
+                             qPrintable(QStringLiteral("%1(%2): %3").arg(method).arg(index).arg(reply.errorMessage())));
+                }
+            }
+            for (const QString &method : {QStringLiteral("GetIndexInParent"), QStringLiteral("GetRelationSet"),
+                                          QStringLiteral("GetAttributes"), QStringLiteral("GetState")}) {
+                const QDBusMessage reply = reader.call(node, QStringLiteral("org.a11y.atspi.Accessible"), method);
+                QVERIFY2(reply.type() == QDBusMessage::ReplyMessage, qPrintable(method + u' ' + reply.errorMessage()));
+            }
         }
         // At a hole the answer says there is no cell there.
         if (count < rows * columns) {

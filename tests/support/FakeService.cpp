@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include <zlib.h>
+
 namespace {
 
 struct Credentials {
@@ -100,6 +102,25 @@ QByteArray reasonPhrase(int status)
     }
 }
 
+QByteArray gzipCompressed(const QByteArray &plain)
+{
+    z_stream stream{};
+    // 15 window bits + 16: a gzip wrapper rather than zlib's.
+    if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        qFatal("FakeService: deflateInit2 failed");
+    QByteArray compressed(qsizetype(deflateBound(&stream, uLong(plain.size()))), Qt::Uninitialized);
+    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(plain.constData()));
+    stream.avail_in = uInt(plain.size());
+    stream.next_out = reinterpret_cast<Bytef *>(compressed.data());
+    stream.avail_out = uInt(compressed.size());
+    const int result = deflate(&stream, Z_FINISH);
+    deflateEnd(&stream);
+    if (result != Z_STREAM_END)
+        qFatal("FakeService: gzip compression failed");
+    compressed.truncate(qsizetype(stream.total_out));
+    return compressed;
+}
+
 } // namespace
 
 // ---- RecordedRequest --------------------------------------------------------------------
@@ -181,6 +202,27 @@ FakeReply FakeReply::streamed(qint64 bytes, int status)
     reply.status = status;
     reply.streamBytes = bytes;
     reply.headers.append({QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/octet-stream")});
+    return reply;
+}
+
+FakeReply FakeReply::endless()
+{
+    return streamed(-1);
+}
+
+FakeReply FakeReply::unannounced() const
+{
+    FakeReply reply = *this;
+    reply.announced = false;
+    reply.keepAlive = false;
+    return reply;
+}
+
+FakeReply FakeReply::gzipped() const
+{
+    FakeReply reply = *this;
+    reply.body = gzipCompressed(body);
+    reply.headers.append({QByteArrayLiteral("Content-Encoding"), QByteArrayLiteral("gzip")});
     return reply;
 }
 
@@ -387,7 +429,8 @@ void FakeService::send(QTcpSocket *socket, const FakeReply &reply)
     QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonPhrase(reply.status) + "\r\n";
     for (const auto &[name, value] : reply.headers)
         head += name + ": " + value + "\r\n";
-    head += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
+    if (reply.announced)
+        head += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
     head += reply.keepAlive ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n";
     socket->write(head);
     socket->write(reply.body);
@@ -397,9 +440,13 @@ void FakeService::send(QTcpSocket *socket, const FakeReply &reply)
 
 void FakeService::stream(QTcpSocket *socket, qint64 total)
 {
-    QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: "
-                      + QByteArray::number(total) + "\r\nConnection: close\r\n\r\n";
+    QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n";
+    if (total >= 0)
+        head += "Content-Length: " + QByteArray::number(total) + "\r\n";
+    head += "Connection: close\r\n\r\n";
     socket->write(head);
+    // Without an end, the feed below never runs out.
+    const bool endless = total < 0;
     // Feed the socket only as it drains, so the service itself never holds the whole body.
     auto remaining = std::make_shared<qint64>(total);
     auto chunk = std::make_shared<QByteArray>(64 * 1024, 'm');
@@ -410,11 +457,12 @@ void FakeService::stream(QTcpSocket *socket, qint64 total)
             n += ssl->encryptedBytesToWrite();
         return n;
     };
-    auto feed = [socket, remaining, chunk, backlog] {
-        while (*remaining > 0 && backlog() < 512 * 1024) {
-            const qint64 n = std::min<qint64>(*remaining, chunk->size());
+    auto feed = [socket, remaining, chunk, backlog, endless] {
+        while ((endless || *remaining > 0) && backlog() < 512 * 1024) {
+            const qint64 n = endless ? chunk->size() : std::min<qint64>(*remaining, chunk->size());
             socket->write(chunk->constData(), n);
-            *remaining -= n;
+            if (!endless)
+                *remaining -= n;
         }
         if (*remaining == 0 && backlog() == 0)
             socket->disconnectFromHost();

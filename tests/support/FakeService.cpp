@@ -205,9 +205,9 @@ FakeReply FakeReply::streamed(qint64 bytes, int status)
     return reply;
 }
 
-FakeReply FakeReply::endless()
+FakeReply FakeReply::endless(int status)
 {
-    return streamed(-1);
+    return streamed(-1, status);
 }
 
 FakeReply FakeReply::unannounced() const
@@ -402,7 +402,7 @@ bool FakeService::handleRequest(const QHttpServerRequest &request, QTcpSocket *s
         m_held.push_back(QPointer<QTcpSocket>(socket));
         return true;
     case FakeReply::Mode::stream:
-        stream(socket, reply.streamBytes);
+        stream(socket, reply.status, reply.streamBytes);
         return true;
     case FakeReply::Mode::normal:
         if (reply.delayMs > 0) {
@@ -438,15 +438,14 @@ void FakeService::send(QTcpSocket *socket, const FakeReply &reply)
         socket->disconnectFromHost(); // flushes first
 }
 
-void FakeService::stream(QTcpSocket *socket, qint64 total)
+void FakeService::stream(QTcpSocket *socket, int status, qint64 total)
 {
-    QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n";
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonPhrase(status)
+                      + "\r\nContent-Type: application/octet-stream\r\n";
     if (total >= 0)
         head += "Content-Length: " + QByteArray::number(total) + "\r\n";
     head += "Connection: close\r\n\r\n";
     socket->write(head);
-    // Without an end, the feed below never runs out.
-    const bool endless = total < 0;
     // Feed the socket only as it drains, so the service itself never holds the whole body.
     auto remaining = std::make_shared<qint64>(total);
     auto chunk = std::make_shared<QByteArray>(64 * 1024, 'm');
@@ -457,12 +456,23 @@ void FakeService::stream(QTcpSocket *socket, qint64 total)
             n += ssl->encryptedBytesToWrite();
         return n;
     };
-    auto feed = [socket, remaining, chunk, backlog, endless] {
-        while ((endless || *remaining > 0) && backlog() < 512 * 1024) {
-            const qint64 n = endless ? chunk->size() : std::min<qint64>(*remaining, chunk->size());
+    if (total < 0) {
+        // Without an end: a chunk a millisecond at most, about what a fast line carries. The
+        // client, on the same thread as this service in a test, keeps pace and buffers nothing
+        // a real client would not.
+        auto *tick = new QTimer(socket);
+        connect(tick, &QTimer::timeout, socket, [socket, chunk, backlog] {
+            if (backlog() < 512 * 1024)
+                socket->write(*chunk);
+        });
+        tick->start(1);
+        return;
+    }
+    auto feed = [socket, remaining, chunk, backlog] {
+        while (*remaining > 0 && backlog() < 512 * 1024) {
+            const qint64 n = std::min<qint64>(*remaining, chunk->size());
             socket->write(chunk->constData(), n);
-            if (!endless)
-                *remaining -= n;
+            *remaining -= n;
         }
         if (*remaining == 0 && backlog() == 0)
             socket->disconnectFromHost();

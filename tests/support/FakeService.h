@@ -54,8 +54,8 @@ struct FakeReply {
     static FakeReply drop();                 // close the connection without answering
     static FakeReply held();                 // wait until the test calls release()
     static FakeReply streamed(qint64 bytes, int status = 200);
-    // A 2xx answer that never ends and announces no length.
-    static FakeReply endless();
+    // An answer that never ends and announces no length.
+    static FakeReply endless(int status = 200);
     FakeReply delayed(int ms) const;
     // The same answer without a Content-Length, its end told by the connection closing.
     FakeReply unannounced() const;
@@ -120,7 +120,7 @@ private:
     QString normalised(const QString &path) const;
     FakeReply answerFor(const RecordedRequest &request);
     void send(QTcpSocket *socket, const FakeReply &reply);
-    void stream(QTcpSocket *socket, qint64 total);
+    void stream(QTcpSocket *socket, int status, qint64 total);
 
     quint16 m_port = 0;
     QList<Route> m_routes;

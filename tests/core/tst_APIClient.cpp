@@ -17,6 +17,7 @@
 
 #ifdef Q_OS_LINUX
 #include <sys/resource.h>
+#include <unistd.h>
 #endif
 
 using namespace std::chrono_literals;
@@ -85,7 +86,7 @@ QByteArray envelopeOfSize(qint64 size)
     QFile statm(QStringLiteral("/proc/self/statm"));
     if (!statm.open(QIODevice::ReadOnly))
         return -1;
-    return statm.readAll().split(' ').value(field).toLongLong() * 4096;
+    return statm.readAll().split(' ').value(field).toLongLong() * sysconf(_SC_PAGESIZE);
 }
 #endif
 
@@ -678,7 +679,7 @@ private slots:
         rlimit saved{};
         QCOMPARE(getrlimit(RLIMIT_AS, &saved), 0);
         rlimit capped = saved;
-        capped.rlim_cur = rlim_t(statmBytes(0) + (qint64(192) << 20));
+        capped.rlim_cur = std::min(rlim_t(statmBytes(0) + (qint64(192) << 20)), saved.rlim_cur);
         QCOMPARE(setrlimit(RLIMIT_AS, &capped), 0);
         const auto uncap = qScopeGuard([&saved] { setrlimit(RLIMIT_AS, &saved); });
         const qint64 resident = statmBytes(1);

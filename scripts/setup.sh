@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-svg-dev qt6-httpserver-dev qt6-webengine-dev qt6-multimedia-dev qt6-image-formats-plugins
-  qtkeychain-qt6-dev qcoro-qt6-dev libx11-dev libxcb1-dev
+  qtkeychain-qt6-dev qcoro-qt6-dev libx11-dev libxcb1-dev zlib1g-dev
   gnome-keyring dbus dbus-x11 libglib2.0-bin at-spi2-core util-linux mount xvfb xauth xdotool openssl locales
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav glib-networking
   fonts-noto-cjk qt6-translations-l10n

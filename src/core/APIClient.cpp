@@ -1,6 +1,7 @@
 #include "APIClient.h"
 
 #include "APIConfig.h"
+#include "ContentCoding.h"
 #include "Errors.h"
 #include "NetworkErrorCode.h"
 #include "OneShotBody.h"
@@ -75,21 +76,42 @@ private:
 
 // The body of a reply, taken as it arrives and a slice at a time: one read of a large answer
 // would hold the interface thread for the whole copy. What arrived beyond a slice is taken in
-// later turns of the event loop. Lives on the awaiting coroutine's frame; its connections end
-// with it.
-class BodyPieces final {
+// later turns of the event loop. The slices go into one buffer, so a large answer is parsed where
+// it lies, never joined into a second copy. Lives on the awaiting coroutine's frame; its
+// connections end with it.
+//
+// With a limit, the body of a 2xx answer is kept and that of any other is dropped, and an answer
+// that would pass the limit (announced or as it arrives) is cut off: the reply is aborted and what
+// was kept is given back. Without one, the body is dropped as it comes and nothing is kept.
+//
+// Nothing here throws: its slots run inside the event loop.
+class BodyReader final {
 public:
-    explicit BodyPieces(QNetworkReply *reply) : m_reply(reply)
+    BodyReader(QNetworkReply *reply, std::optional<qint64> limit)
+        : m_reply(reply), m_limit(limit), m_keep(limit.has_value())
     {
+        QObject::connect(reply, &QNetworkReply::metaDataChanged, &m_context, [this] { readHeaders(); });
         QObject::connect(reply, &QIODevice::readyRead, &m_context, [this] { takeSlice(); });
     }
 
     // Takes the next slice; whether more is waiting.
-    bool takeSlice()
+    bool takeSlice() noexcept
     {
+        if (m_overLimit)
+            return false;
         const qint64 available = m_reply->bytesAvailable();
-        if (available > 0)
-            m_pieces.append(m_reply->read(std::min(available, slice)));
+        if (m_limit && m_received + available > *m_limit) {
+            cutOff();
+            return false;
+        }
+        if (available > 0) {
+            const qint64 size = std::min(available, slice);
+            if (!m_keep)
+                m_reply->skip(size);
+            else if (!keep(size))
+                return false;
+            m_received += size;
+        }
         const bool more = m_reply->bytesAvailable() > 0;
         if (more && !m_posted) {
             m_posted = true;
@@ -101,29 +123,66 @@ public:
         return more;
     }
 
-    QByteArrayList taken() { return std::move(m_pieces); }
+    // Whether the answer was cut off for passing the limit (or for want of memory to keep it).
+    bool overLimit() const { return m_overLimit; }
+    QByteArray taken() { return std::move(m_body); }
 
 private:
     static constexpr qint64 slice = 256 * 1024;
 
+    void readHeaders() noexcept
+    {
+        if (!m_limit)
+            return;
+        const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        m_keep = status >= 200 && status <= 299;
+        bool known = false;
+        const qint64 announced = m_reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+        if (!known || announced < 0)
+            return;
+        if (announced > *m_limit) {
+            cutOff();
+            return;
+        }
+        try {
+            if (m_keep)
+                m_body.reserve(qsizetype(announced));
+        } catch (...) {
+            cutOff();
+        }
+    }
+
+    bool keep(qint64 size) noexcept
+    {
+        try {
+            const qsizetype at = m_body.size();
+            m_body.resize(at + qsizetype(size));
+            const qint64 read = m_reply->read(m_body.data() + at, size);
+            m_body.resize(at + qsizetype(std::max<qint64>(read, 0)));
+            return true;
+        } catch (...) {
+            cutOff();
+            return false;
+        }
+    }
+
+    void cutOff() noexcept
+    {
+        m_overLimit = true;
+        m_body = QByteArray();
+        if (!m_reply->isFinished())
+            m_reply->abort();
+    }
+
     QNetworkReply *m_reply;
+    std::optional<qint64> m_limit;
     QObject m_context;
-    QByteArrayList m_pieces;
+    QByteArray m_body;
+    qint64 m_received = 0;
+    bool m_keep;
+    bool m_overLimit = false;
     bool m_posted = false;
 };
-
-qsizetype totalSize(const QByteArrayList &pieces)
-{
-    qsizetype size = 0;
-    for (const QByteArray &piece : pieces)
-        size += piece.size();
-    return size;
-}
-
-QByteArray joined(const QByteArrayList &pieces)
-{
-    return pieces.size() == 1 ? pieces.front() : pieces.join();
-}
 
 // The path-segment characters that stay as they are; everything else is percent-encoded as
 // UTF-8, "%" included, so an encoded-looking piece such as "%2e%2e" stays literal.
@@ -167,6 +226,30 @@ QByteArray headerValue(const QString &value)
     return value.toUtf8();
 }
 
+APIError unreadableAnswer()
+{
+    return APIError::unreadableAnswer(QStringLiteral("服务器返回格式不正确，请检查接口地址"));
+}
+
+// decode() of an answer's bytes, inflated first when compressed (to at most `limit` bytes). The
+// compressed bytes are given back before the parse, and an answer there is no memory to read is
+// one that cannot be read.
+JSON decodedAnswer(QByteArray bytes, bool compressed, int status, qint64 limit)
+{
+    try {
+        if (compressed) {
+            ContentCoding::Inflated plain = ContentCoding::inflated(bytes, limit);
+            bytes = QByteArray();
+            if (plain.status != ContentCoding::Inflated::Status::complete)
+                throw unreadableAnswer();
+            bytes = std::move(plain.bytes);
+        }
+        return APIClient::decode(bytes, status);
+    } catch (const std::bad_alloc &) {
+        throw unreadableAnswer();
+    }
+}
+
 // What a decode on a worker gives back: the data, or the error it threw. Only values cross the
 // threads: the bytes go in, this comes out (JSON's payloads and texts are shared with atomic counts
 // and never changed once parsed).
@@ -175,10 +258,10 @@ struct Decoded {
     std::exception_ptr error;
 };
 
-Decoded decodeOnWorker(QByteArrayList body, int status)
+Decoded decodeOnWorker(QByteArray bytes, bool compressed, int status, qint64 limit)
 {
     try {
-        return {APIClient::decode(joined(body), status), nullptr};
+        return {decodedAnswer(std::move(bytes), compressed, status, limit), nullptr};
     } catch (...) {
         return {JSON(), std::current_exception()};
     }
@@ -220,14 +303,15 @@ void APIClient::DeleteLater::operator()(QObject *object) const
     object->deleteLater();
 }
 
-std::shared_ptr<APIClient> APIClient::create(QUrl baseURL, QString token, TimeoutProfiles timeouts)
+std::shared_ptr<APIClient> APIClient::create(QUrl baseURL, QString token, TimeoutProfiles timeouts,
+                                             qint64 answerLimit)
 {
-    return std::shared_ptr<APIClient>(new APIClient(std::move(baseURL), std::move(token), timeouts),
+    return std::shared_ptr<APIClient>(new APIClient(std::move(baseURL), std::move(token), timeouts, answerLimit),
                                       DeleteLater());
 }
 
-APIClient::APIClient(QUrl baseURL, QString token, TimeoutProfiles timeouts)
-    : m_baseURL(std::move(baseURL)), m_token(std::move(token)), m_timeouts(timeouts)
+APIClient::APIClient(QUrl baseURL, QString token, TimeoutProfiles timeouts, qint64 answerLimit)
+    : m_baseURL(std::move(baseURL)), m_token(std::move(token)), m_timeouts(timeouts), m_answerLimit(answerLimit)
 {
 }
 
@@ -268,8 +352,11 @@ APIClient::ReplyPtr APIClient::send(const Request &request)
     // Every request goes out with a one-shot body, empty for a read, so the network layer never
     // repeats one on its own; a read is repeated by request() instead, at most once.
     auto body = std::make_unique<OneShotBody>(request.body.value_or(QByteArray()));
-    return ReplyPtr(OneShotBody::send(manager(), request.request, request.method, std::move(body),
-                                      request.body.has_value()));
+    // Compressed answers are inflated by request() itself, a large one on a worker; the network
+    // layer would inflate them on this thread as they arrive.
+    QNetworkRequest sent = request.request;
+    sent.setRawHeader("Accept-Encoding", ContentCoding::accepted());
+    return ReplyPtr(OneShotBody::send(manager(), sent, request.method, std::move(body), request.body.has_value()));
 }
 
 QCoro::Task<JSON> APIClient::request(QString path, QString team, QString project, std::optional<JSON> body,
@@ -286,7 +373,7 @@ QCoro::Task<JSON> APIClient::request(QString path, QString team, QString project
     Outcome outcome;
     for (int attempt = 1;; ++attempt) {
         try {
-            outcome = co_await finish(send(built), profile, cancel, true);
+            outcome = co_await finish(send(built), profile, cancel, m_answerLimit);
             break;
         } catch (const NetworkError &error) {
             if (attempt >= attempts || error.code() != NetworkError::networkConnectionLost)
@@ -295,16 +382,29 @@ QCoro::Task<JSON> APIClient::request(QString path, QString team, QString project
     }
     if (!outcome.http)
         throw APIError(-1, QStringLiteral("服务器响应无效"));
-    if (totalSize(outcome.body) > largeAnswer)
-        co_return co_await decodeAside(std::move(outcome.body), outcome.status, cancel);
-    co_return decode(joined(outcome.body), outcome.status);
+    if (outcome.compressed && outcome.body.size() <= largeAnswer) {
+        // A small compressed answer is inflated at once, unless it grows into a large one.
+        ContentCoding::Inflated plain = ContentCoding::inflated(outcome.body, largeAnswer);
+        if (plain.status == ContentCoding::Inflated::Status::broken)
+            throw unreadableAnswer();
+        if (plain.status == ContentCoding::Inflated::Status::complete) {
+            outcome.body = std::move(plain.bytes);
+            outcome.compressed = false;
+        }
+    }
+    if (outcome.compressed || outcome.body.size() > largeAnswer)
+        co_return co_await decodeAside(std::move(outcome), m_answerLimit, cancel);
+    co_return decodedAnswer(std::move(outcome.body), false, outcome.status, m_answerLimit);
 }
 
-QCoro::Task<JSON> APIClient::decodeAside(QByteArrayList body, int status, CancelToken cancel)
+QCoro::Task<JSON> APIClient::decodeAside(Outcome outcome, qint64 limit, CancelToken cancel)
 {
-    // The bytes move to the worker, are joined there and released there, with everything of the
-    // answer outside "data".
-    const Decoded decoded = co_await QtConcurrent::run(decodeOnWorker, std::move(body), status);
+    // The bytes move to the worker, which inflates, parses and releases them there, with
+    // everything of the answer outside "data". The worker's call is their only owner, so each
+    // copy is given back as soon as the next is made.
+    auto work = [bytes = std::move(outcome.body), compressed = outcome.compressed, status = outcome.status,
+                 limit]() mutable { return decodeOnWorker(std::move(bytes), compressed, status, limit); };
+    const Decoded decoded = co_await QtConcurrent::run(std::move(work));
     // The owner gave up while the worker parsed: the answer is no longer anyone's.
     cancel.throwIfCancelled();
     if (decoded.error)
@@ -313,12 +413,10 @@ QCoro::Task<JSON> APIClient::decodeAside(QByteArrayList body, int status, Cancel
 }
 
 QCoro::Task<APIClient::Outcome> APIClient::finish(ReplyPtr reply, TimeoutProfile profile, CancelToken cancel,
-                                                  bool readBody)
+                                                  std::optional<qint64> bodyLimit)
 {
     ReplyWatch watch(reply.get(), profile, cancel);
-    std::optional<BodyPieces> body;
-    if (readBody)
-        body.emplace(reply.get());
+    BodyReader body(reply.get(), bodyLimit);
     co_await reply.get();
     watch.stop();
     if (cancel.isCancelled())
@@ -335,15 +433,21 @@ QCoro::Task<APIClient::Outcome> APIClient::finish(ReplyPtr reply, TimeoutProfile
     const int status = statusAttribute.toInt();
     // Qt also flags 3xx-5xx answers as errors; the status is what counts.
     if (status < 200 || status > 299)
-        co_return Outcome{true, status, {}};
+        co_return Outcome{true, status, {}, false};
+    // Cut off for its size: the service answered, but with nothing the client can read.
+    if (body.overLimit())
+        throw unreadableAnswer();
     // A 2xx answer whose body was cut off.
     if (error != QNetworkReply::NoError)
         throw NetworkError(urlErrorCode(error));
-    if (!body)
-        co_return Outcome{true, status, {}};
+    if (!bodyLimit)
+        co_return Outcome{true, status, {}, false};
     // What is still unread is taken a slice per turn of the event loop.
-    while (body->takeSlice())
+    while (body.takeSlice())
         co_await QCoro::sleepFor(0ms);
     cancel.throwIfCancelled();
-    co_return Outcome{true, status, body->taken()};
+    if (body.overLimit())
+        throw unreadableAnswer();
+    const bool compressed = ContentCoding::isCompressed(reply->rawHeader("Content-Encoding"));
+    co_return Outcome{true, status, body.taken(), compressed};
 }

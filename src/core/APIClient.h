@@ -4,7 +4,7 @@
 #include "JSON.h"
 #include "TimeoutProfile.h"
 
-#include <QByteArrayList>
+#include <QByteArray>
 #include <QMap>
 #include <QNetworkRequest>
 #include <QObject>
@@ -38,7 +38,13 @@ public:
         std::optional<QByteArray> body;
     };
 
-    static std::shared_ptr<APIClient> create(QUrl baseURL, QString token, TimeoutProfiles timeouts = {});
+    // Far beyond any answer the service gives (a long list runs to tens of MB), so only a broken or
+    // hostile answer reaches it.
+    static constexpr qint64 largestAnswer = 256 * 1024 * 1024;
+
+    // answerLimit: the most bytes an answer may have, as received and once inflated; tests lower it.
+    static std::shared_ptr<APIClient> create(QUrl baseURL, QString token, TimeoutProfiles timeouts = {},
+                                             qint64 answerLimit = largestAnswer);
     ~APIClient() override;
 
     const QUrl &baseURL() const { return m_baseURL; }
@@ -52,7 +58,8 @@ public:
                         const std::optional<JSON> &body = std::nullopt, const Query &query = {}) const;
 
     // Sends the request and returns the "data" object of the reply. Throws InputError,
-    // APIError, NetworkError, or TaskCancelled when the token fires.
+    // APIError, NetworkError, or TaskCancelled when the token fires. An answer larger than the
+    // answer limit is cut off when it passes it and read as an unreadable answer.
     QCoro::Task<JSON> request(QString path, QString team = {}, QString project = {},
                               std::optional<JSON> body = std::nullopt, Query query = {},
                               CancelToken cancel = {});
@@ -80,26 +87,31 @@ private:
     using ReplyPtr = std::unique_ptr<QNetworkReply, DeleteLater>;
 
     // What came back: an HTTP status (with the body when asked for and the status is 2xx), or
-    // no HTTP response at all. The body stays in the pieces it arrived in.
+    // no HTTP response at all. The body is as it came, compressed or not.
     struct Outcome {
         bool http = false;
         int status = 0;
-        QByteArrayList body;
+        QByteArray body;
+        bool compressed = false;
     };
 
-    APIClient(QUrl baseURL, QString token, TimeoutProfiles timeouts);
+    APIClient(QUrl baseURL, QString token, TimeoutProfiles timeouts, qint64 answerLimit);
 
     ReplyPtr send(const Request &request);
     // Waits for the reply under the profile's timers and the token. Failures without an HTTP
-    // status (and a 2xx answer cut short) throw NetworkError or TaskCancelled.
-    static QCoro::Task<Outcome> finish(ReplyPtr reply, TimeoutProfile profile, CancelToken cancel, bool readBody);
-    // decode() of a large answer on a worker thread, awaited. Throws TaskCancelled when the token
-    // fires meanwhile.
-    static QCoro::Task<JSON> decodeAside(QByteArrayList body, int status, CancelToken cancel);
+    // status (and a 2xx answer cut short) throw NetworkError or TaskCancelled. The body of a 2xx
+    // answer is kept up to bodyLimit bytes (more throws an unreadable answer); without a limit it
+    // is not kept.
+    static QCoro::Task<Outcome> finish(ReplyPtr reply, TimeoutProfile profile, CancelToken cancel,
+                                       std::optional<qint64> bodyLimit);
+    // The decode of a large or compressed answer (inflated to at most `limit` bytes) on a worker
+    // thread, awaited. Throws TaskCancelled when the token fires meanwhile.
+    static QCoro::Task<JSON> decodeAside(Outcome outcome, qint64 limit, CancelToken cancel);
 
     QUrl m_baseURL;
     QString m_token;
     TimeoutProfiles m_timeouts;
+    qint64 m_answerLimit;
     // The network manager, made with the first request: a client is rebuilt with every session
     // change, and the sign-in screen sends nothing until the user asks.
     QNetworkAccessManager *manager();

@@ -7,11 +7,18 @@
 
 #include <QTest>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QNetworkReply>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QThreadPool>
 #include <QTimer>
+
+#ifdef Q_OS_LINUX
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
 
 using namespace std::chrono_literals;
 
@@ -62,6 +69,26 @@ QByteArray padded(QByteArray text, qsizetype size)
 {
     return text.replace("PAD", QByteArray(size, 'x'));
 }
+
+// The text of an answer that cannot be read.
+const QString unreadableText = QStringLiteral("服务器返回格式不正确，请检查接口地址");
+
+// An envelope of exactly `size` bytes (at least 28), its data's "pad" filling the rest.
+QByteArray envelopeOfSize(qint64 size)
+{
+    return padded(R"({"code":0,"data":{"pad":"PAD"}})", qsizetype(size - 28));
+}
+
+#ifdef Q_OS_LINUX
+// A figure of /proc/self/statm (0: the address space, 1: what is resident) in bytes.
+[[maybe_unused]] qint64 statmBytes(int field)
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return -1;
+    return statm.readAll().split(' ').value(field).toLongLong() * sysconf(_SC_PAGESIZE);
+}
+#endif
 
 // Holds the only thread of the global pool, so work handed to it waits until release().
 class HeldPool final {
@@ -129,10 +156,14 @@ class TestAPIClient final : public QObject {
     Q_OBJECT
 
 private:
+    // A small limit, so a test answer passes it in a moment.
+    static constexpr qint64 smallLimit = 3 * 1024 * 1024;
+
     std::unique_ptr<FakeService> m_service;
-    std::shared_ptr<APIClient> client(const QString &token = {}, TimeoutProfiles timeouts = {})
+    std::shared_ptr<APIClient> client(const QString &token = {}, TimeoutProfiles timeouts = {},
+                                      qint64 answerLimit = APIClient::largestAnswer)
     {
-        return APIClient::create(m_service->baseUrl(), token, timeouts);
+        return APIClient::create(m_service->baseUrl(), token, timeouts, answerLimit);
     }
 
 private slots:
@@ -444,6 +475,7 @@ private slots:
         QTest::addColumn<qsizetype>("padding");
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("gzip");      // sent compressed
         QTest::addColumn<qint64>("code");    // 0: success
         QTest::addColumn<QByteArray>("data"); // success: the data object
         QTest::addColumn<QString>("text");    // failure: the text shown
@@ -470,10 +502,12 @@ private slots:
             {"401", 401, R"({"code":0,"data":{"pad":"PAD"}})", 401, {}, "登录已失效，请重新登录"},
         };
         const std::pair<const char *, qsizetype> sizes[] = {{"small", 16}, {"large", APIClient::largeAnswer + 1}};
-        for (const auto &[sizeName, padding] : sizes) {
-            for (const auto &c : cases) {
-                QTest::addRow("%s, %s", c.name, sizeName)
-                    << padding << c.status << c.body << c.code << c.data << QString::fromUtf8(c.text);
+        for (const bool gzip : {false, true}) {
+            for (const auto &[sizeName, padding] : sizes) {
+                for (const auto &c : cases) {
+                    QTest::addRow("%s, %s%s", c.name, sizeName, gzip ? ", gzip" : "")
+                        << padding << c.status << c.body << gzip << c.code << c.data << QString::fromUtf8(c.text);
+                }
             }
         }
     }
@@ -482,10 +516,12 @@ private slots:
         QFETCH(qsizetype, padding);
         QFETCH(int, status);
         QFETCH(QByteArray, body);
+        QFETCH(bool, gzip);
         QFETCH(qint64, code);
         QFETCH(QByteArray, data);
         QFETCH(QString, text);
-        m_service->on("GET", QStringLiteral("e"), FakeReply::raw(padded(body, padding), status));
+        const FakeReply reply = FakeReply::raw(padded(body, padding), status);
+        m_service->on("GET", QStringLiteral("e"), gzip ? reply.gzipped() : reply);
         auto pending = std::make_shared<Pending>();
         runSync(collect(client(QStringLiteral("tok"))->request(QStringLiteral("e")), pending));
         if (code == 0) {
@@ -506,18 +542,27 @@ private slots:
     void largeAnswerParsedAside_data()
     {
         QTest::addColumn<qsizetype>("padding");
+        QTest::addColumn<bool>("gzip");
         QTest::addColumn<bool>("aside");
-        QTest::newRow("small") << qsizetype(16) << false;
-        QTest::newRow("at the limit") << APIClient::largeAnswer - 28 << false;
-        QTest::newRow("large") << APIClient::largeAnswer - 27 << true;
+        QTest::newRow("small") << qsizetype(16) << false << false;
+        QTest::newRow("at the limit") << APIClient::largeAnswer - 28 << false << false;
+        QTest::newRow("large") << APIClient::largeAnswer - 27 << false << true;
+        // Compressed, what counts is the size once inflated.
+        QTest::newRow("small, gzip") << qsizetype(16) << true << false;
+        QTest::newRow("at the limit once inflated") << APIClient::largeAnswer - 28 << true << false;
+        QTest::newRow("large once inflated") << APIClient::largeAnswer - 27 << true << true;
+        // Past 10 MiB at more than 40 to 1, which the network layer's own inflating refused.
+        QTest::newRow("far larger once inflated") << qsizetype(16 * 1024 * 1024) << true << true;
     }
     void largeAnswerParsedAside()
     {
         QFETCH(qsizetype, padding);
+        QFETCH(bool, gzip);
         QFETCH(bool, aside);
         const QByteArray body = padded(R"({"code":0,"data":{"pad":"PAD"}})", padding);
         QCOMPARE(body.size() > APIClient::largeAnswer, aside);
-        m_service->on("GET", QStringLiteral("big"), FakeReply::raw(body));
+        const FakeReply answer = FakeReply::raw(body);
+        m_service->on("GET", QStringLiteral("big"), gzip ? answer.gzipped() : answer);
         const auto api = client();
         HeldPool pool;
         auto pending = std::make_shared<Pending>();
@@ -556,6 +601,96 @@ private slots:
         pool.release();
         QTRY_VERIFY_WITH_TIMEOUT(pending->done, 20000);
         QCOMPARE(failureOf(pending->error).kind, QStringLiteral("cancelled"));
+    }
+
+    // An answer larger than the client's limit is cut off as it passes it (or refused when its
+    // announced length does), once inflated too, and reads as an answer that cannot be read: for a
+    // write, an unknown outcome. A failure status stays what it says. Each case ends at once, long
+    // before a time-out; one byte less is read whole.
+    void answerLimit_data()
+    {
+        QTest::addColumn<QString>("shape"); // announced, unannounced, gzip, endless
+        QTest::addColumn<qint64>("size");   // the answer's size (inflated)
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("write");
+        QTest::addColumn<QString>("text");  // empty: read whole
+        const qint64 limit = smallLimit;
+        QTest::newRow("at the limit, announced") << "announced" << limit << 200 << false << QString();
+        QTest::newRow("at the limit, unannounced") << "unannounced" << limit << 200 << false << QString();
+        QTest::newRow("at the limit once inflated") << "gzip" << limit << 200 << false << QString();
+        QTest::newRow("one byte over, announced") << "announced" << limit + 1 << 200 << false << unreadableText;
+        QTest::newRow("one byte over, unannounced") << "unannounced" << limit + 1 << 200 << false << unreadableText;
+        QTest::newRow("one byte over once inflated") << "gzip" << limit + 1 << 200 << false << unreadableText;
+        QTest::newRow("small gzip inflating far over") << "gzip" << 8 * limit << 200 << false << unreadableText;
+        QTest::newRow("without end") << "endless" << qint64(0) << 200 << false << unreadableText;
+        QTest::newRow("without end, to a charged write") << "endless" << qint64(0) << 200 << true << unreadableText;
+        QTest::newRow("failure status without end") << "endless" << qint64(0) << 500 << false
+                                                     << QStringLiteral("请求失败（HTTP 500）");
+    }
+    void answerLimit()
+    {
+        QFETCH(QString, shape);
+        QFETCH(qint64, size);
+        QFETCH(int, status);
+        QFETCH(bool, write);
+        QFETCH(QString, text);
+        FakeReply reply = FakeReply::endless(status);
+        if (shape != u"endless") {
+            reply = FakeReply::raw(envelopeOfSize(size), status);
+            QCOMPARE(reply.body.size(), size);
+            reply = shape == u"gzip" ? reply.gzipped() : shape == u"unannounced" ? reply.unannounced() : reply;
+        }
+        const QString path = QStringLiteral("workspace/materials/generate");
+        m_service->on(write ? "POST" : "GET", path, reply);
+        std::optional<JSON> body;
+        if (write)
+            body = JSON::object({{"prompt", "雨夜"}});
+        const auto api = client({}, quick(30s, 60s), smallLimit);
+        QElapsedTimer clock;
+        clock.start();
+        auto pending = std::make_shared<Pending>();
+        runSync(collect(api->request(path, {}, {}, body), pending), 20000);
+        QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
+        if (text.isEmpty()) {
+            QVERIFY2(pending->data.has_value(), qPrintable(describe(pending->error)));
+            QCOMPARE(pending->data->text(u"pad").size(), size - 28);
+            return;
+        }
+        const Failure f = failureOf(pending->error);
+        QCOMPARE(f.kind, QStringLiteral("api"));
+        QCOMPARE(f.text, text);
+        QCOMPARE(f.code, text == unreadableText ? qint64(-1) : qint64(status));
+        QVERIFY(isUncertain(pending->error));
+    }
+
+    // With the address space capped below the limit, an answer without end runs out of memory
+    // before it reaches the limit: it still ends as an answer that cannot be read (nothing throws
+    // inside the event loop), and the memory it took is given back.
+    void endlessAnswerOutOfMemory()
+    {
+#if !defined(Q_OS_LINUX) || defined(__SANITIZE_ADDRESS__)
+        QSKIP("needs Linux's address-space limit, which AddressSanitizer's shadow memory cannot live under");
+#else
+        m_service->on("GET", QStringLiteral("endless"), FakeReply::endless());
+        const auto api = client({}, quick(30s, 60s), qint64(4) << 30);
+        // The connection, its thread and its buffers exist before the cap.
+        m_service->on("GET", QStringLiteral("warm"), FakeReply::envelope(JSON::object()));
+        runSync(api->request(QStringLiteral("warm")));
+        rlimit saved{};
+        QCOMPARE(getrlimit(RLIMIT_AS, &saved), 0);
+        rlimit capped = saved;
+        capped.rlim_cur = std::min(rlim_t(statmBytes(0) + (qint64(192) << 20)), saved.rlim_cur);
+        QCOMPARE(setrlimit(RLIMIT_AS, &capped), 0);
+        const auto uncap = qScopeGuard([&saved] { setrlimit(RLIMIT_AS, &saved); });
+        const qint64 resident = statmBytes(1);
+        auto pending = std::make_shared<Pending>();
+        runSync(collect(api->request(QStringLiteral("endless")), pending), 20000);
+        const Failure f = failureOf(pending->error);
+        QCOMPARE(f.kind, QStringLiteral("api"));
+        QCOMPARE(f.text, unreadableText);
+        QTRY_VERIFY2(statmBytes(1) < resident + (qint64(32) << 20),
+                     qPrintable(QStringLiteral("%1 MB more").arg((statmBytes(1) - resident) >> 20)));
+#endif
     }
 
     void redirectNotFollowed()

@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include <zlib.h>
+
 namespace {
 
 struct Credentials {
@@ -100,6 +102,25 @@ QByteArray reasonPhrase(int status)
     }
 }
 
+QByteArray gzipCompressed(const QByteArray &plain)
+{
+    z_stream stream{};
+    // 15 window bits + 16: a gzip wrapper rather than zlib's.
+    if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        qFatal("FakeService: deflateInit2 failed");
+    QByteArray compressed(qsizetype(deflateBound(&stream, uLong(plain.size()))), Qt::Uninitialized);
+    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(plain.constData()));
+    stream.avail_in = uInt(plain.size());
+    stream.next_out = reinterpret_cast<Bytef *>(compressed.data());
+    stream.avail_out = uInt(compressed.size());
+    const int result = deflate(&stream, Z_FINISH);
+    deflateEnd(&stream);
+    if (result != Z_STREAM_END)
+        qFatal("FakeService: gzip compression failed");
+    compressed.truncate(qsizetype(stream.total_out));
+    return compressed;
+}
+
 } // namespace
 
 // ---- RecordedRequest --------------------------------------------------------------------
@@ -181,6 +202,27 @@ FakeReply FakeReply::streamed(qint64 bytes, int status)
     reply.status = status;
     reply.streamBytes = bytes;
     reply.headers.append({QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/octet-stream")});
+    return reply;
+}
+
+FakeReply FakeReply::endless(int status)
+{
+    return streamed(-1, status);
+}
+
+FakeReply FakeReply::unannounced() const
+{
+    FakeReply reply = *this;
+    reply.announced = false;
+    reply.keepAlive = false;
+    return reply;
+}
+
+FakeReply FakeReply::gzipped() const
+{
+    FakeReply reply = *this;
+    reply.body = gzipCompressed(body);
+    reply.headers.append({QByteArrayLiteral("Content-Encoding"), QByteArrayLiteral("gzip")});
     return reply;
 }
 
@@ -360,7 +402,7 @@ bool FakeService::handleRequest(const QHttpServerRequest &request, QTcpSocket *s
         m_held.push_back(QPointer<QTcpSocket>(socket));
         return true;
     case FakeReply::Mode::stream:
-        stream(socket, reply.streamBytes);
+        stream(socket, reply.status, reply.streamBytes);
         return true;
     case FakeReply::Mode::normal:
         if (reply.delayMs > 0) {
@@ -387,7 +429,8 @@ void FakeService::send(QTcpSocket *socket, const FakeReply &reply)
     QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonPhrase(reply.status) + "\r\n";
     for (const auto &[name, value] : reply.headers)
         head += name + ": " + value + "\r\n";
-    head += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
+    if (reply.announced)
+        head += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
     head += reply.keepAlive ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n";
     socket->write(head);
     socket->write(reply.body);
@@ -395,10 +438,13 @@ void FakeService::send(QTcpSocket *socket, const FakeReply &reply)
         socket->disconnectFromHost(); // flushes first
 }
 
-void FakeService::stream(QTcpSocket *socket, qint64 total)
+void FakeService::stream(QTcpSocket *socket, int status, qint64 total)
 {
-    QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: "
-                      + QByteArray::number(total) + "\r\nConnection: close\r\n\r\n";
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonPhrase(status)
+                      + "\r\nContent-Type: application/octet-stream\r\n";
+    if (total >= 0)
+        head += "Content-Length: " + QByteArray::number(total) + "\r\n";
+    head += "Connection: close\r\n\r\n";
     socket->write(head);
     // Feed the socket only as it drains, so the service itself never holds the whole body.
     auto remaining = std::make_shared<qint64>(total);
@@ -410,6 +456,18 @@ void FakeService::stream(QTcpSocket *socket, qint64 total)
             n += ssl->encryptedBytesToWrite();
         return n;
     };
+    if (total < 0) {
+        // Without an end: a chunk a millisecond at most, about what a fast line carries. The
+        // client, on the same thread as this service in a test, keeps pace and buffers nothing
+        // a real client would not.
+        auto *tick = new QTimer(socket);
+        connect(tick, &QTimer::timeout, socket, [socket, chunk, backlog] {
+            if (backlog() < 512 * 1024)
+                socket->write(*chunk);
+        });
+        tick->start(1);
+        return;
+    }
     auto feed = [socket, remaining, chunk, backlog] {
         while (*remaining > 0 && backlog() < 512 * 1024) {
             const qint64 n = std::min<qint64>(*remaining, chunk->size());

@@ -42,7 +42,8 @@ struct FakeReply {
     QList<std::pair<QByteArray, QByteArray>> headers;
     int delayMs = 0;         // answer only after this long (normal mode)
     bool keepAlive = false;  // normal mode: the connection stays open for the client's next request
-    qint64 streamBytes = 0;  // stream mode: generated body of this size, sent as the socket drains
+    bool announced = true;   // normal mode: a Content-Length; without, the body ends when the connection does
+    qint64 streamBytes = 0;  // stream mode: generated body of this size, sent as the socket drains; -1: no end
 
     static FakeReply envelope(const JSON &data, qint64 code = 0, const QString &message = QStringLiteral("ok"));
     static FakeReply json(const JSON &body, int status = 200);
@@ -53,7 +54,13 @@ struct FakeReply {
     static FakeReply drop();                 // close the connection without answering
     static FakeReply held();                 // wait until the test calls release()
     static FakeReply streamed(qint64 bytes, int status = 200);
+    // An answer that never ends and announces no length.
+    static FakeReply endless(int status = 200);
     FakeReply delayed(int ms) const;
+    // The same answer without a Content-Length, its end told by the connection closing.
+    FakeReply unannounced() const;
+    // The same answer sent gzip-compressed with "Content-Encoding: gzip", whatever the client asked.
+    FakeReply gzipped() const;
     // The same answer on a connection kept open, so the client sends its next request on it.
     FakeReply keptAlive() const;
 };
@@ -113,7 +120,7 @@ private:
     QString normalised(const QString &path) const;
     FakeReply answerFor(const RecordedRequest &request);
     void send(QTcpSocket *socket, const FakeReply &reply);
-    void stream(QTcpSocket *socket, qint64 total);
+    void stream(QTcpSocket *socket, int status, qint64 total);
 
     quint16 m_port = 0;
     QList<Route> m_routes;

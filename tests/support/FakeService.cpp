@@ -12,6 +12,7 @@
 #include <QUrlQuery>
 
 #include <algorithm>
+#include <limits>
 #include <stdexcept>
 
 #include <zlib.h>
@@ -205,9 +206,11 @@ FakeReply FakeReply::streamed(qint64 bytes, int status)
     return reply;
 }
 
-FakeReply FakeReply::endless(int status)
+FakeReply FakeReply::endless(int status, bool paced)
 {
-    return streamed(-1, status);
+    FakeReply reply = streamed(-1, status);
+    reply.paced = paced;
+    return reply;
 }
 
 FakeReply FakeReply::unannounced() const
@@ -402,7 +405,7 @@ bool FakeService::handleRequest(const QHttpServerRequest &request, QTcpSocket *s
         m_held.push_back(QPointer<QTcpSocket>(socket));
         return true;
     case FakeReply::Mode::stream:
-        stream(socket, reply.status, reply.streamBytes);
+        stream(socket, reply.status, reply.streamBytes, reply.paced);
         return true;
     case FakeReply::Mode::normal:
         if (reply.delayMs > 0) {
@@ -438,7 +441,7 @@ void FakeService::send(QTcpSocket *socket, const FakeReply &reply)
         socket->disconnectFromHost(); // flushes first
 }
 
-void FakeService::stream(QTcpSocket *socket, int status, qint64 total)
+void FakeService::stream(QTcpSocket *socket, int status, qint64 total, bool paced)
 {
     QByteArray head = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonPhrase(status)
                       + "\r\nContent-Type: application/octet-stream\r\n";
@@ -447,7 +450,7 @@ void FakeService::stream(QTcpSocket *socket, int status, qint64 total)
     head += "Connection: close\r\n\r\n";
     socket->write(head);
     // Feed the socket only as it drains, so the service itself never holds the whole body.
-    auto remaining = std::make_shared<qint64>(total);
+    auto remaining = std::make_shared<qint64>(total < 0 ? std::numeric_limits<qint64>::max() : total);
     auto chunk = std::make_shared<QByteArray>(64 * 1024, 'm');
     // A TLS socket keeps its own encrypted backlog besides the plain one.
     auto backlog = [socket] {
@@ -456,7 +459,7 @@ void FakeService::stream(QTcpSocket *socket, int status, qint64 total)
             n += ssl->encryptedBytesToWrite();
         return n;
     };
-    if (total < 0) {
+    if (total < 0 && paced) {
         // Without an end: a chunk a millisecond at most, about what a fast line carries. The
         // client, on the same thread as this service in a test, keeps pace and buffers nothing
         // a real client would not.

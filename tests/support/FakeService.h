@@ -44,6 +44,7 @@ struct FakeReply {
     bool keepAlive = false;  // normal mode: the connection stays open for the client's next request
     bool announced = true;   // normal mode: a Content-Length; without, the body ends when the connection does
     qint64 streamBytes = 0;  // stream mode: generated body of this size, sent as the socket drains; -1: no end
+    bool paced = true;       // stream mode without an end: a chunk a millisecond at most
 
     static FakeReply envelope(const JSON &data, qint64 code = 0, const QString &message = QStringLiteral("ok"));
     static FakeReply json(const JSON &body, int status = 200);
@@ -54,8 +55,10 @@ struct FakeReply {
     static FakeReply drop();                 // close the connection without answering
     static FakeReply held();                 // wait until the test calls release()
     static FakeReply streamed(qint64 bytes, int status = 200);
-    // An answer that never ends and announces no length.
-    static FakeReply endless(int status = 200);
+    // An answer that never ends and announces no length. Paced, it sends a chunk a millisecond at
+    // most, for a client on the service's own thread; unpaced, as fast as the client takes it, for
+    // a client in another process.
+    static FakeReply endless(int status = 200, bool paced = true);
     FakeReply delayed(int ms) const;
     // The same answer without a Content-Length, its end told by the connection closing.
     FakeReply unannounced() const;
@@ -120,7 +123,7 @@ private:
     QString normalised(const QString &path) const;
     FakeReply answerFor(const RecordedRequest &request);
     void send(QTcpSocket *socket, const FakeReply &reply);
-    void stream(QTcpSocket *socket, int status, qint64 total);
+    void stream(QTcpSocket *socket, int status, qint64 total, bool paced);
 
     quint16 m_port = 0;
     QList<Route> m_routes;

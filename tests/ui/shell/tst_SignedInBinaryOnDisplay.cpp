@@ -376,7 +376,58 @@ private slots:
         QVERIFY(m_miravel->state() == QProcess::Running);
     }
 
+    // A project list that never ends: the window keeps answering while it streams in, the list ends
+    // in the error text once the answer passes the client's bound, and the memory it took is given
+    // back.
+    void endlessAnswerEndsInItsError()
+    {
+        const Reader &reader = *m_reader;
+        m_service->enqueue("GET", QStringLiteral("workspace/projects"), FakeReply::endless(200, false));
+        std::optional<Node> area;
+        QVERIFY(within(30000, [&] { return (area = reader.find(m_app, {}, QStringLiteral("短剧创作"))).has_value(); }));
+        const qint64 before = residentKiB(QStringLiteral("VmRSS"));
+        reader.call(*area, actionInterface, QStringLiteral("DoAction"), {0});
+
+        const Node root{m_app, QStringLiteral("/org/a11y/atspi/accessible/root")};
+        qint64 slowest = 0;
+        int turns = 0;
+        // The window is asked often, the whole tree (a slow walk, during which the service waits)
+        // only now and then.
+        QVERIFY2(within(120000, [&] {
+                     QElapsedTimer answered;
+                     answered.start();
+                     reader.role(root);
+                     slowest = std::max(slowest, answered.elapsed());
+                     return ++turns % 10 == 0 && reader.findWhere(m_app, [](const QString &, const QString &name) {
+                         return name.contains(QStringLiteral("服务器返回格式不正确"));
+                     });
+                 }),
+                 "the list never ended in its error");
+        qInfo() << "longest wait for an answer of the window while the list streamed:" << slowest << "ms";
+        QVERIFY2(slowest < 2000, qPrintable(QString::number(slowest)));
+        QCOMPARE(m_service->requestsTo(QStringLiteral("workspace/projects")).size(), 1);
+        // The answer was taken up to its bound (256 MiB) and given back.
+        const qint64 peak = residentKiB(QStringLiteral("VmHWM"));
+        qint64 after = 0;
+        QVERIFY2(within(10000, [&] { return (after = residentKiB(QStringLiteral("VmRSS"))) < before + 64 * 1024; }),
+                 qPrintable(QStringLiteral("resident %1 KiB before, %2 at the peak, %3 after").arg(before).arg(peak).arg(after)));
+        qInfo() << "resident KiB before, at the peak, after:" << before << peak << after;
+        QVERIFY(m_miravel->state() == QProcess::Running);
+    }
+
 private:
+    qint64 residentKiB(const QString &field) const
+    {
+        QFile status(QStringLiteral("/proc/%1/status").arg(m_miravel->processId()));
+        if (!status.open(QIODevice::ReadOnly))
+            return -1;
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            if (line.startsWith(field.toLatin1() + ':'))
+                return line.mid(field.size() + 1).trimmed().split(' ').value(0).toLongLong();
+        }
+        return -1;
+    }
+
     static QString generationPath() { return QStringLiteral("workspace/storyboards/generate-video"); }
 
     // The shown table of that name; with rows >= 0 only once it holds that many rows.

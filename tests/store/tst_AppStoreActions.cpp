@@ -39,21 +39,6 @@ QList<RecordedRequest> posts(const FakeService &service)
     return found;
 }
 
-// A signed-in application store on the fixture's service and preferences whose requests give up
-// after `idle` of silence.
-std::unique_ptr<AppStore> quickStore(StoreFixture &fixture, std::chrono::milliseconds idle)
-{
-    AppStore::Dependencies dependencies = fixture.dependencies();
-    dependencies.makeClient = [idle](QUrl base, QString token) {
-        TimeoutProfiles timeouts;
-        timeouts.ordinary = {idle, 10s};
-        timeouts.longTask = {idle, 10s};
-        timeouts.upload = {idle, 10s};
-        return APIClient::create(base, token, timeouts);
-    };
-    return std::make_unique<AppStore>(dependencies, QStringLiteral("T"));
-}
-
 JSON runningVersions()
 {
     return JSON::object({{"versions", JSON::array({JSON::object({{"id", "v1"}, {"status", "processing"}})})}});
@@ -73,7 +58,7 @@ class TestAppStoreActions final : public QObject {
 
         // `idle`: how long a request waits for a silent service; zero keeps the fixture's.
         explicit Setup(const FakeReply &reply, std::chrono::milliseconds idle = 0ms)
-            : own(idle > 0ms ? quickStore(fixture, idle) : nullptr), store(own ? *own : fixture.store())
+            : own(idle > 0ms ? fixture.quickStore(idle) : nullptr), store(own ? *own : fixture.store())
         {
             fixture.setClock(submitted);
             answerAll(fixture.service(), reply);

@@ -16,20 +16,6 @@ namespace {
 const QString uncertainKey = QStringLiteral("inspiration_uncertain:7");
 const QString unconfirmed = QStringLiteral("提交结果尚未确认，请先刷新历史记录核对，避免重复生成和扣费。");
 
-// A signed-in application store on the fixture's service and preferences whose requests give up
-// after `idle` of silence, so a time-out can be made to take no time.
-std::unique_ptr<AppStore> quickStore(StoreFixture &fixture, std::chrono::milliseconds idle = 5s)
-{
-    AppStore::Dependencies dependencies = fixture.dependencies();
-    dependencies.makeClient = [idle](QUrl base, QString token) {
-        TimeoutProfiles timeouts;
-        timeouts.ordinary = {idle, 10s};
-        timeouts.longTask = {idle, 10s};
-        timeouts.upload = {idle, 10s};
-        return APIClient::create(base, token, timeouts);
-    };
-    return std::make_unique<AppStore>(dependencies, QStringLiteral("T"));
-}
 
 // Binds workspace 7 with empty lists and forgets the binding's requests.
 void bindLoaded(StoreFixture &fixture, InspirationStore &store)
@@ -136,7 +122,7 @@ private slots:
         StoreFixture fixture;
         // Only the time-out row waits for the client to give up; the idle time still leaves a slow
         // machine room for the handshake.
-        const auto app = quickStore(fixture, reply.mode == FakeReply::Mode::hold ? 1500ms : 5s);
+        const auto app = fixture.quickStore(reply.mode == FakeReply::Mode::hold ? 1500ms : 5s);
         InspirationStore &store = *app->inspiration();
         bindLoaded(fixture, store);
         fixture.service().onAny(
@@ -185,7 +171,7 @@ private slots:
 
         // The flag outlives the store: a new one shows it for the workspace before any answer.
         fixture.service().enqueue("GET", QStringLiteral("models"), FakeReply::held());
-        const auto restarted = quickStore(fixture, 300ms);
+        const auto restarted = fixture.quickStore(300ms);
         restarted->inspiration()->bind(QStringLiteral("7"));
         QCOMPARE(restarted->inspiration()->uncertain(), uncertain);
     }
@@ -224,7 +210,7 @@ private slots:
         StoreFixture fixture;
         if (flagged)
             fixture.settings().setValue(uncertainKey, true);
-        const auto app = quickStore(fixture);
+        const auto app = fixture.quickStore(5s);
         InspirationStore &store = *app->inspiration();
         bindLoaded(fixture, store);
         if (agentWaiting)
@@ -246,7 +232,7 @@ private slots:
     {
         StoreFixture fixture;
         fixture.settings().setValue(uncertainKey, true);
-        const auto app = quickStore(fixture);
+        const auto app = fixture.quickStore(5s);
         InspirationStore &store = *app->inspiration();
         bindLoaded(fixture, store);
         fixture.service().on("POST", QStringLiteral("workspace/open-gen/generate"),
@@ -270,7 +256,7 @@ private slots:
     {
         StoreFixture fixture;
         fixture.setClock(1'700'000'000'789);
-        const auto app = quickStore(fixture);
+        const auto app = fixture.quickStore(5s);
         InspirationStore &store = *app->inspiration();
         bindLoaded(fixture, store);
         fixture.service().on("POST", QStringLiteral("workspace/open-gen/agent-runs"),
@@ -332,7 +318,7 @@ private slots:
         QFETCH(QString, answered);
         QFETCH(QString, expected);
         StoreFixture fixture;
-        const auto app = quickStore(fixture);
+        const auto app = fixture.quickStore(5s);
         InspirationStore &store = *app->inspiration();
         bindLoaded(fixture, store);
         fixture.service().onAny(
@@ -363,7 +349,7 @@ private slots:
     void failedReloadKeepsTheLocalTurn()
     {
         StoreFixture fixture;
-        const auto app = quickStore(fixture);
+        const auto app = fixture.quickStore(5s);
         InspirationStore &store = *app->inspiration();
         bindLoaded(fixture, store);
         fixture.service().on("POST", QStringLiteral("workspace/open-gen/generate"),
@@ -404,7 +390,7 @@ private slots:
         StoreFixture fixture;
         // The flag of an earlier creation does not hold actions back.
         fixture.settings().setValue(uncertainKey, true);
-        const auto app = quickStore(fixture);
+        const auto app = fixture.quickStore(5s);
         InspirationStore &store = *app->inspiration();
         bindLoaded(fixture, store);
         QVERIFY(store.uncertain());
@@ -446,7 +432,7 @@ private slots:
     {
         QFETCH(bool, withoutID);
         StoreFixture fixture;
-        const auto app = quickStore(fixture);
+        const auto app = fixture.quickStore(5s);
         InspirationStore &store = *app->inspiration();
         bindLoaded(fixture, store);
         openWaitingAgent(fixture, store);
@@ -484,7 +470,7 @@ private slots:
         QFETCH(FakeReply, reply);
         QFETCH(bool, flagLeft);
         StoreFixture fixture;
-        const auto app = quickStore(fixture);
+        const auto app = fixture.quickStore(5s);
         InspirationStore &store = *app->inspiration();
         bindLoaded(fixture, store);
         fixture.service().enqueue("POST", QStringLiteral("workspace/open-gen/generate"), FakeReply::held());

@@ -1,5 +1,6 @@
 #include "StoreFixture.h"
 
+#include "core/APIClient.h"
 #include "core/APIConfig.h"
 #include "core/SessionStore.h"
 
@@ -56,6 +57,19 @@ void StoreFixture::restart()
     const auto item = m_secrets->item(SessionStore::service(), SessionStore::account());
     const SessionStore::Saved saved = item ? SessionStore::decoded(*item) : SessionStore::Saved{};
     m_store = std::make_unique<AppStore>(dependencies(), AppStore::resumedToken(saved, *m_settings));
+}
+
+std::unique_ptr<AppStore> StoreFixture::quickStore(std::chrono::milliseconds idle) const
+{
+    AppStore::Dependencies dependencies = this->dependencies();
+    dependencies.makeClient = [idle](QUrl base, QString token) {
+        TimeoutProfiles timeouts;
+        timeouts.ordinary = {idle, 10s};
+        timeouts.longTask = {idle, 10s};
+        timeouts.upload = {idle, 10s};
+        return APIClient::create(base, token, timeouts);
+    };
+    return std::make_unique<AppStore>(dependencies, QStringLiteral("T"));
 }
 
 void StoreFixture::answerWorkspaceLoads()

@@ -9,6 +9,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -43,6 +44,9 @@ public:
     // A new store on the same preferences and secrets, as after a restart: signed in when the
     // stored token was issued by the address it starts with.
     void restart();
+    // Another signed-in store on the same service and preferences whose requests give up after
+    // `idle` of silence, so a time-out can be made to take no time.
+    std::unique_ptr<AppStore> quickStore(std::chrono::milliseconds idle) const;
     // Answers the three loads a workspace binding sends (models, skills, conversations) and the
     // capability check with empty successes.
     void answerWorkspaceLoads();

@@ -2,11 +2,11 @@
 // The built binary itself on a bare X server (no session bus, no window manager), driven from
 // outside as a user drives it, with the keyboard: it reaches the sign-in screen, opens the captcha
 // sheet (which loads the web engine) and stays up; and when it ends, nothing it started outlives it.
+#include "support/OutsideDriver.h"
 #include "support/TestEnvironment.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -17,37 +17,9 @@
 
 #include <functional>
 
+using namespace OutsideDriver;
+
 namespace {
-
-// The windows of a process that match a title, visible ones only.
-QStringList windows(qint64 pid, const QString &title)
-{
-    QProcess search;
-    search.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                             QStringLiteral("--pid"), QString::number(pid), QStringLiteral("--name"),
-                                             title});
-    search.waitForFinished(10000);
-    return QString::fromUtf8(search.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
-}
-
-bool xdotool(const QStringList &arguments)
-{
-    QProcess process;
-    process.start(QStringLiteral("xdotool"), arguments);
-    return process.waitForFinished(20000) && process.exitCode() == 0;
-}
-
-bool within(int ms, const std::function<bool()> &condition)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > ms)
-            return false;
-        QTest::qWait(100);
-    }
-    return true;
-}
 
 // The processes (other than this one) whose environment carries the marker: whatever the
 // application started, however it detached itself.

@@ -8,6 +8,7 @@
 // answers each and stays up. A keyboard user presses Return and keypad Enter on the generation
 // sheet's chips and switch: only its confirm button spends points.
 #include "support/FakeService.h"
+#include "support/OutsideDriver.h"
 #include "support/RunSync.h"
 #include "support/TestEnvironment.h"
 
@@ -37,6 +38,8 @@
 #include <functional>
 #include <optional>
 
+using namespace OutsideDriver;
+
 namespace {
 
 // An accessible object on the bus: the connection that serves it and its path.
@@ -54,18 +57,6 @@ Node nodeFrom(const QDBusArgument &argument)
     argument.endStructure();
     node.path = path.path();
     return node;
-}
-
-bool within(int ms, const std::function<bool()> &condition)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > ms)
-            return false;
-        QTest::qWait(200);
-    }
-    return true;
 }
 
 // A screen reader's side of the accessibility bus.
@@ -158,24 +149,6 @@ private:
 JSON list(const QList<JSON> &rows)
 {
     return JSON::object({{"list", JSON::list(rows)}, {"pagination", JSON::object({{"total", qint64(rows.size())}, {"page", 1}})}});
-}
-
-bool xdotool(const QStringList &arguments)
-{
-    QProcess process;
-    process.start(QStringLiteral("xdotool"), arguments);
-    return process.waitForFinished(20000) && process.exitCode() == 0;
-}
-
-// The shown window of the process with that title, or "".
-QString windowOf(qint64 pid, const QString &title)
-{
-    QProcess search;
-    search.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                             QStringLiteral("--pid"), QString::number(pid), QStringLiteral("--name"),
-                                             QStringLiteral("^") + title + u'$'});
-    search.waitForFinished(10000);
-    return QString::fromUtf8(search.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts).value(0);
 }
 
 const QString actionInterface = QStringLiteral("org.a11y.atspi.Action");
@@ -323,7 +296,7 @@ private slots:
         QVERIFY2(press(named(QStringLiteral("进入制作 分镜 1"))), "the storyboards never showed");
         QVERIFY2(press(named(QStringLiteral("生成分镜视频"))), "the storyboard page never showed");
         QString sheet;
-        QVERIFY2(within(30000, [&] { return !(sheet = windowOf(m_miravel->processId(), QStringLiteral("生成设置"))).isEmpty(); }),
+        QVERIFY2(within(30000, [&] { return !(sheet = windows(m_miravel->processId(), QStringLiteral("^生成设置$")).value(0)).isEmpty(); }),
                  "the generation sheet never opened");
         QVERIFY(xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), sheet}));
 
@@ -368,7 +341,7 @@ private slots:
             QVERIFY2(key(QStringLiteral("固定镜头"), keyName), qPrintable(keyName));
             QCOMPARE(checked(QStringLiteral("固定镜头")), before);
             QCOMPARE(m_service->requestsTo(generationPath()).size(), 0);
-            QVERIFY(!windowOf(m_miravel->processId(), QStringLiteral("生成设置")).isEmpty());
+            QVERIFY(!windows(m_miravel->processId(), QStringLiteral("^生成设置$")).value(0).isEmpty());
         }
         // The keys do arrive: on the confirm button Return spends, once.
         QVERIFY(key(QStringLiteral("确认生成"), QStringLiteral("Return")));

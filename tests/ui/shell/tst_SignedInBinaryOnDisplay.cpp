@@ -379,13 +379,17 @@ private slots:
         qInfo() << "longest wait for an answer of the window while the list streamed:" << slowest << "ms";
         QVERIFY2(slowest < 2000, qPrintable(QString::number(slowest)));
         QCOMPARE(m_service->requestsTo(QStringLiteral("workspace/projects")).size(), 1);
+        QVERIFY(m_miravel->state() == QProcess::Running);
+#if defined(__SANITIZE_ADDRESS__)
+        // The sanitizer keeps freed memory in quarantine: what the process holds says nothing here.
+        return;
+#endif
         // The answer was taken up to its bound (256 MiB) and given back.
         const qint64 peak = residentKiB(QStringLiteral("VmHWM"));
         qint64 after = 0;
         QVERIFY2(within(10000, [&] { return (after = residentKiB(QStringLiteral("VmRSS"))) < before + 64 * 1024; }),
                  qPrintable(QStringLiteral("resident %1 KiB before, %2 at the peak, %3 after").arg(before).arg(peak).arg(after)));
         qInfo() << "resident KiB before, at the peak, after:" << before << peak << after;
-        QVERIFY(m_miravel->state() == QProcess::Running);
     }
 
 private:

@@ -1,8 +1,12 @@
 #pragma once
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <functional>
@@ -40,6 +44,18 @@ inline QStringList windows(qint64 pid, const QString &title)
                                              title});
     search.waitForFinished(10000);
     return QString::fromUtf8(search.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+}
+
+// This environment with a home and standard folders of its own, in the folder, private to the user.
+inline QProcessEnvironment withHomeIn(QProcessEnvironment environment, const QTemporaryDir &home)
+{
+    for (const char *folder : {"HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR"}) {
+        const QString path = home.filePath(QString::fromLatin1(folder));
+        QDir().mkpath(path);
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        environment.insert(QString::fromLatin1(folder), path);
+    }
+    return environment;
 }
 
 } // namespace OutsideDriver

@@ -62,12 +62,7 @@ private slots:
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         // A bare X session: no session bus, and none at the runtime folder's standard place.
         environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
-        for (const char *folder : {"HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR"}) {
-            const QString path = home.filePath(QString::fromLatin1(folder));
-            QDir().mkpath(path);
-            QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-            environment.insert(QString::fromLatin1(folder), path);
-        }
+        environment = withHomeIn(environment, home);
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         environment.remove(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS")); // the engine's own GL path
         environment.insert(QString::fromLatin1(marker.split('=').first()), QString::fromLatin1(marker.split('=').last()));

@@ -8,6 +8,7 @@
 // answers each and stays up. A keyboard user presses Return and keypad Enter on the generation
 // sheet's chips and switch: only its confirm button spends points.
 #include "support/FakeService.h"
+#include "support/GenerationModels.h"
 #include "support/OutsideDriver.h"
 #include "support/RunSync.h"
 #include "support/TestEnvironment.h"
@@ -507,7 +508,7 @@ private:
         service.on("GET", QStringLiteral("personal/assets/list"),
                    FakeReply::envelope(JSON::object({{"assets", JSON::list(assets)}, {"folders", JSON::array()},
                                                      {"pagination", JSON::object({{"total", 61}})}})));
-        // One episode with one storyboard, whose video models take a choice, a number and two switches.
+        // One episode with one storyboard, whose video model takes a choice, a number and two switches.
         service.on("GET", QStringLiteral("workspace/episodes"),
                    FakeReply::envelope(list({JSON::object({{"id", "e1"}, {"index", 1}, {"title", "开端"}})})));
         service.on("GET", QStringLiteral("workspace/episodes/detail"),
@@ -518,16 +519,7 @@ private:
                    FakeReply::envelope(JSON::object({{"id", "s1"}, {"index", 1}, {"content", "雨夜，林岚撑伞走过长街。"},
                                                      {"versions", JSON::array()},
                                                      {"videoDraft", JSON::object({{"prompt", "雨夜追逐"}})}})));
-        const JSON config = JSON::parse(R"({
-            "fields": [
-              {"key": "ratio", "label": "画面比例", "options": [{"value": "16:9", "label": "横屏 16:9"}, {"value": "9:16", "label": "竖屏 9:16"}]},
-              {"key": "duration", "label": "时长（秒）", "default": 5},
-              {"key": "sound", "label": "生成音效", "type": "boolean", "default": true},
-              {"key": "fixed", "label": "固定镜头", "type": "boolean"}
-            ],
-            "constraints": {"references": {"image": {"max": 4}}}})");
-        service.on("GET", QStringLiteral("models"),
-                   FakeReply::envelope(list({JSON::object({{"id", "g1"}, {"name", "视频模型 Pro"}, {"generationConfig", config}})})));
+        service.on("GET", QStringLiteral("models"), FakeReply::envelope(generationModels(QStringLiteral("视频模型"))));
         service.on("POST", generationPath(),
                    FakeReply::envelope(JSON::object({{"taskStatus", "pending"}, {"versionId", "v9"}, {"taskId", "t9"}})));
         service.on("GET", QStringLiteral("order/payment/capabilities"),
@@ -542,12 +534,7 @@ private:
     void start(QProcess &miravel, const FakeService &service, const QTemporaryDir &home)
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        for (const char *folder : {"HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR"}) {
-            const QString path = home.filePath(QString::fromLatin1(folder));
-            QDir().mkpath(path);
-            QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-            environment.insert(QString::fromLatin1(folder), path);
-        }
+        environment = withHomeIn(environment, home);
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
         environment.remove(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"));

@@ -100,10 +100,15 @@ public:
         argument.endArray();
         return found;
     }
-    // The first shown object, breadth first from the application's root, whose role and name match.
+    // The first shown object, breadth first below the application's root, whose role and name match.
     std::optional<Node> findWhere(const QString &service, const std::function<bool(const QString &, const QString &)> &match) const
     {
-        QList<Node> queue = {{service, QStringLiteral("/org/a11y/atspi/accessible/root")}};
+        return findIn({service, QStringLiteral("/org/a11y/atspi/accessible/root")}, match);
+    }
+    // The same below an object.
+    std::optional<Node> findIn(const Node &top, const std::function<bool(const QString &, const QString &)> &match) const
+    {
+        QList<Node> queue = children(top);
         for (int visited = 0; !queue.isEmpty() && visited < 20000; ++visited) {
             const Node node = queue.takeFirst();
             if (match(role(node), name(node)) && shown(node))
@@ -111,6 +116,18 @@ public:
             queue << children(node);
         }
         return std::nullopt;
+    }
+    // The nearest object above with that role, or the application's root.
+    Node ancestor(Node node, const QString &wanted) const
+    {
+        for (int depth = 0; depth < 100 && role(node) != wanted && !node.path.endsWith(u"/root"); ++depth) {
+            const QDBusMessage reply = call(node, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
+                                            {accessible(), QStringLiteral("Parent")});
+            if (reply.type() != QDBusMessage::ReplyMessage)
+                break;
+            node = nodeFrom(reply.arguments().value(0).value<QDBusVariant>().variant().value<QDBusArgument>());
+        }
+        return node;
     }
     // The first shown object with one of the roles (any without) and that name.
     std::optional<Node> find(const QString &service, const QStringList &roles, const QString &name) const
@@ -201,6 +218,11 @@ private slots:
 
     void cleanup()
     {
+        if (QTest::currentTestFailed() && m_reader) {
+            const Node root{m_app, QStringLiteral("/org/a11y/atspi/accessible/root")};
+            for (const Node &window : m_reader->children(root))
+                qWarning().noquote() << "window:" << m_reader->role(window) << m_reader->name(window) << m_reader->shown(window);
+        }
         if (QTest::currentTestFailed() && m_service) {
             for (const RecordedRequest &request : m_service->requests())
                 qWarning().noquote() << "asked:" << request.method << request.apiPath() << request.query;
@@ -295,57 +317,85 @@ private slots:
         QVERIFY2(press([](const QString &role, const QString &name) { return name == u"分镜" && role.contains(u"button"); }),
                  "the episode never opened");
         QVERIFY2(press(named(QStringLiteral("进入制作 分镜 1"))), "the storyboards never showed");
-        QVERIFY2(press(named(QStringLiteral("生成分镜视频"))), "the storyboard page never showed");
-        QString sheet;
-        QVERIFY2(within(30000, [&] { return !(sheet = windows(m_miravel->processId(), QStringLiteral("^生成设置$")).value(0)).isEmpty(); }),
-                 "the generation sheet never opened");
-        QVERIFY(xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), sheet}));
+        // Its controls are looked for in the sheet alone, found from its first chip: a walk of the
+        // whole window is slow. On a loaded machine the sheet now and then never comes onto the
+        // bus; it is then closed and opened again.
+        std::optional<Node> chip;
+        for (int opening = 0; opening < 3 && !chip; ++opening) {
+            if (opening > 0) {
+                qWarning("the sheet did not come onto the accessibility bus: closing and opening it again");
+                QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
+                QVERIFY(within(10000, [&] { return windows(m_miravel->processId(), QStringLiteral("^生成设置$")).isEmpty(); }));
+            }
+            QVERIFY2(press(named(QStringLiteral("生成分镜视频"))), "the storyboard page never showed");
+            QString sheet;
+            QVERIFY2(within(30000, [&] { return !(sheet = windows(m_miravel->processId(), QStringLiteral("^生成设置$")).value(0)).isEmpty(); }),
+                     "the generation sheet never opened");
+            QVERIFY(xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), sheet}));
+            within(40000, [&] {
+                return (chip = reader.findWhere(m_app, [](const QString &role, const QString &name) {
+                            return name == u"参数" && role.contains(u"button");
+                        })).has_value();
+            });
+        }
+        QVERIFY2(chip, "the sheet's chips never came onto the accessibility bus");
+        const Node dialog = reader.ancestor(*chip, QStringLiteral("dialog"));
+        qInfo().noquote() << "the sheet reads as" << reader.role(dialog) << reader.name(dialog);
 
+        // A control is looked up anew each time: the sheet makes its chips anew as its form changes.
         const auto button = [&](const QString &name) {
-            return reader.findWhere(m_app, [name](const QString &role, const QString &named) {
+            return reader.findIn(dialog, [name](const QString &role, const QString &named) {
                 return named == name && (role.contains(u"button") || role == u"check box");
             });
         };
-        // Tabs to the control, as a keyboard user does, and presses the key on it.
-        const auto key = [&](const QString &name, const QString &keyName) {
-            std::optional<Node> control;
-            if (!within(10000, [&] { return (control = button(name)).has_value(); }))
-                return false;
-            for (int stops = 0; !reader.has(*control, Reader::focused); ++stops) {
-                if (stops == 40 || !xdotool({QStringLiteral("key"), QStringLiteral("Tab")}))
-                    return false;
-                QTest::qWait(100);
+        const auto focused = [&](const QString &name) {
+            const std::optional<Node> control = button(name);
+            return control && reader.has(*control, Reader::focused);
+        };
+        // Tabs to the control, as a keyboard user does, and presses the key on it; what went wrong,
+        // or nothing.
+        const auto key = [&](const QString &name, const QString &keyName) -> QString {
+            if (!within(30000, [&] { return button(name).has_value(); }))
+                return QStringLiteral("no control %1").arg(name);
+            for (int stops = 0; !focused(name); ++stops) {
+                if (stops == 60)
+                    return QStringLiteral("Tab never reached %1").arg(name);
+                if (!xdotool({QStringLiteral("key"), QStringLiteral("Tab")}))
+                    return QStringLiteral("xdotool failed");
+                within(400, [&] { return focused(name); }); // a slow build takes a moment to move it
             }
             if (!xdotool({QStringLiteral("key"), keyName}))
-                return false;
+                return QStringLiteral("xdotool failed");
             QTest::qWait(800); // time for a request to reach the service, were one sent
-            return true;
+            return {};
         };
         // A chip reads as selected, a switch as checked.
         const auto checked = [&](const QString &name) {
             const std::optional<Node> control = button(name);
             return control && (reader.has(*control, Reader::checked) || reader.has(*control, Reader::selected));
         };
-        const auto parametersShown = [&] { return reader.find(m_app, {}, QStringLiteral("画面比例")).has_value(); };
+        const auto parametersShown = [&] {
+            return reader.findIn(dialog, [](const QString &, const QString &name) { return name == u"画面比例"; }).has_value();
+        };
 
         for (const QString &keyName : {QStringLiteral("Return"), QStringLiteral("KP_Enter")}) {
-            QVERIFY2(key(QStringLiteral("参数"), keyName), qPrintable(keyName));
+            QCOMPARE(key(QStringLiteral("参数"), keyName), QString());
             QCOMPARE(m_service->requestsTo(generationPath()).size(), 0);
             QVERIFY(within(5000, [&] { return checked(QStringLiteral("参数")) && parametersShown(); }));
-            QVERIFY(key(QStringLiteral("提示词"), keyName));
+            QCOMPARE(key(QStringLiteral("提示词"), keyName), QString());
             QCOMPARE(m_service->requestsTo(generationPath()).size(), 0);
             QVERIFY(within(5000, [&] { return checked(QStringLiteral("提示词")) && !parametersShown(); }));
         }
-        QVERIFY(key(QStringLiteral("参数"), QStringLiteral("Return")));
+        QCOMPARE(key(QStringLiteral("参数"), QStringLiteral("Return")), QString());
         for (const QString &keyName : {QStringLiteral("Return"), QStringLiteral("KP_Enter")}) {
             const bool before = checked(QStringLiteral("固定镜头"));
-            QVERIFY2(key(QStringLiteral("固定镜头"), keyName), qPrintable(keyName));
+            QCOMPARE(key(QStringLiteral("固定镜头"), keyName), QString());
             QCOMPARE(checked(QStringLiteral("固定镜头")), before);
             QCOMPARE(m_service->requestsTo(generationPath()).size(), 0);
             QVERIFY(!windows(m_miravel->processId(), QStringLiteral("^生成设置$")).value(0).isEmpty());
         }
         // The keys do arrive: on the confirm button Return spends, once.
-        QVERIFY(key(QStringLiteral("确认生成"), QStringLiteral("Return")));
+        QCOMPARE(key(QStringLiteral("确认生成"), QStringLiteral("Return")), QString());
         QVERIFY(within(10000, [&] { return m_service->requestsTo(generationPath()).size() == 1; }));
         QVERIFY(m_miravel->state() == QProcess::Running);
     }

@@ -35,11 +35,12 @@ inline bool xdotool(const QStringList &arguments)
     return process.waitForFinished(20000) && process.exitCode() == 0;
 }
 
-// The shown windows of the process whose title matches the pattern.
+// The shown windows of the process whose title matches the pattern. Without "--all" xdotool
+// matches either condition, so any shown window of the process would do.
 inline QStringList windows(qint64 pid, const QString &title)
 {
     QProcess search;
-    search.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+    search.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"),
                                              QStringLiteral("--pid"), QString::number(pid), QStringLiteral("--name"),
                                              title});
     search.waitForFinished(10000);

@@ -137,7 +137,7 @@ public:
         });
     }
     // Bits of the state set's first word.
-    enum State : uint { checked = 4, focused = 12, selected = 23, visible = 30 };
+    enum State : uint { checked = 4, enabled = 8, focused = 12, selected = 23, visible = 30 };
     bool has(const Node &node, State state) const
     {
         const QDBusMessage reply = call(node, accessible(), QStringLiteral("GetState"));
@@ -298,9 +298,13 @@ private slots:
     void generationSheetKeys()
     {
         const Reader &reader = *m_reader;
+        // A button is pressed once it is enabled, as a reader's user would: "生成分镜视频" waits
+        // for the models.
         const auto press = [&](const std::function<bool(const QString &, const QString &)> &match) {
             std::optional<Node> node;
-            if (!within(30000, [&] { return (node = reader.findWhere(m_app, match)).has_value(); }))
+            if (!within(30000, [&] {
+                    return (node = reader.findWhere(m_app, match)).has_value() && reader.has(*node, Reader::enabled);
+                }))
                 return false;
             reader.call(*node, actionInterface, QStringLiteral("DoAction"), {0});
             return true;
@@ -317,27 +321,19 @@ private slots:
         QVERIFY2(press([](const QString &role, const QString &name) { return name == u"分镜" && role.contains(u"button"); }),
                  "the episode never opened");
         QVERIFY2(press(named(QStringLiteral("进入制作 分镜 1"))), "the storyboards never showed");
+        QVERIFY2(press(named(QStringLiteral("生成分镜视频"))), "the storyboard page never showed");
+        QString sheet;
+        QVERIFY2(within(30000, [&] { return !(sheet = windows(m_miravel->processId(), QStringLiteral("^生成设置$")).value(0)).isEmpty(); }),
+                 "the generation sheet never opened");
+        QVERIFY(xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), sheet}));
         // Its controls are looked for in the sheet alone, found from its first chip: a walk of the
-        // whole window is slow. On a loaded machine the sheet now and then never comes onto the
-        // bus; it is then closed and opened again.
+        // whole window is slow.
         std::optional<Node> chip;
-        for (int opening = 0; opening < 3 && !chip; ++opening) {
-            if (opening > 0) {
-                qWarning("the sheet did not come onto the accessibility bus: closing and opening it again");
-                QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
-                QVERIFY(within(10000, [&] { return windows(m_miravel->processId(), QStringLiteral("^生成设置$")).isEmpty(); }));
-            }
-            QVERIFY2(press(named(QStringLiteral("生成分镜视频"))), "the storyboard page never showed");
-            QString sheet;
-            QVERIFY2(within(30000, [&] { return !(sheet = windows(m_miravel->processId(), QStringLiteral("^生成设置$")).value(0)).isEmpty(); }),
-                     "the generation sheet never opened");
-            QVERIFY(xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), sheet}));
-            within(40000, [&] {
-                return (chip = reader.findWhere(m_app, [](const QString &role, const QString &name) {
-                            return name == u"参数" && role.contains(u"button");
-                        })).has_value();
-            });
-        }
+        within(30000, [&] {
+            return (chip = reader.findWhere(m_app, [](const QString &role, const QString &name) {
+                        return name == u"参数" && role.contains(u"button");
+                    })).has_value();
+        });
         QVERIFY2(chip, "the sheet's chips never came onto the accessibility bus");
         const Node dialog = reader.ancestor(*chip, QStringLiteral("dialog"));
         qInfo().noquote() << "the sheet reads as" << reader.role(dialog) << reader.name(dialog);

@@ -321,7 +321,7 @@ private slots:
         QVERIFY2(press([](const QString &role, const QString &name) { return name == u"分镜" && role.contains(u"button"); }),
                  "the episode never opened");
         QVERIFY2(press(named(QStringLiteral("进入制作 分镜 1"))), "the storyboards never showed");
-        QVERIFY2(press(named(QStringLiteral("生成分镜视频"))), "the storyboard page never showed");
+        QVERIFY2(press(named(QStringLiteral("生成分镜视频"))), "the generation button never showed enabled");
         QString sheet;
         QVERIFY2(within(30000, [&] { return !(sheet = windows(m_miravel->processId(), QStringLiteral("^生成设置$")).value(0)).isEmpty(); }),
                  "the generation sheet never opened");

@@ -5,7 +5,8 @@
 // they do not have (a hole in a partly filled last row, a row past the end, an index past the end)
 // in the project grid (whole and searched), the material grid and the asset center's grid: the
 // bus hands the questions to the table without looking at what it answers, and the application
-// answers each and stays up. A keyboard user presses Return and keypad Enter on the generation
+// answers each and stays up; so it does every method of every interface the tables and their cells
+// offer, at those indexes. A keyboard user presses Return and keypad Enter on the generation
 // sheet's chips and switch: only its confirm button spends points.
 #include "support/FakeService.h"
 #include "support/GenerationModels.h"
@@ -28,10 +29,12 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QSet>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QXmlStreamReader>
 
 #include <unistd.h>
 
@@ -59,6 +62,13 @@ Node nodeFrom(const QDBusArgument &argument)
     node.path = path.path();
     return node;
 }
+
+// A method of an accessibility interface: its interface, its name and its arguments' types.
+struct Method {
+    QString interface;
+    QString name;
+    QStringList arguments;
+};
 
 // A screen reader's side of the accessibility bus.
 class Reader final {
@@ -147,6 +157,29 @@ public:
         return !words.isEmpty() && (words.first() & (1u << state));
     }
     bool shown(const Node &node) const { return has(node, visible); }
+    // The accessibility methods the object offers, each with the types of its arguments, as its
+    // introspection lists them.
+    QList<Method> methods(const Node &node) const
+    {
+        QList<Method> found;
+        const QDBusMessage reply =
+            call(node, QStringLiteral("org.freedesktop.DBus.Introspectable"), QStringLiteral("Introspect"));
+        QXmlStreamReader xml(reply.arguments().value(0).toString());
+        QString interface;
+        while (!xml.atEnd()) {
+            xml.readNext();
+            if (!xml.isStartElement())
+                continue;
+            const QXmlStreamAttributes attributes = xml.attributes();
+            if (xml.name() == u"interface")
+                interface = attributes.value(QLatin1String("name")).toString();
+            else if (xml.name() == u"method" && interface.startsWith(u"org.a11y.atspi."))
+                found << Method{interface, attributes.value(QLatin1String("name")).toString(), {}};
+            else if (xml.name() == u"arg" && !found.isEmpty() && attributes.value(QLatin1String("direction")) != u"out")
+                found.last().arguments += attributes.value(QLatin1String("type")).toString();
+        }
+        return found;
+    }
     // The connection on the bus that belongs to the process.
     QString serviceOf(qint64 pid) const
     {
@@ -464,6 +497,46 @@ private:
         return rows < 0 ? (held > 0 ? table : std::nullopt) : (held == rows ? table : std::nullopt);
     }
 
+    // The calls made of a method: with no arguments once; with integers, at each of the places (two)
+    // or each of the indexes (one, or the same in each); other types get their empty value. A method
+    // taking a type not listed is not called.
+    static QList<QVariantList> callsOf(const Method &method, const QList<std::pair<int, int>> &places, const QList<int> &indexes)
+    {
+        const auto empty = [](const QString &type) -> QVariant {
+            if (type == u"u")
+                return QVariant::fromValue(0u);
+            if (type == u"s")
+                return QString();
+            if (type == u"b")
+                return false;
+            if (type == u"d")
+                return 0.0;
+            return {};
+        };
+        const qsizetype integers = method.arguments.count(QStringLiteral("i"));
+        QList<QVariantList> made;
+        const auto make = [&](const QList<int> &values) {
+            QVariantList arguments;
+            qsizetype next = 0;
+            for (const QString &type : method.arguments) {
+                const QVariant value = type == u"i" ? QVariant(values.value(next++)) : empty(type);
+                if (!value.isValid())
+                    return;
+                arguments << value;
+            }
+            made << arguments;
+        };
+        if (integers == 0)
+            make({});
+        else if (integers == 2)
+            for (const auto &[row, column] : places)
+                make({row, column});
+        else
+            for (int index : indexes)
+                make(QList<int>(integers, index));
+        return made;
+    }
+
     // The five table questions the bus answers through whatever cell the table gives, at the last
     // row's holes, a row past the end, negative rows and indexes past the end.
     static void askEverywhere(const Reader &reader, const Node &table, QProcess &miravel)
@@ -497,27 +570,33 @@ private:
             QVERIFY2(reply.type() == QDBusMessage::ReplyMessage,
                      qPrintable(QStringLiteral("GetRowColumnExtentsAtIndex(%1): %2").arg(index).arg(reply.errorMessage())));
         }
-        // The other interfaces the table and its cells offer, with indexes out of range: an answer
-        // or a refusal, never silence.
+        // Every method of every interface the table and its first and last cells offer, with
+        // indexes at the hole, past the end, negative and at the ends of int: an answer or a
+        // refusal, never silence. An action is done only at an index the object does not have.
         const QList<Node> cells = reader.children(table);
+        const QList<int> indexes = {-1, count, rows * columns - 1, rows * columns + columns, INT_MAX, INT_MIN};
         for (const Node &node : {table, cells.value(0, table), cells.value(count - 1, table)}) {
-            const QList<std::pair<QString, QString>> indexed = {
-                {QStringLiteral("org.a11y.atspi.Accessible"), QStringLiteral("GetChildAtIndex")},
-                {actionInterface, QStringLiteral("GetName")},
-                {actionInterface, QStringLiteral("GetDescription")},
-                {actionInterface, QStringLiteral("GetKeyBinding")}};
-            for (const auto &[interface, method] : indexed) {
-                for (int index : {-1, count, count + columns, INT_MAX}) {
-                    const QDBusMessage reply = reader.call(node, interface, method, {index});
+            const int actions = reader.property(node, actionInterface, QStringLiteral("NActions")).toInt();
+            const QList<Method> methods = reader.methods(node);
+            QSet<QString> interfaces;
+            int made = 0;
+            for (const Method &method : methods) {
+                interfaces << method.interface.section(u'.', -1);
+                for (const QVariantList &arguments : callsOf(method, places, indexes)) {
+                    if (method.name == u"DoAction" && arguments.value(0).toInt() >= 0 && arguments.value(0).toInt() < actions)
+                        continue;
+                    ++made;
+                    const QDBusMessage reply = reader.call(node, method.interface, method.name, arguments);
                     QVERIFY2(reply.type() == QDBusMessage::ReplyMessage || !reply.errorName().contains(u"NoReply"),
-                             qPrintable(QStringLiteral("%1(%2): %3").arg(method).arg(index).arg(reply.errorMessage())));
+                             qPrintable(QStringLiteral("%1.%2 on %3: %4")
+                                            .arg(method.interface, method.name, node.path, reply.errorMessage())));
                 }
+                QVERIFY2(miravel.state() == QProcess::Running, qPrintable(QStringLiteral("the application ended at ") + method.name));
             }
-            for (const QString &method : {QStringLiteral("GetIndexInParent"), QStringLiteral("GetRelationSet"),
-                                          QStringLiteral("GetAttributes"), QStringLiteral("GetState")}) {
-                const QDBusMessage reply = reader.call(node, QStringLiteral("org.a11y.atspi.Accessible"), method);
-                QVERIFY2(reply.type() == QDBusMessage::ReplyMessage, qPrintable(method + u' ' + reply.errorMessage()));
-            }
+            QStringList offered = interfaces.values();
+            offered.sort();
+            qInfo().noquote() << " " << reader.role(node) << methods.size() << "methods of" << offered.join(u' ') << "," << made << "calls";
+            QVERIFY(!methods.isEmpty());
         }
         // At a hole the answer says there is no cell there.
         if (count < rows * columns) {

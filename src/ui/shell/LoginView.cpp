@@ -243,7 +243,12 @@ void LoginView::tick()
     const QString title = SmsCountdown::title(remaining);
     if (m_sendCode->text() != title)
         m_sendCode->setText(title);
-    m_sendCode->setEnabled(SmsCountdown::canRequest(remaining, m_store->busy(), m_phone->text()));
+    const bool canRequest = SmsCountdown::canRequest(remaining, m_store->busy(), m_phone->text());
+    // A keyboard user who asked for the code types it next. Qt would pass the focus of a button
+    // it disables on down the chain, past the disabled sign-in button to "连接设置…".
+    if (!canRequest && window()->focusWidget() == m_sendCode)
+        m_code->setFocus(Qt::OtherFocusReason);
+    m_sendCode->setEnabled(canRequest);
 }
 
 void LoginView::openCaptcha()

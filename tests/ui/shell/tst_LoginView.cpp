@@ -298,6 +298,35 @@ private slots:
         QVERIFY(deleted(sheet)); // deleted once closed
     }
 
+    // Keys alone: the phone, Tab to "获取验证码", Space, the captcha passed; the focus waits in the
+    // code field, where the code is typed and Return signs in.
+    void keyboardUserGoesOnToTheCode()
+    {
+        StoreFixture fixture;
+        answerSignIn(fixture, QStringLiteral("tok"));
+        fixture.service().on("POST", QStringLiteral("auth/send-phone-code"), FakeReply::envelope(JSON::object()));
+        LoginView login(&fixture.store());
+        login.setCaptchaViewFactory(standInPage());
+        login.show();
+        QVERIFY(QTest::qWaitForWindowActive(&login));
+        QTRY_COMPARE(QApplication::focusWidget(), login.phoneField());
+        QTest::keyClicks(login.phoneField(), validPhone);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), login.sendCodeButton());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QPointer<CaptchaSheet> sheet = login.captchaSheet();
+        QVERIFY(sheet && sheet->isVisible());
+        sheet->coordinator()->receive(CaptchaCoordinator::Channel::verified, QJsonValue(QStringLiteral("tok")), true);
+        QVERIFY(StoreFixture::waitFor([&] { return fixture.store().notice().has_value(); }));
+        // The window's focus, which it takes back with the keyboard once the sheet is gone.
+        QCOMPARE(login.focusWidget(), login.codeField());
+        QTest::keyClicks(login.focusWidget(), QStringLiteral("123456"));
+        QTest::keyClick(login.focusWidget(), Qt::Key_Return);
+        QVERIFY(StoreFixture::waitFor([&] { return !fixture.service().requestsTo(loginPath).isEmpty(); }));
+        QCOMPARE(fixture.service().requestsTo(loginPath).first().json().text(u"code"), QStringLiteral("123456"));
+    }
+
     void failedCaptchaRaisesTheError()
     {
         StoreFixture fixture;

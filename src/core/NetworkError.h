@@ -27,6 +27,13 @@ public:
     explicit NetworkError(int code) : m_code(code) {}
 
     int code() const { return m_code; }
+    // No connection was made, or none that could be trusted: the request cannot have reached the
+    // service.
+    bool neverSent() const
+    {
+        return m_code == badURL || m_code == unsupportedURL || m_code == cannotFindHost
+               || m_code == cannotConnectToHost || m_code == secureConnectionFailed;
+    }
     const char *what() const noexcept override { return "network error"; }
 
 private:

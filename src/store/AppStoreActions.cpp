@@ -4,6 +4,7 @@
 #include "PageKeys.h"
 
 #include "core/Errors.h"
+#include "core/NetworkError.h"
 #include "core/rules/Labels.h"
 #include "core/rules/Tasks.h"
 
@@ -68,9 +69,10 @@ QString succeededNotice(const QString &label, const QString &path, const JSON &a
     return label + QStringLiteral(" 已完成");
 }
 
-// A refusal (service or input error) is a known outcome; anything else may have reached the
-// service, a success status whose answer could not be read included. A charged generation is
-// not taken for refused when a gateway answered in the service's place either.
+// A refusal (service or input error) is a known outcome, as is a request that never left;
+// anything else may have reached the service, a success status whose answer could not be read
+// included. A charged generation is not taken for refused when a gateway answered in the
+// service's place either.
 bool wasRefused(std::exception_ptr error, const QString &path)
 {
     try {
@@ -79,6 +81,8 @@ bool wasRefused(std::exception_ptr error, const QString &path)
         return !e.isUnreadableAnswer() && !(isGeneration(path) && e.isGatewayFailure());
     } catch (const InputError &) {
         return true;
+    } catch (const NetworkError &e) {
+        return e.neverSent();
     } catch (...) {
         return false;
     }

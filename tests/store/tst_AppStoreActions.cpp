@@ -2,7 +2,11 @@
 #include "support/StoreFixture.h"
 #include "support/TestEnvironment.h"
 
+#include "core/APIClient.h"
+
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 
 #include <memory>
@@ -326,6 +330,53 @@ private slots:
         QVERIFY(setup.idle());
         QCOMPARE(posts(setup.fixture.service()).size(), sentAgain ? 2 : 1);
         QCOMPARE(store.notice().has_value(), !sentAgain);
+    }
+
+    // A generation that never left the machine (nothing listens at the address, or what answers
+    // there speaks no TLS) failed, whatever it was: its cause is told, and the next press is sent.
+    void aGenerationThatNeverLeftFailed_data()
+    {
+        QTest::addColumn<bool>("listening");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("nothing listens") << false << "网络异常（-1004），请稍后重试";
+        QTest::newRow("no TLS there") << true << "网络异常（-1200），请稍后重试";
+    }
+    void aGenerationThatNeverLeftFailed()
+    {
+        QFETCH(bool, listening);
+        QFETCH(QString, error);
+
+        QTcpServer plain;
+        QVERIFY(plain.listen(QHostAddress::LocalHost));
+        int connections = 0;
+        connect(&plain, &QTcpServer::newConnection, this, [&] {
+            while (QTcpSocket *socket = plain.nextPendingConnection()) {
+                ++connections;
+                socket->write("HTTP/1.1 200 OK\r\n\r\n");
+            }
+        });
+        const QUrl address(QStringLiteral("https://127.0.0.1:%1/api").arg(plain.serverPort()));
+        if (!listening)
+            plain.close();
+        StoreFixture fixture;
+        AppStore::Dependencies dependencies = fixture.dependencies();
+        dependencies.makeClient = [address](QUrl, QString token) { return APIClient::create(address, token); };
+        AppStore store(dependencies, QStringLiteral("T"));
+        store.selectTeam(JSON::object({{"id", "7"}}));
+        const QString key = AppStore::scope(materialPage, QStringLiteral("7")) + generateVideo;
+
+        for (int press = 1; press <= 2; ++press) {
+            const int before = connections;
+            store.setError(std::nullopt);
+            store.action(generateVideo, JSON::object(), materialPage, JSON::object(), this, [](JSON) {});
+            QVERIFY(StoreFixture::waitFor([&] { return !store.busy(); }));
+            QCOMPARE(store.receipts().value(key).text(u"status"), QStringLiteral("failed"));
+            QCOMPARE(store.receipts().value(key).text(u"error"), error);
+            QCOMPARE(store.error(), error);
+            QCOMPARE(store.notice(), std::nullopt);
+            if (listening)
+                QVERIFY(connections > before); // Qt may try the handshake more than once
+        }
     }
 
     // An unconfirmed generation keeps how many reads had left when its outcome became unknown,

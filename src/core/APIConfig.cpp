@@ -69,6 +69,9 @@ QUrl validatedBaseURL(const QString &text, bool allowHTTP)
         stripped.chop(1);
     const QUrl result(stripped, QUrl::StrictMode);
     require(result.isValid() && !result.host().isEmpty(), invalid);
+    // The saved text is read back at the next start. Qt saves some noncharacters as a text that
+    // reads back as another address: such an address is refused now rather than changed then.
+    require(QUrl(addressText(result), QUrl::StrictMode) == result, invalid);
     return result;
 }
 

@@ -31,6 +31,10 @@ private slots:
         QTest::newRow("no host") << "https:///api" << false << "";
         QTest::newRow("blank") << "   " << false << "";
         QTest::newRow("empty") << "" << false << "";
+        // Qt saves these noncharacters as a text that reads back as another address.
+        QTest::newRow("noncharacter U+FFFF in the path") << QStringLiteral("https://h/a\uFFFF") << false << "";
+        QTest::newRow("noncharacter U+FFFFF in the path")
+            << QStringLiteral("https://h/a") + QString::fromUcs4(U"\U000FFFFF") << false << "";
     }
 
     void validatedBaseURL()

@@ -226,11 +226,6 @@ QByteArray headerValue(const QString &value)
     return value.toUtf8();
 }
 
-APIError unreadableAnswer()
-{
-    return APIError::unreadableAnswer(QStringLiteral("服务器返回格式不正确，请检查接口地址"));
-}
-
 // decode() of an answer's bytes, inflated first when compressed (to at most `limit` bytes). The
 // compressed bytes are given back before the parse, and an answer there is no memory to read is
 // one that cannot be read.
@@ -241,12 +236,12 @@ JSON decodedAnswer(QByteArray bytes, bool compressed, int status, qint64 limit)
             ContentCoding::Inflated plain = ContentCoding::inflated(bytes, limit);
             bytes = QByteArray();
             if (plain.status != ContentCoding::Inflated::Status::complete)
-                throw unreadableAnswer();
+                throw APIError::malformedAnswer();
             bytes = std::move(plain.bytes);
         }
         return APIClient::decode(bytes, status);
     } catch (const std::bad_alloc &) {
-        throw unreadableAnswer();
+        throw APIError::malformedAnswer();
     }
 }
 
@@ -386,7 +381,7 @@ QCoro::Task<JSON> APIClient::request(QString path, QString team, QString project
         // A small compressed answer is inflated at once, unless it grows into a large one.
         ContentCoding::Inflated plain = ContentCoding::inflated(outcome.body, largeAnswer);
         if (plain.status == ContentCoding::Inflated::Status::broken)
-            throw unreadableAnswer();
+            throw APIError::malformedAnswer();
         if (plain.status == ContentCoding::Inflated::Status::complete) {
             outcome.body = std::move(plain.bytes);
             outcome.compressed = false;
@@ -436,7 +431,7 @@ QCoro::Task<APIClient::Outcome> APIClient::finish(ReplyPtr reply, TimeoutProfile
         co_return Outcome{true, status, {}, false};
     // Cut off for its size: the service answered, but with nothing the client can read.
     if (body.overLimit())
-        throw unreadableAnswer();
+        throw APIError::malformedAnswer();
     // A 2xx answer whose body was cut off.
     if (error != QNetworkReply::NoError)
         throw NetworkError(urlErrorCode(error));
@@ -447,7 +442,7 @@ QCoro::Task<APIClient::Outcome> APIClient::finish(ReplyPtr reply, TimeoutProfile
         co_await QCoro::sleepFor(0ms);
     cancel.throwIfCancelled();
     if (body.overLimit())
-        throw unreadableAnswer();
+        throw APIError::malformedAnswer();
     const bool compressed = ContentCoding::isCompressed(reply->rawHeader("Content-Encoding"));
     co_return Outcome{true, status, body.taken(), compressed};
 }

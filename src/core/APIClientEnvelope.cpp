@@ -18,7 +18,7 @@ JSON APIClient::decode(const QByteArray &bytes, int status)
     }
     // The status was a success: an answer that cannot be read leaves what the service did unknown.
     if (!root.isObject())
-        throw APIError::unreadableAnswer(QStringLiteral("服务器返回格式不正确，请检查接口地址"));
+        throw APIError::malformedAnswer();
     const JSON code = root[u"code"];
     std::optional<double> value;
     if (code.isNumber() || code.isString())

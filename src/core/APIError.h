@@ -19,6 +19,9 @@ public:
         return error;
     }
 
+    // An answer that is not the service's JSON at all, or larger than any answer of the service.
+    static APIError malformedAnswer() { return unreadableAnswer(QStringLiteral("服务器返回格式不正确，请检查接口地址")); }
+
     // The HTTP status of a failed exchange, as opposed to a business code the service sent.
     static APIError httpStatus(int status, QString message)
     {

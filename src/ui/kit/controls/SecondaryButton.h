@@ -15,7 +15,6 @@ public:
     // with the text, as the label and the capsule do; the symbol is muted while the button is
     // disabled, as the label is.
     void setTrailingSymbol(const QString &symbol);
-    SymbolLabel *trailingSymbol() const { return m_trailing; }
 
 protected:
     void changeEvent(QEvent *event) override;

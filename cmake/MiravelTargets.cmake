@@ -42,7 +42,8 @@ function(miravel_module name)
 endfunction()
 
 # One QtTest program per tst_*.cpp; the folder gives the CTest label, and a line
-# "// labels: a b" near the top of the file adds more (keychain, web, media). A line
+# "// labels: a b" near the top of the file adds more (keychain, web, media, display; binary for a
+# test that starts the built binary). A line
 # "// session bus: own" runs it on a private session bus with a keyring of its own, for a test whose
 # keychain item or accessibility bus no other test may share.
 function(miravel_tests dir label)
@@ -65,6 +66,11 @@ function(miravel_tests dir label)
       set(platform xcb)
     else()
       set(platform offscreen)
+    endif()
+    # A test labelled "binary" starts the built binary itself.
+    if("binary" IN_LIST labels)
+      target_compile_definitions(${target} PRIVATE MIRAVEL_BINARY="$<TARGET_FILE:miravel>")
+      add_dependencies(${target} miravel)
     endif()
     file(STRINGS "${file}" own_bus REGEX "^// session bus: own" LIMIT_COUNT 1)
     set(options "")

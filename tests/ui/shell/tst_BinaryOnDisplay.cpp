@@ -1,4 +1,4 @@
-// labels: display web
+// labels: display web binary
 // The built binary itself on a bare X server (no session bus, no window manager), driven from
 // outside as a user drives it, with the keyboard: it reaches the sign-in screen, opens the captcha
 // sheet (which loads the web engine) and stays up; and when it ends, nothing it started outlives it.

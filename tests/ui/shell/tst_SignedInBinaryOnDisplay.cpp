@@ -1,4 +1,4 @@
-// labels: display
+// labels: display binary
 // session bus: own
 // The built binary, signed in against the loopback service, driven from outside as a screen reader
 // and a keyboard user drive it. A reader asks its tables, through the accessibility bus, about cells
@@ -8,199 +8,20 @@
 // answers each and stays up; so it does every method of every interface the tables and their cells
 // offer, at those indexes. A keyboard user presses Return and keypad Enter on the generation
 // sheet's chips and switch: only its confirm button spends points.
-#include "support/FakeService.h"
 #include "support/GenerationModels.h"
-#include "support/OutsideDriver.h"
-#include "support/RunSync.h"
+#include "support/SignedInBinary.h"
 #include "support/TestEnvironment.h"
 
-#include "core/APIConfig.h"
-#include "core/KeychainSecretStore.h"
-#include "core/SessionStore.h"
-
 #include <QCoreApplication>
-#include <QDBusArgument>
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
-#include <QDBusMessage>
-#include <QDBusObjectPath>
-#include <QDBusVariant>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QProcess>
-#include <QScopeGuard>
 #include <QSet>
-#include <QSettings>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QTest>
-#include <QXmlStreamReader>
-
-#include <unistd.h>
 
 #include <climits>
-#include <functional>
-#include <optional>
 
-using namespace OutsideDriver;
+using namespace SignedInBinary;
 
 namespace {
-
-// An accessible object on the bus: the connection that serves it and its path.
-struct Node {
-    QString service;
-    QString path;
-};
-
-Node nodeFrom(const QDBusArgument &argument)
-{
-    Node node;
-    QDBusObjectPath path;
-    argument.beginStructure();
-    argument >> node.service >> path;
-    argument.endStructure();
-    node.path = path.path();
-    return node;
-}
-
-// A method of an accessibility interface: its interface, its name and its arguments' types.
-struct Method {
-    QString interface;
-    QString name;
-    QStringList arguments;
-};
-
-// A screen reader's side of the accessibility bus.
-class Reader final {
-public:
-    explicit Reader(QDBusConnection bus) : m_bus(std::move(bus)) {}
-
-    QDBusMessage call(const Node &node, const QString &interface, const QString &method,
-                      const QVariantList &arguments = {}) const
-    {
-        QDBusMessage message = QDBusMessage::createMethodCall(node.service, node.path, interface, method);
-        message.setArguments(arguments);
-        return m_bus.call(message, QDBus::Block, 10000);
-    }
-    QVariant property(const Node &node, const QString &interface, const QString &name) const
-    {
-        const QDBusMessage reply = call(node, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
-                                        {interface, name});
-        return reply.type() == QDBusMessage::ReplyMessage ? reply.arguments().value(0).value<QDBusVariant>().variant()
-                                                           : QVariant();
-    }
-    QString name(const Node &node) const
-    {
-        return property(node, QStringLiteral("org.a11y.atspi.Accessible"), QStringLiteral("Name")).toString();
-    }
-    QString role(const Node &node) const
-    {
-        return call(node, accessible(), QStringLiteral("GetRoleName")).arguments().value(0).toString();
-    }
-    QList<Node> children(const Node &node) const
-    {
-        QList<Node> found;
-        const QDBusMessage reply = call(node, accessible(), QStringLiteral("GetChildren"));
-        if (reply.type() != QDBusMessage::ReplyMessage)
-            return found;
-        const auto argument = reply.arguments().value(0).value<QDBusArgument>();
-        argument.beginArray();
-        while (!argument.atEnd())
-            found << nodeFrom(argument);
-        argument.endArray();
-        return found;
-    }
-    // The first shown object, breadth first below the application's root, whose role and name match.
-    std::optional<Node> findWhere(const QString &service, const std::function<bool(const QString &, const QString &)> &match) const
-    {
-        return findIn({service, QStringLiteral("/org/a11y/atspi/accessible/root")}, match);
-    }
-    // The same below an object.
-    std::optional<Node> findIn(const Node &top, const std::function<bool(const QString &, const QString &)> &match) const
-    {
-        QList<Node> queue = children(top);
-        for (int visited = 0; !queue.isEmpty() && visited < 20000; ++visited) {
-            const Node node = queue.takeFirst();
-            if (match(role(node), name(node)) && shown(node))
-                return node;
-            queue << children(node);
-        }
-        return std::nullopt;
-    }
-    // The nearest object above with that role, or the application's root.
-    Node ancestor(Node node, const QString &wanted) const
-    {
-        for (int depth = 0; depth < 100 && role(node) != wanted && !node.path.endsWith(u"/root"); ++depth) {
-            const QDBusMessage reply = call(node, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
-                                            {accessible(), QStringLiteral("Parent")});
-            if (reply.type() != QDBusMessage::ReplyMessage)
-                break;
-            node = nodeFrom(reply.arguments().value(0).value<QDBusVariant>().variant().value<QDBusArgument>());
-        }
-        return node;
-    }
-    // The first shown object with one of the roles (any without) and that name.
-    std::optional<Node> find(const QString &service, const QStringList &roles, const QString &name) const
-    {
-        return findWhere(service, [&](const QString &role, const QString &named) {
-            return named == name && (roles.isEmpty() || roles.contains(role));
-        });
-    }
-    // Bits of the state set's first word.
-    enum State : uint { checked = 4, enabled = 8, focused = 12, selected = 23, visible = 30 };
-    bool has(const Node &node, State state) const
-    {
-        const QDBusMessage reply = call(node, accessible(), QStringLiteral("GetState"));
-        const auto argument = reply.arguments().value(0).value<QDBusArgument>();
-        QList<uint> words;
-        argument >> words;
-        return !words.isEmpty() && (words.first() & (1u << state));
-    }
-    bool shown(const Node &node) const { return has(node, visible); }
-    // The accessibility methods the object offers, each with the types of its arguments, as its
-    // introspection lists them.
-    QList<Method> methods(const Node &node) const
-    {
-        QList<Method> found;
-        const QDBusMessage reply =
-            call(node, QStringLiteral("org.freedesktop.DBus.Introspectable"), QStringLiteral("Introspect"));
-        QXmlStreamReader xml(reply.arguments().value(0).toString());
-        QString interface;
-        while (!xml.atEnd()) {
-            xml.readNext();
-            if (!xml.isStartElement())
-                continue;
-            const QXmlStreamAttributes attributes = xml.attributes();
-            if (xml.name() == u"interface")
-                interface = attributes.value(QLatin1String("name")).toString();
-            else if (xml.name() == u"method" && interface.startsWith(u"org.a11y.atspi."))
-                found << Method{interface, attributes.value(QLatin1String("name")).toString(), {}};
-            else if (xml.name() == u"arg" && !found.isEmpty() && attributes.value(QLatin1String("direction")) != u"out")
-                found.last().arguments += attributes.value(QLatin1String("type")).toString();
-        }
-        return found;
-    }
-    // The connection on the bus that belongs to the process.
-    QString serviceOf(qint64 pid) const
-    {
-        QDBusConnectionInterface *bus = m_bus.interface();
-        for (const QString &name : bus->registeredServiceNames().value()) {
-            if (name.startsWith(u':') && bus->servicePid(name).value() == pid)
-                return name;
-        }
-        return {};
-    }
-
-private:
-    static QString accessible() { return QStringLiteral("org.a11y.atspi.Accessible"); }
-
-    QDBusConnection m_bus;
-};
-
-JSON list(const QList<JSON> &rows)
-{
-    return JSON::object({{"list", JSON::list(rows)}, {"pagination", JSON::object({{"total", qint64(rows.size())}, {"page", 1}})}});
-}
 
 const QString actionInterface = QStringLiteral("org.a11y.atspi.Action");
 
@@ -212,70 +33,33 @@ class TestSignedInBinaryOnDisplay final : public QObject {
 private slots:
     void initTestCase()
     {
-        if (qEnvironmentVariableIsEmpty("DISPLAY"))
-            QFAIL("No X server: this test runs under scripts/with-xvfb.sh");
-        if (::geteuid() != 0)
-            QSKIP("The binary trusts the loopback service inside a mount namespace of its own, which needs root");
-        for (const char *tool : {"unshare", "openssl"}) {
-            if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
-                QFAIL(qPrintable(QStringLiteral("%1 is not installed").arg(QString::fromLatin1(tool))));
-        }
-        QDBusConnectionInterface *session = QDBusConnection::sessionBus().interface();
-        if (!session || !session->isServiceRegistered(QStringLiteral("org.freedesktop.secrets")))
-            QFAIL("No secret service on the session bus (this test runs with a keyring of its own)");
-        const QDBusMessage reply = QDBusConnection::sessionBus().call(QDBusMessage::createMethodCall(
-            QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"), QStringLiteral("org.a11y.Bus"),
-            QStringLiteral("GetAddress")));
-        QVERIFY2(reply.type() == QDBusMessage::ReplyMessage,
-                 "no accessibility bus (scripts/setup.sh installs at-spi2-core)");
-        m_busAddress = reply.arguments().value(0).toString();
+        const Unmet unmet = unmetNeeds();
+        if (unmet.skip)
+            QSKIP(qPrintable(unmet.reason));
+        QVERIFY2(unmet.reason.isEmpty(), qPrintable(unmet.reason));
+        m_busAddress = accessibilityBus();
+        QVERIFY2(!m_busAddress.isEmpty(), "no accessibility bus (scripts/setup.sh installs at-spi2-core)");
     }
 
     // Every test starts the binary afresh, signed in, and finds it on the accessibility bus.
     void init()
     {
-        m_service = std::make_unique<FakeService>();
-        answer(*m_service);
-        m_home = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_home->isValid());
-        m_miravel = std::make_unique<QProcess>();
-        start(*m_miravel, *m_service, *m_home);
-        if (QTest::currentTestFailed())
-            return;
-        QDBusConnection bus = QDBusConnection::connectToBus(m_busAddress, QStringLiteral("reader"));
-        QVERIFY(bus.isConnected());
-        m_reader = std::make_unique<Reader>(bus);
-        QVERIFY2(within(60000, [this] { return !(m_app = m_reader->serviceOf(m_miravel->processId())).isEmpty(); }),
-                 "the application never came onto the accessibility bus");
+        const QString failure = m_run.launch(m_busAddress, answer);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
     }
 
     void cleanup()
     {
-        if (QTest::currentTestFailed() && m_reader) {
-            const Node root{m_app, QStringLiteral("/org/a11y/atspi/accessible/root")};
-            for (const Node &window : m_reader->children(root))
-                qWarning().noquote() << "window:" << m_reader->role(window) << m_reader->name(window) << m_reader->shown(window);
-        }
-        if (QTest::currentTestFailed() && m_service) {
-            for (const RecordedRequest &request : m_service->requests())
-                qWarning().noquote() << "asked:" << request.method << request.apiPath() << request.query;
-        }
-        if (m_miravel) {
-            m_miravel->kill();
-            m_miravel->waitForFinished(10000);
-        }
-        m_reader.reset();
-        QDBusConnection::disconnectFromBus(QStringLiteral("reader"));
-        m_miravel.reset();
-        m_home.reset();
-        m_service.reset();
+        if (QTest::currentTestFailed())
+            m_run.report();
+        m_run.stop();
     }
 
     void questionsAtHolesAndPastTheEnd()
     {
-        const Reader &reader = *m_reader;
-        const QString app = m_app;
-        QProcess &miravel = *m_miravel;
+        const Reader &reader = *m_run.reader;
+        const QString app = m_run.app;
+        QProcess &miravel = *m_run.process;
 
         // The projects area, from the sidebar.
         std::optional<Node> area;
@@ -330,13 +114,13 @@ private slots:
     // "确认生成" Return starts the one charged generation.
     void generationSheetKeys()
     {
-        const Reader &reader = *m_reader;
+        const Reader &reader = *m_run.reader;
         // A button is pressed once it is enabled, as a reader's user would: "生成分镜视频" waits
         // for the models.
         const auto press = [&](const std::function<bool(const QString &, const QString &)> &match) {
             std::optional<Node> node;
             if (!within(30000, [&] {
-                    return (node = reader.findWhere(m_app, match)).has_value() && reader.has(*node, Reader::enabled);
+                    return (node = reader.findWhere(m_run.app, match)).has_value() && reader.has(*node, Reader::enabled);
                 }))
                 return false;
             reader.call(*node, actionInterface, QStringLiteral("DoAction"), {0});
@@ -347,7 +131,7 @@ private slots:
         };
         QVERIFY2(press(named(QStringLiteral("短剧创作"))), "the sidebar never showed");
         std::optional<Node> projects;
-        QVERIFY(within(30000, [&] { return (projects = tableWithRows(reader, m_app, QStringLiteral("项目"), 2)).has_value(); }));
+        QVERIFY(within(30000, [&] { return (projects = tableWithRows(reader, m_run.app, QStringLiteral("项目"), 2)).has_value(); }));
         reader.call(reader.children(*projects).value(0), actionInterface, QStringLiteral("DoAction"), {0});
         QVERIFY2(press([](const QString &, const QString &name) { return name.startsWith(QStringLiteral("第 1 集")); }),
                  "the project's episodes never showed");
@@ -356,14 +140,14 @@ private slots:
         QVERIFY2(press(named(QStringLiteral("进入制作 分镜 1"))), "the storyboards never showed");
         QVERIFY2(press(named(QStringLiteral("生成分镜视频"))), "the generation button never showed enabled");
         QString sheet;
-        QVERIFY2(within(30000, [&] { return !(sheet = windows(m_miravel->processId(), QStringLiteral("^生成设置$")).value(0)).isEmpty(); }),
+        QVERIFY2(within(30000, [&] { return !(sheet = windows(m_run.process->processId(), QStringLiteral("^生成设置$")).value(0)).isEmpty(); }),
                  "the generation sheet never opened");
         QVERIFY(xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), sheet}));
         // Its controls are looked for in the sheet alone, found from its first chip: a walk of the
         // whole window is slow.
         std::optional<Node> chip;
         within(30000, [&] {
-            return (chip = reader.findWhere(m_app, [](const QString &role, const QString &name) {
+            return (chip = reader.findWhere(m_run.app, [](const QString &role, const QString &name) {
                         return name == u"参数" && role.contains(u"button");
                     })).has_value();
         });
@@ -409,10 +193,10 @@ private slots:
 
         for (const QString &keyName : {QStringLiteral("Return"), QStringLiteral("KP_Enter")}) {
             QCOMPARE(key(QStringLiteral("参数"), keyName), QString());
-            QCOMPARE(m_service->requestsTo(generationPath()).size(), 0);
+            QCOMPARE(m_run.service->requestsTo(generationPath()).size(), 0);
             QVERIFY(within(5000, [&] { return checked(QStringLiteral("参数")) && parametersShown(); }));
             QCOMPARE(key(QStringLiteral("提示词"), keyName), QString());
-            QCOMPARE(m_service->requestsTo(generationPath()).size(), 0);
+            QCOMPARE(m_run.service->requestsTo(generationPath()).size(), 0);
             QVERIFY(within(5000, [&] { return checked(QStringLiteral("提示词")) && !parametersShown(); }));
         }
         QCOMPARE(key(QStringLiteral("参数"), QStringLiteral("Return")), QString());
@@ -420,13 +204,13 @@ private slots:
             const bool before = checked(QStringLiteral("固定镜头"));
             QCOMPARE(key(QStringLiteral("固定镜头"), keyName), QString());
             QCOMPARE(checked(QStringLiteral("固定镜头")), before);
-            QCOMPARE(m_service->requestsTo(generationPath()).size(), 0);
-            QVERIFY(!windows(m_miravel->processId(), QStringLiteral("^生成设置$")).value(0).isEmpty());
+            QCOMPARE(m_run.service->requestsTo(generationPath()).size(), 0);
+            QVERIFY(!windows(m_run.process->processId(), QStringLiteral("^生成设置$")).value(0).isEmpty());
         }
         // The keys do arrive: on the confirm button Return spends, once.
         QCOMPARE(key(QStringLiteral("确认生成"), QStringLiteral("Return")), QString());
-        QVERIFY(within(10000, [&] { return m_service->requestsTo(generationPath()).size() == 1; }));
-        QVERIFY(m_miravel->state() == QProcess::Running);
+        QVERIFY(within(10000, [&] { return m_run.service->requestsTo(generationPath()).size() == 1; }));
+        QVERIFY(m_run.process->state() == QProcess::Running);
     }
 
     // A project list that never ends: the window keeps answering while it streams in, the list ends
@@ -434,14 +218,14 @@ private slots:
     // back.
     void endlessAnswerEndsInItsError()
     {
-        const Reader &reader = *m_reader;
-        m_service->enqueue("GET", QStringLiteral("workspace/projects"), FakeReply::endless(200, false));
+        const Reader &reader = *m_run.reader;
+        m_run.service->enqueue("GET", QStringLiteral("workspace/projects"), FakeReply::endless(200, false));
         std::optional<Node> area;
-        QVERIFY(within(30000, [&] { return (area = reader.find(m_app, {}, QStringLiteral("短剧创作"))).has_value(); }));
-        const qint64 before = residentKiB(QStringLiteral("VmRSS"));
+        QVERIFY(within(30000, [&] { return (area = reader.find(m_run.app, {}, QStringLiteral("短剧创作"))).has_value(); }));
+        const qint64 before = m_run.residentKiB(QStringLiteral("VmRSS"));
         reader.call(*area, actionInterface, QStringLiteral("DoAction"), {0});
 
-        const Node root{m_app, QStringLiteral("/org/a11y/atspi/accessible/root")};
+        const Node root{m_run.app, QStringLiteral("/org/a11y/atspi/accessible/root")};
         qint64 slowest = 0;
         int turns = 0;
         // The window is asked often, the whole tree (a slow walk, during which the service waits)
@@ -451,40 +235,28 @@ private slots:
                      answered.start();
                      reader.role(root);
                      slowest = std::max(slowest, answered.elapsed());
-                     return ++turns % 10 == 0 && reader.findWhere(m_app, [](const QString &, const QString &name) {
+                     return ++turns % 10 == 0 && reader.findWhere(m_run.app, [](const QString &, const QString &name) {
                          return name.contains(QStringLiteral("服务器返回格式不正确"));
                      });
                  }),
                  "the list never ended in its error");
         qInfo() << "longest wait for an answer of the window while the list streamed:" << slowest << "ms";
         QVERIFY2(slowest < 2000, qPrintable(QString::number(slowest)));
-        QCOMPARE(m_service->requestsTo(QStringLiteral("workspace/projects")).size(), 1);
-        QVERIFY(m_miravel->state() == QProcess::Running);
+        QCOMPARE(m_run.service->requestsTo(QStringLiteral("workspace/projects")).size(), 1);
+        QVERIFY(m_run.process->state() == QProcess::Running);
 #if defined(__SANITIZE_ADDRESS__)
         // The sanitizer keeps freed memory in quarantine: what the process holds says nothing here.
         return;
 #endif
         // The answer was taken up to its bound (256 MiB) and given back.
-        const qint64 peak = residentKiB(QStringLiteral("VmHWM"));
+        const qint64 peak = m_run.residentKiB(QStringLiteral("VmHWM"));
         qint64 after = 0;
-        QVERIFY2(within(10000, [&] { return (after = residentKiB(QStringLiteral("VmRSS"))) < before + 64 * 1024; }),
+        QVERIFY2(within(10000, [&] { return (after = m_run.residentKiB(QStringLiteral("VmRSS"))) < before + 64 * 1024; }),
                  qPrintable(QStringLiteral("resident %1 KiB before, %2 at the peak, %3 after").arg(before).arg(peak).arg(after)));
         qInfo() << "resident KiB before, at the peak, after:" << before << peak << after;
     }
 
 private:
-    qint64 residentKiB(const QString &field) const
-    {
-        QFile status(QStringLiteral("/proc/%1/status").arg(m_miravel->processId()));
-        if (!status.open(QIODevice::ReadOnly))
-            return -1;
-        for (const QByteArray &line : status.readAll().split('\n')) {
-            if (line.startsWith(field.toLatin1() + ':'))
-                return line.mid(field.size() + 1).trimmed().split(' ').value(0).toLongLong();
-        }
-        return -1;
-    }
-
     static QString generationPath() { return QStringLiteral("workspace/storyboards/generate-video"); }
 
     // The shown table of that name; with rows >= 0 only once it holds that many rows.
@@ -653,51 +425,8 @@ private:
         service.onAny([](const RecordedRequest &) { return FakeReply::envelope((list({}))); });
     }
 
-    // The binary with a home of its own, signed in to the service, trusting the service's
-    // certificate only: in a mount namespace of its own, the system's certificate folder holds
-    // that certificate alone.
-    void start(QProcess &miravel, const FakeService &service, const QTemporaryDir &home)
-    {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment = withHomeIn(environment, home);
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
-        environment.remove(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"));
-
-        const QString address = APIConfig::addressText(service.baseUrl());
-        {
-            QSettings settings(home.filePath(QStringLiteral("XDG_CONFIG_HOME/Miravel/Miravel.conf")), QSettings::IniFormat);
-            settings.setValue(QStringLiteral("api"), address);
-            settings.setValue(QStringLiteral("sessionSaved"), true);
-            settings.setValue(QStringLiteral("team"), QStringLiteral("7"));
-        }
-        const SessionStore session(std::make_shared<KeychainSecretStore>());
-        runSync(session.save(QStringLiteral("reader-token"), address), 20000);
-
-        const QString certificates = home.filePath(QStringLiteral("certificates"));
-        QDir().mkpath(certificates);
-        QFile pem(certificates + QStringLiteral("/loopback.pem"));
-        QVERIFY(pem.open(QIODevice::WriteOnly));
-        pem.write(FakeService::certificate().toPem());
-        pem.close();
-        QCOMPARE(QProcess::execute(QStringLiteral("openssl"), {QStringLiteral("rehash"), certificates}), 0);
-
-        miravel.setProcessEnvironment(environment);
-        miravel.setProcessChannelMode(QProcess::ForwardedChannels);
-        miravel.start(QStringLiteral("unshare"),
-                      {QStringLiteral("--mount"), QStringLiteral("--propagation"), QStringLiteral("private"),
-                       QStringLiteral("sh"), QStringLiteral("-c"),
-                       QStringLiteral("mount --bind \"$1\" /etc/ssl/certs && exec \"$2\""), QStringLiteral("sh"),
-                       certificates, QStringLiteral(MIRAVEL_BINARY)});
-        QVERIFY(miravel.waitForStarted());
-    }
-
     QString m_busAddress;
-    std::unique_ptr<FakeService> m_service;
-    std::unique_ptr<QTemporaryDir> m_home;
-    std::unique_ptr<QProcess> m_miravel;
-    std::unique_ptr<Reader> m_reader;
-    QString m_app;
+    Run m_run;
 };
 
 MIRAVEL_TEST_MAIN(TestSignedInBinaryOnDisplay, QCoreApplication)

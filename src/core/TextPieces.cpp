@@ -153,4 +153,17 @@ Piece after(QStringView text, int offset, Unit unit)
     return nothingAt(place);
 }
 
+Piece around(QStringView text, int offset, Unit unit, Side side)
+{
+    switch (side) {
+    case Side::before:
+        return before(text, offset, unit);
+    case Side::at:
+        return at(text, offset, unit);
+    case Side::after:
+        return after(text, offset, unit);
+    }
+    return {};
+}
+
 } // namespace TextPieces

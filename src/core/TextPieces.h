@@ -28,6 +28,11 @@ Piece before(QStringView text, int offset, Unit unit);
 // The first piece that starts after the piece at the offset ends (or after the offset).
 Piece after(QStringView text, int offset, Unit unit);
 
+enum class Side { before, at, after };
+
+// The piece on that side of the offset: before, at or after.
+Piece around(QStringView text, int offset, Unit unit, Side side);
+
 // The offset as these readings take it: -1 is the end, others outside the text the nearer end.
 int clamped(QStringView text, int offset);
 

@@ -12,19 +12,11 @@ Q_DECLARE_METATYPE(Unit)
 
 namespace {
 
-enum class Side { before, at, after };
+using TextPieces::Side;
 
 TextPieces::Piece ask(Side side, const QString &text, int offset, Unit unit)
 {
-    switch (side) {
-    case Side::before:
-        return TextPieces::before(text, offset, unit);
-    case Side::at:
-        return TextPieces::at(text, offset, unit);
-    case Side::after:
-        return TextPieces::after(text, offset, unit);
-    }
-    return {};
+    return TextPieces::around(text, offset, unit, side);
 }
 
 const QString hello = QStringLiteral("hello world");

@@ -59,6 +59,25 @@ public:
     QAccessibleInterface *table() const { return reading(grid); }
     QAccessibleInterface *cell(int index) const { return table()->child(index); }
 
+    // The object a test names: each widget by its member's name, "table", "cell" (the first),
+    // "lastCell", "window"; null for any other name.
+    QAccessibleInterface *named(const QString &name) const
+    {
+        const QList<std::pair<const char *, QWidget *>> widgets = {
+            {"field", field},   {"chinese", chinese}, {"password", password}, {"readOnly", readOnly},
+            {"area", area},     {"button", button},   {"progress", progress}, {"table", grid},
+            {"window", const_cast<QWidget *>(&window)}};
+        for (const auto &[widgetName, widget] : widgets) {
+            if (name == QLatin1String(widgetName))
+                return reading(widget);
+        }
+        if (name == u"cell")
+            return cell(0);
+        if (name == u"lastCell")
+            return cell(items - 1);
+        return nullptr;
+    }
+
     QWidget window;
     QLineEdit *field;
     QLineEdit *chinese;

@@ -282,17 +282,7 @@ private:
             return ReaderObjects::root;
         if (target == u"nowhere")
             return ReaderObjects::prefix + QStringLiteral("123");
-        const ReaderTargets &t = *m_targets;
-        QAccessibleInterface *object = target == u"field"      ? t.reading(t.field)
-                                       : target == u"chinese"  ? t.reading(t.chinese)
-                                       : target == u"password" ? t.reading(t.password)
-                                       : target == u"readOnly" ? t.reading(t.readOnly)
-                                       : target == u"area"     ? t.reading(t.area)
-                                       : target == u"button"   ? t.reading(t.button)
-                                       : target == u"progress" ? t.reading(t.progress)
-                                       : target == u"table"    ? t.table()
-                                                               : t.cell(1);
-        return ReaderObjects::pathOf(object);
+        return ReaderObjects::pathOf(m_targets->named(target));
     }
 
     QDBusMessage call(const QString &target, const QString &interface, const QString &member,

@@ -257,21 +257,11 @@ private:
 
     QString pathOf(const QString &target) const
     {
-        const ReaderTargets &t = *m_targets;
         if (target == u"root")
             return ReaderObjects::root;
-        QAccessibleInterface *object = target == u"field"      ? t.reading(t.field)
-                                       : target == u"chinese"  ? t.reading(t.chinese)
-                                       : target == u"password" ? t.reading(t.password)
-                                       : target == u"readOnly" ? t.reading(t.readOnly)
-                                       : target == u"area"     ? t.reading(t.area)
-                                       : target == u"button"   ? t.reading(t.button)
-                                       : target == u"progress" ? t.reading(t.progress)
-                                       : target == u"table"    ? t.table()
-                                       : target == u"window"   ? t.reading(&m_targets->window)
-                                       : target == u"lastCell" ? t.cell(ReaderTargets::items - 1)
-                                                               : t.cell(0);
-        return ReaderObjects::pathOf(object);
+        if (target == u"nowhere")
+            return ReaderObjects::prefix + QStringLiteral("123");
+        return ReaderObjects::pathOf(m_targets->named(target));
     }
 
     static QDBusMessage ask(const QString &path, const QString &interface, const QString &member,

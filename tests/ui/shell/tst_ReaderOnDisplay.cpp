@@ -29,18 +29,9 @@ const QString properties = QStringLiteral("org.freedesktop.DBus.Properties");
 
 void answer(FakeService &service)
 {
-    service.on("GET", QStringLiteral("auth/profile"),
-               FakeReply::envelope((JSON::object({{"nickname", "林一"}, {"phone", "13800000000"}}))));
-    service.on("GET", QStringLiteral("team/list"),
-               FakeReply::envelope((list({JSON::object({{"id", 7}, {"name", "第一工作室"}})}))));
-    const auto project = [](const char *id, const char *name) {
-        return JSON::object({{"id", id}, {"name", name}, {"episodes", JSON::array()}, {"status", "pending"}, {"cover", ""}});
-    };
-    service.on("GET", QStringLiteral("workspace/projects"),
-               FakeReply::envelope((list({project("p1", "雾城"), project("p2", "长夜"), project("p3", "归途")}))));
+    answerAccount(service);
+    service.on("GET", QStringLiteral("workspace/projects"), FakeReply::envelope(threeProjects()));
     service.on("POST", QStringLiteral("auth/profile/update"), FakeReply::envelope(JSON::object()));
-    service.on("GET", QStringLiteral("order/payment/capabilities"),
-               FakeReply::envelope((JSON::object({{"appleIAP", false}}))));
     service.onAny([](const RecordedRequest &) { return FakeReply::envelope((list({}))); });
 }
 

@@ -86,7 +86,7 @@ QAccessible::TextBoundaryType boundaryOf(TextPieces::Unit unit)
     return QAccessible::CharBoundary;
 }
 
-enum class Side { before, at, after };
+using TextPieces::Side;
 
 // A multi-line field measures its lines as they are laid out, which only its own reading knows;
 // it answers at once for an offset inside its text. Any other reading is asked for its text alone:
@@ -111,16 +111,7 @@ TextPieces::Piece pieceOf(QAccessibleInterface *object, int offset, uint boundar
             text = reading->textAfterOffset(place, type, &start, &end);
         return {text, start, end};
     }
-    const QString text = reading->text(0, countOf(object));
-    switch (side) {
-    case Side::before:
-        return TextPieces::before(text, offset, unit);
-    case Side::at:
-        return TextPieces::at(text, offset, unit);
-    case Side::after:
-        return TextPieces::after(text, offset, unit);
-    }
-    return {};
+    return TextPieces::around(reading->text(0, countOf(object)), offset, unit, side);
 }
 
 QDBusMessage pieceReply(const QDBusMessage &message, const TextPieces::Piece &piece)

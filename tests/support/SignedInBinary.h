@@ -196,6 +196,29 @@ inline JSON list(const QList<JSON> &rows)
     return JSON::object({{"list", JSON::list(rows)}, {"pagination", JSON::object({{"total", qint64(rows.size())}, {"page", 1}})}});
 }
 
+// The account a signed-in binary loads first: the profile, one workspace, no in-app purchase.
+inline void answerAccount(FakeService &service)
+{
+    service.on("GET", QStringLiteral("auth/profile"),
+               FakeReply::envelope((JSON::object({{"nickname", "林一"}, {"phone", "13800000000"}}))));
+    service.on("GET", QStringLiteral("team/list"),
+               FakeReply::envelope((list({JSON::object({{"id", 7}, {"name", "第一工作室"}})}))));
+    service.on("GET", QStringLiteral("order/payment/capabilities"),
+               FakeReply::envelope((JSON::object({{"appleIAP", false}}))));
+}
+
+// A project without episodes, as the project list and detail give it.
+inline JSON project(const char *id, const char *name)
+{
+    return JSON::object({{"id", id}, {"name", name}, {"episodes", JSON::array()}, {"status", "pending"}, {"cover", ""}});
+}
+
+// Three projects: two columns of the project grid and a hole.
+inline JSON threeProjects()
+{
+    return list({project("p1", "雾城"), project("p2", "长夜"), project("p3", "归途")});
+}
+
 // What this machine lacks to drive the binary, if anything; a machine where the test does not run as
 // root skips it rather than fails.
 struct Unmet {

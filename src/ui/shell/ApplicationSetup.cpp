@@ -1,5 +1,7 @@
 #include "ui/shell/ApplicationSetup.h"
 
+#include "ui/kit/access/AccessibleLineField.h"
+#include "ui/kit/access/ReaderGate.h"
 #include "ui/kit/controls/AccessibleScrollArea.h"
 #include "ui/shell/SessionBus.h"
 
@@ -18,6 +20,9 @@ std::unique_ptr<QApplication> create(int &argc, char **argv)
     auto app = std::make_unique<QApplication>(argc, argv);
     // A screen reader may ask for any scroll area of the process, those of Qt's dialogs included.
     AccessibleScrollArea::installForAll();
+    AccessibleLineField::installForAll();
+    // Whatever a client of the accessibility bus sends reaches the bridge only through the gate.
+    ReaderGate::installWhenActive();
     return app;
 }
 

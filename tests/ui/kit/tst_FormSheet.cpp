@@ -1,5 +1,7 @@
 #include "support/TestEnvironment.h"
 
+#include "ui/kit/access/AccessibleLineField.h"
+
 #include "ui/kit/sheets/FormRules.h"
 #include "ui/kit/sheets/FormSheet.h"
 #include "ui/kit/sheets/SheetPresenter.h"
@@ -20,6 +22,7 @@
 #include <QTest>
 #include <QUuid>
 
+#include <climits>
 #include <optional>
 #include <tuple>
 
@@ -85,6 +88,8 @@ private slots:
     void fieldsInSectionsHaveNoFrameOfTheirOwn_data();
     void fieldsInSectionsHaveNoFrameOfTheirOwn();
     void validConfirmSubmitsOnceAndCloses();
+    void textSetByAReaderIsSaved_data();
+    void textSetByAReaderIsSaved();
     void failedConfirmShowsTheMessage();
     void busyDisablesBothButtons();
     void escapeClosesWithoutSubmitting();
@@ -355,6 +360,74 @@ void FormSheetTest::validConfirmSubmitsOnceAndCloses()
     if (guard)
         guard->submit(); // a late second confirmation
     QCOMPARE(calls, 1);
+}
+
+// A screen reader or a dictation tool writes a field through its accessible reading, not with
+// keys: the form saves and checks what the field then holds, as it does typed text.
+void FormSheetTest::textSetByAReaderIsSaved_data()
+{
+    QTest::addColumn<QString>("initial");
+    QTest::addColumn<int>("how");
+    QTest::addColumn<QString>("submitted"); // empty: refused as missing
+    enum { value, replaced, inserted, deleted, plain };
+    QTest::newRow("value set") << QStringLiteral("Old") << int(value) << QStringLiteral("AT Nick");
+    QTest::newRow("value set in an empty form") << QString() << int(value) << QStringLiteral("AT Nick");
+    QTest::newRow("text replaced") << QStringLiteral("Old") << int(replaced) << QStringLiteral("AT Nick");
+    QTest::newRow("text inserted at a far offset") << QStringLiteral("Old") << int(inserted) << QStringLiteral("OldAT Nick");
+    QTest::newRow("text deleted") << QStringLiteral("Old") << int(deleted) << QString();
+    QTest::newRow("set by the program") << QStringLiteral("Old") << int(plain) << QStringLiteral("AT Nick");
+}
+
+void FormSheetTest::textSetByAReaderIsSaved()
+{
+    QFETCH(QString, initial);
+    QFETCH(int, how);
+    QFETCH(QString, submitted);
+    AccessibleLineField::installForAll();
+    QWidget window;
+    window.show();
+    std::optional<JSON> values;
+    NativeForm form;
+    form.title = QStringLiteral("修改昵称");
+    form.confirmLabel = QStringLiteral("保存");
+    form.fields = {text("nickname", "昵称", true, initial)};
+    form.submit = [&](JSON given) { values = given; };
+    auto *sheet = new FormSheet(form, &window);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->open();
+    QVERIFY(QTest::qWaitForWindowExposed(sheet));
+    QPointer<FormSheet> guard = sheet;
+    auto *field = sheet->findChild<QLineEdit *>(QStringLiteral("field_nickname"));
+    QAccessibleInterface *reading = QAccessible::queryAccessibleInterface(field);
+    QVERIFY(reading && reading->editableTextInterface());
+    const QString nick = QStringLiteral("AT Nick");
+    switch (how) {
+    case 0:
+        reading->setText(QAccessible::Value, nick);
+        break;
+    case 1:
+        reading->editableTextInterface()->replaceText(0, reading->textInterface()->characterCount(), nick);
+        break;
+    case 2:
+        reading->editableTextInterface()->insertText(INT_MAX, nick);
+        break;
+    case 3:
+        reading->editableTextInterface()->deleteText(0, -1);
+        break;
+    default:
+        field->setText(nick);
+    }
+    QCOMPARE(field->text(), submitted.isEmpty() ? QString() : submitted);
+    QTest::keyClick(field, Qt::Key_Return);
+    if (submitted.isEmpty()) {
+        QVERIFY(!values);
+        QVERIFY(guard && guard->isVisible());
+        QVERIFY(!guard->error().isEmpty());
+        guard->close();
+        return;
+    }
+    QVERIFY(values);
+    QCOMPARE(values->text(u"nickname"), submitted);
 }
 
 void FormSheetTest::failedConfirmShowsTheMessage()

@@ -382,15 +382,8 @@ private:
 
     static void answer(FakeService &service)
     {
-        service.on("GET", QStringLiteral("auth/profile"),
-                   FakeReply::envelope((JSON::object({{"nickname", "林一"}, {"phone", "13800000000"}}))));
-        service.on("GET", QStringLiteral("team/list"),
-                   FakeReply::envelope((list({JSON::object({{"id", 7}, {"name", "第一工作室"}})}))));
-        const auto project = [](const char *id, const char *name) {
-            return JSON::object({{"id", id}, {"name", name}, {"episodes", JSON::array()}, {"status", "pending"}, {"cover", ""}});
-        };
-        service.on("GET", QStringLiteral("workspace/projects"),
-                   FakeReply::envelope((list({project("p1", "雾城"), project("p2", "长夜"), project("p3", "归途")}))));
+        answerAccount(service);
+        service.on("GET", QStringLiteral("workspace/projects"), FakeReply::envelope(threeProjects()));
         service.on("GET", QStringLiteral("workspace/project/detail"),
                    FakeReply::envelope((project("p1", "雾城"))));
         QList<JSON> materials;
@@ -419,8 +412,6 @@ private:
         service.on("GET", QStringLiteral("models"), FakeReply::envelope(generationModels(QStringLiteral("视频模型"))));
         service.on("POST", generationPath(),
                    FakeReply::envelope(JSON::object({{"taskStatus", "pending"}, {"versionId", "v9"}, {"taskId", "t9"}})));
-        service.on("GET", QStringLiteral("order/payment/capabilities"),
-                   FakeReply::envelope((JSON::object({{"appleIAP", false}}))));
         // Whatever else a page asks for is there and empty.
         service.onAny([](const RecordedRequest &) { return FakeReply::envelope((list({}))); });
     }

@@ -111,7 +111,8 @@ QWidget *FormSheet::control(const FormField &field, QWidget *parent)
     line->setProperty("kitField", QStringLiteral("bare")); // the section card is its surface
     line->setFont(Fonts::body());
     line->setAccessibleName(field.label);
-    connect(line, &QLineEdit::textEdited, this, [this, key](const QString &text) { setValue(key, text); });
+    // What the field holds, however it came there: typed, pasted, dictated or set by a reader.
+    connect(line, &QLineEdit::textChanged, this, [this, key](const QString &text) { setValue(key, text); });
     return line;
 }
 

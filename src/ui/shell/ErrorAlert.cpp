@@ -1,6 +1,7 @@
 #include "ui/shell/ErrorAlert.h"
 
 #include "ui/kit/controls/PlainText.h"
+#include "ui/kit/sheets/DialogKeys.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -39,6 +40,7 @@ void ErrorAlert::setError(const std::optional<QString> &error)
     button->setObjectName(QStringLiteral("errorAlertButton"));
     box->setDefaultButton(button);
     box->setEscapeButton(button);
+    DialogKeys::guardAlert(box);
     box->setWindowModality(Qt::WindowModal);
     connect(box, &QDialog::finished, this, [this, box] {
         if (m_box != box)

@@ -18,6 +18,7 @@
 #include "ui/production/GenerationSheet.h"
 #include "ui/projects/ProjectModelsSheet.h"
 #include "ui/projects/ProjectOptionFields.h"
+#include "ui/shell/ErrorAlert.h"
 #include "ui/shell/LoginView.h"
 #include "ui/shell/TeamsSheet.h"
 #include "ui/shell/settings/ConnectionSettings.h"
@@ -197,22 +198,29 @@ public:
         return sheet;
     }
 
-    // A window-modal confirmation over the host, as screens ask before a weighty action.
-    QMessageBox *openAlert()
+    // A window-modal alert over the host: "alert", the confirmation screens ask for before a
+    // weighty action (counted: the action), or "error alert", an error told (counted: dismissed).
+    QMessageBox *openAlert(const QString &kind = QStringLiteral("alert"))
     {
         m_host = std::make_unique<QWidget>();
         m_host->resize(900, 760);
         m_host->show();
         if (!QTest::qWaitForWindowActive(m_host.get()))
             qFatal("the host window never became active");
-        m_alert = std::make_unique<ConfirmationAlert>(m_host.get());
-        ConfirmRequest request;
-        request.title = QStringLiteral("删除项目");
-        request.message = QStringLiteral("删除后无法恢复。");
-        request.confirmLabel = QStringLiteral("删除");
-        request.destructive = true;
-        request.action = [this] { ++handedOver; };
-        m_alert->present(request, {});
+        if (kind == u"error alert") {
+            m_error = std::make_unique<ErrorAlert>(m_host.get());
+            QObject::connect(m_error.get(), &ErrorAlert::dismissed, m_error.get(), [this] { ++handedOver; });
+            m_error->setError(QStringLiteral("请输入有效的手机号"));
+        } else {
+            m_alert = std::make_unique<ConfirmationAlert>(m_host.get());
+            ConfirmRequest request;
+            request.title = QStringLiteral("删除项目");
+            request.message = QStringLiteral("删除后无法恢复。");
+            request.confirmLabel = QStringLiteral("删除");
+            request.destructive = true;
+            request.action = [this] { ++handedOver; };
+            m_alert->present(request, {});
+        }
         auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
         if (!box)
             qFatal("no alert");
@@ -269,6 +277,7 @@ private:
     RemoteImageLoader m_images;
     std::unique_ptr<QWidget> m_host;
     std::unique_ptr<ConfirmationAlert> m_alert;
+    std::unique_ptr<ErrorAlert> m_error;
 
     static JSON teams()
     {
@@ -317,7 +326,7 @@ QString describe(QWidget *widget)
 }
 
 // Where a key typed now goes: the sheet's focused widget, else the sheet.
-QWidget *keyTarget(SheetDialog *sheet)
+QWidget *keyTarget(QWidget *sheet)
 {
     QWidget *focus = QApplication::focusWidget();
     return focus && (focus == sheet || sheet->isAncestorOf(focus)) ? focus : sheet;
@@ -418,13 +427,16 @@ private slots:
     // Return or keypad Enter on a focused button presses that button, wherever the sheet's
     // default button is; on a tab chip it shows the chip's tab and the sheet stays open; in a
     // field or on another selection control (a radio, a checkable card) it confirms the sheet,
-    // unless confirming spends points (the generation). Counted: what the sheet handed over (its
-    // screen's write).
+    // unless confirming spends points (the generation). With Shift, Ctrl, Alt or Shift+Ctrl held
+    // the same keys press nothing and confirm nothing: a multi-line field makes a line of
+    // Shift+Return, as of Return. The focus went round the sheet once before, so every button
+    // has held it. Counted: what the sheet handed over (its screen's write).
     void returnPressesTheFocusedButton_data()
     {
         QTest::addColumn<QString>("sheet");
         QTest::addColumn<QString>("control");
         QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
         QTest::addColumn<int>("handedOver");
         QTest::addColumn<bool>("open");
         struct Row {
@@ -461,6 +473,7 @@ private slots:
             {"generation", "modelCard", 0, true}, // opens the choice of model
             {"generation", "chip_parameters", 0, true}, // shows the parameters
             {"generation", "promptEditor", 0, true}, // a new line
+            {"generation", "field-seconds", 0, true}, // keeps the value
             {"agent options", "sheetCancel", 0, false},
             {"agent options", "saveAgentOptions", 1, false},
             {"project models", "sheetCancel", 0, false},
@@ -471,15 +484,28 @@ private slots:
             {"connection", "apiField", 1, false},
             {"alert", "cancel", 0, false},
             {"alert", "confirm", 1, false},
+            {"error alert", "errorAlertButton", 1, false},
             {"asset image", "closeButton", 0, false},
             {"asset image", "downloadButton", 1, true},
             {"asset image", "reuseButton", 1, true}, // the host closes it, with the reference taken
+            {"asset image", "assetPrompt", 0, true}, // a text to read: no button of its own
             {"asset video", "closeButton", 0, false},
         };
+        const std::pair<Qt::KeyboardModifiers, const char *> held[] = {
+            {Qt::NoModifier, ""},
+            {Qt::ShiftModifier, "Shift+"},
+            {Qt::ControlModifier, "Ctrl+"},
+            {Qt::AltModifier, "Alt+"},
+            {Qt::ShiftModifier | Qt::ControlModifier, "Shift+Ctrl+"},
+        };
         for (const Row &row : rows) {
-            for (const int key : {int(Qt::Key_Return), int(Qt::Key_Enter)}) {
-                QTest::addRow("%s, %s, %s", row.sheet, row.control, key == Qt::Key_Return ? "Return" : "Enter")
-                    << row.sheet << row.control << key << row.handedOver << row.open;
+            for (const auto &[modifiers, prefix] : held) {
+                for (const int key : {int(Qt::Key_Return), int(Qt::Key_Enter)}) {
+                    const bool plain = modifiers == Qt::NoModifier;
+                    QTest::addRow("%s, %s, %s%s", row.sheet, row.control, prefix, key == Qt::Key_Return ? "Return" : "Enter")
+                        << row.sheet << row.control << key << int(modifiers) << (plain ? row.handedOver : 0)
+                        << (plain ? row.open : true);
+                }
             }
         }
     }
@@ -488,9 +514,10 @@ private slots:
         QFETCH(QString, sheet);
         QFETCH(QString, control);
         QFETCH(int, key);
+        QFETCH(int, modifiers);
         Bench bench;
-        QPointer<QDialog> dialog = sheet == u"alert" ? static_cast<QDialog *>(bench.openAlert())
-                                                     : static_cast<QDialog *>(bench.open(sheet));
+        QPointer<QDialog> dialog = sheet.endsWith(u"alert") ? static_cast<QDialog *>(bench.openAlert(sheet))
+                                                            : static_cast<QDialog *>(bench.open(sheet));
         if (auto *form = qobject_cast<FormSheet *>(dialog.data())) {
             // A form the user filled in, ready to be confirmed.
             for (const FormField &field : form->form().fields) {
@@ -503,21 +530,87 @@ private slots:
         }
         auto *target = dialog->findChild<QWidget *>(control);
         QVERIFY2(target, qPrintable(control));
+        tabStops(dialog);
         target->setFocus(Qt::TabFocusReason);
         QVERIFY2(QApplication::focusWidget() == target,
                  qPrintable(QStringLiteral("focus on %1, active %2").arg(QApplication::focusWidget() ? describe(QApplication::focusWidget()) : QStringLiteral("nothing"), QApplication::activeWindow() ? describe(QApplication::activeWindow()) : QStringLiteral("none"))));
-        const Qt::KeyboardModifiers modifiers = key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier;
-        QTest::keyClick(target, Qt::Key(key), modifiers);
+        auto *button = qobject_cast<QAbstractButton *>(target);
+        const bool wasChecked = button && button->isChecked();
+        auto *multiLine = qobject_cast<QPlainTextEdit *>(target);
+        if (multiLine)
+            multiLine->moveCursor(QTextCursor::End);
+        const QString text = multiLine ? multiLine->toPlainText() : QString();
+        const Qt::KeyboardModifiers held(modifiers);
+        QTest::keyClick(target, Qt::Key(key), held | (key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier));
         QCoreApplication::processEvents();
         QTEST(bench.handedOver, "handedOver");
         const bool shown = dialog && dialog->isVisible();
         QTEST(shown, "open");
         if (control.startsWith(u"chip_"))
-            QVERIFY(qobject_cast<QAbstractButton *>(target)->isChecked());
+            QCOMPARE(button->isChecked(), held == Qt::NoModifier || wasChecked);
+        if (multiLine) {
+            const bool newLine = held == Qt::NoModifier || held == Qt::ShiftModifier;
+            QCOMPARE(multiLine->toPlainText(), newLine ? text + u'\n' : text);
+        }
         if (sheet == u"choice" && bench.handedOver)
             QCOMPARE(bench.picked, control.mid(int(qstrlen("choice_"))));
         if (sheet == u"connection")
             QCOMPARE(bench.store().apiURL() == otherAPI, bench.handedOver == 1);
+    }
+
+    // A dialog's default button is the one it chose, or none, wherever the focus goes: Tab takes
+    // it round every stop once and back, and at each stop the default is still that one.
+    void focusMakesNoButtonTheDefault_data()
+    {
+        QTest::addColumn<QString>("sheet");
+        QTest::addColumn<QString>("chosen"); // the default button's name, "" for none
+        QTest::newRow("rename") << "form" << "sheetConfirm";
+        QTest::newRow("new project") << "new project" << "sheetConfirm";
+        QTest::newRow("multi-line, then a number") << "episode" << "sheetConfirm";
+        QTest::newRow("a choice, none chosen") << "visual" << "sheetConfirm";
+        QTest::newRow("choice") << "choice" << "choice_9:16";
+        QTest::newRow("material picker") << "materials" << "materialConfirm";
+        QTest::newRow("generation") << "generation" << "generationConfirm";
+        QTest::newRow("agent options") << "agent options" << "saveAgentOptions";
+        QTest::newRow("project models") << "project models" << "saveModels";
+        QTest::newRow("connection") << "connection" << "saveConnection";
+        QTest::newRow("asset detail, a picture") << "asset image" << "";
+        QTest::newRow("asset detail, a video") << "asset video" << "";
+        QTest::newRow("workspaces") << "teams" << "";
+        QTest::newRow("confirmation") << "alert" << "cancel";
+        QTest::newRow("error") << "error alert" << "errorAlertButton";
+    }
+    void focusMakesNoButtonTheDefault()
+    {
+        QFETCH(QString, sheet);
+        QFETCH(QString, chosen);
+        Bench bench;
+        QDialog *dialog = sheet.endsWith(u"alert") ? static_cast<QDialog *>(bench.openAlert(sheet))
+                                                   : static_cast<QDialog *>(bench.open(sheet));
+        const auto defaults = [dialog] {
+            QStringList names;
+            for (const QPushButton *button : dialog->findChildren<QPushButton *>()) {
+                if (button->isDefault())
+                    names << button->objectName();
+            }
+            return names.join(u", ");
+        };
+        QStringList wrong;
+        const auto check = [&] {
+            if (defaults() != chosen)
+                wrong << describe(QApplication::focusWidget()) + QStringLiteral(": ") + defaults();
+        };
+        check();
+        for (const Qt::Key key : {Qt::Key_Tab, Qt::Key_Backtab}) {
+            QWidget *first = QApplication::focusWidget();
+            for (int stops = 0; stops < 40; ++stops) {
+                QTest::keyClick(keyTarget(dialog), key, key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+                check();
+                if (QApplication::focusWidget() == first)
+                    break;
+            }
+        }
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(u"; ")));
     }
 
     // A sheet opens with the keyboard in its first field, so typing at once lands there; its

@@ -7,7 +7,8 @@
 // bus hands the questions to the table without looking at what it answers, and the application
 // answers each and stays up; so it does every method of every interface the tables and their cells
 // offer, at those indexes. A keyboard user presses Return and keypad Enter on the generation
-// sheet's chips and switch: only its confirm button spends points.
+// sheet's chips and switch, and keypad Enter with Shift or Ctrl held on its "关闭": only its
+// confirm button spends points.
 #include "support/GenerationModels.h"
 #include "support/SignedInBinary.h"
 #include "support/TestEnvironment.h"
@@ -110,8 +111,9 @@ private slots:
     }
 
     // Return and keypad Enter reach the generation sheet's controls as real key presses: on a chip
-    // they show its tab, on a switch they leave it as it is, and neither spends points; on
-    // "确认生成" Return starts the one charged generation.
+    // they show its tab, on a switch they leave it as it is, and neither spends points; keypad
+    // Enter with Shift or Ctrl held on "关闭" does nothing, the sheet stays open; on "确认生成"
+    // Return starts the one charged generation.
     void generationSheetKeys()
     {
         const Reader &reader = *m_run.reader;
@@ -206,6 +208,12 @@ private slots:
             QCOMPARE(checked(QStringLiteral("固定镜头")), before);
             QCOMPARE(m_run.service->requestsTo(generationPath()).size(), 0);
             QVERIFY(!windows(m_run.process->processId(), QStringLiteral("^生成设置$")).value(0).isEmpty());
+        }
+        for (const QString &keyName : {QStringLiteral("shift+KP_Enter"), QStringLiteral("ctrl+KP_Enter")}) {
+            QCOMPARE(key(QStringLiteral("关闭"), keyName), QString());
+            QCOMPARE(m_run.service->requestsTo(generationPath()).size(), 0);
+            QVERIFY2(!windows(m_run.process->processId(), QStringLiteral("^生成设置$")).value(0).isEmpty(),
+                     qPrintable(keyName + QStringLiteral(" on 关闭 closed the sheet")));
         }
         // The keys do arrive: on the confirm button Return spends, once.
         QCOMPARE(key(QStringLiteral("确认生成"), QStringLiteral("Return")), QString());

@@ -2,6 +2,7 @@
 
 #include "core/Errors.h"
 #include "ui/kit/controls/PlainText.h"
+#include "ui/kit/sheets/DialogKeys.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -137,6 +138,7 @@ void MediaPicker::showFailure(const QString &text)
     QPushButton *dismiss = alert->addButton(QStringLiteral("知道了"), QMessageBox::RejectRole);
     alert->setDefaultButton(dismiss);
     alert->setEscapeButton(dismiss);
+    DialogKeys::guardAlert(alert);
     connect(alert, &QMessageBox::finished, this, [this] { m_failure.clear(); });
     m_alert = alert;
     alert->open();

@@ -1,6 +1,7 @@
 #include "ui/kit/sheets/ChoiceSheet.h"
 
 #include "ui/kit/controls/AccessiblePress.h"
+#include "ui/kit/sheets/DialogKeys.h"
 
 #include "ui/kit/theme/Brand.h"
 #include "ui/kit/theme/Fonts.h"
@@ -9,6 +10,7 @@
 #include "ui/kit/theme/Tone.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
@@ -78,6 +80,17 @@ QAbstractButton *ChoiceSheet::row(const QString &key, const QString &label, QWid
     connect(button, &QPushButton::clicked, this, [this, key] { pick(key); });
     m_rows << button;
     return button;
+}
+
+void ChoiceSheet::keyPressEvent(QKeyEvent *event)
+{
+    auto *focused = qobject_cast<QAbstractButton *>(focusWidget());
+    if (DialogKeys::isReturn(event) && !DialogKeys::isModifiedReturn(event) && m_rows.contains(focused)) {
+        event->accept();
+        focused->click();
+        return;
+    }
+    SheetDialog::keyPressEvent(event);
 }
 
 void ChoiceSheet::pick(const QString &key)

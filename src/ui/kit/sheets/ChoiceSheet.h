@@ -23,6 +23,10 @@ public:
     // The rows in display order, for tests and keyboard focus.
     QList<QAbstractButton *> rows() const { return m_rows; }
 
+protected:
+    // A row is an answer, not a selection to confirm: Return (or Enter) on it picks it.
+    void keyPressEvent(QKeyEvent *event) override;
+
 private:
     QAbstractButton *row(const QString &key, const QString &label, QWidget *parent);
     void pick(const QString &key);

@@ -1,6 +1,7 @@
 #include "ui/kit/sheets/ConfirmationAlert.h"
 
 #include "ui/kit/controls/PlainText.h"
+#include "ui/kit/sheets/DialogKeys.h"
 #include "ui/kit/theme/Tone.h"
 
 #include <QApplication>
@@ -38,6 +39,7 @@ void ConfirmationAlert::present(ConfirmRequest request, std::function<void()> on
     cancel->setObjectName(QStringLiteral("cancel"));
     box->setDefaultButton(cancel);
     box->setEscapeButton(cancel);
+    DialogKeys::guardAlert(box);
     m_box = box;
     connect(box, &QMessageBox::finished, this,
             [this, box, confirm, action = std::move(request.action), onClosed = std::move(onClosed)] {

@@ -1,5 +1,7 @@
 #include "ui/kit/sheets/SheetDialog.h"
 
+#include "ui/kit/sheets/DialogKeys.h"
+
 #include "ui/kit/controls/ActionButton.h"
 #include "ui/kit/controls/ChipTabs.h"
 #include "ui/kit/theme/Brand.h"
@@ -18,6 +20,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QTextEdit>
 #include <QVBoxLayout>
@@ -26,13 +29,6 @@
 #include <functional>
 
 namespace {
-
-bool isReturn(const QKeyEvent *event)
-{
-    // The keys QDialog answers with its default button.
-    return (event->key() == Qt::Key_Return && !event->modifiers())
-           || (event->key() == Qt::Key_Enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier);
-}
 
 bool isTabStop(const QWidget *widget)
 {
@@ -118,6 +114,7 @@ SheetDialog::SheetDialog(QWidget *parent, QSize minimum)
     m_body->setContentsMargins(0, 0, 0, 0);
     m_body->setSpacing(0);
     m_root->addLayout(m_body, 1);
+    DialogKeys::guard(this);
 }
 
 void SheetDialog::ensureToolbar()
@@ -178,28 +175,37 @@ void SheetDialog::setConfirmButton(QPushButton *button)
 {
     button->setAutoDefault(false);
     button->setDefault(true);
+    m_confirmButton = button;
 }
 
 void SheetDialog::keyPressEvent(QKeyEvent *event)
 {
-    // Return reaches the sheet from a focused control that did not take it. QDialog would press
-    // the default button even when the focus rests on another button ("取消", "关闭"): that
-    // button is what the user means. A tab chip takes the focus without showing its tab, so
-    // Return shows it. Another checkable button is a selection control, not an action: Space
-    // toggles it and Return confirms the sheet, as from a field, where confirming is free.
-    if (isReturn(event)) {
-        auto *button = qobject_cast<QAbstractButton *>(focusWidget());
-        if (button && (!button->isCheckable() || ChipTabs::isChip(button)) && button->isEnabled()
-            && button->isVisible()) {
-            button->click();
-            return;
-        }
-        if (m_confirmationCharges) {
-            event->accept();
-            return;
-        }
+    if (!DialogKeys::isReturn(event)) {
+        QDialog::keyPressEvent(event);
+        return;
     }
-    QDialog::keyPressEvent(event);
+    // Return reaches the sheet from a focused control that did not take it. The sheet answers it
+    // itself: QDialog would press the default button for a keypad Enter whatever else is held, and
+    // even when the focus rests on another button ("取消", "关闭"), which is what the user means.
+    event->accept();
+    // With a modifier held it presses nothing: what the focused control made of it (a line in a
+    // multi-line field) is all it does.
+    if (DialogKeys::isModifiedReturn(event))
+        return;
+    // A tab chip takes the focus without showing its tab, so Return shows it. Another checkable
+    // button is a selection control, not an action: Space toggles it and Return confirms the
+    // sheet, as from a field, where confirming is free.
+    QWidget *focus = focusWidget();
+    auto *button = qobject_cast<QAbstractButton *>(focus);
+    if (button && (!button->isCheckable() || ChipTabs::isChip(button))) {
+        if (button->isEnabled() && button->isVisible())
+            button->click();
+        return;
+    }
+    if (m_confirmationCharges)
+        return;
+    if (QPushButton *confirm = m_confirmButton; confirm && confirm->isVisible() && confirm->isEnabled())
+        confirm->click();
 }
 
 void SheetDialog::showEvent(QShowEvent *event)

@@ -15,9 +15,12 @@ class QVBoxLayout;
 // Keys are the same in every sheet: Return (or Enter) on a focused button presses that button,
 // and on a tab chip shows its tab, as Space does; in a field, or on another selection control (a
 // radio, a check box, a switch, a checkable card), it presses the confirming button, unless the
-// sheet's confirmation charges (see setConfirmationCharges). A sheet opens with the focus in its
-// first field, or on its first control when it has none; its scroll areas are no Tab stops,
-// except one around text alone, which reads as that text.
+// sheet's confirmation charges (see setConfirmationCharges). With a modifier held (Shift, Ctrl,
+// Alt) Return and Enter press nothing: a field may take them (Shift+Return makes a line in a
+// multi-line field), nothing else does. Only the confirming button is ever the sheet's default
+// button: no button becomes it by taking the focus (see DialogKeys). A sheet opens with the focus
+// in its first field, or on its first control when it has none; its scroll areas are no Tab
+// stops, except one around text alone, which reads as that text.
 class SheetDialog : public QDialog {
     Q_OBJECT
 public:
@@ -67,6 +70,7 @@ private:
     QWidget *m_toolbar = nullptr;
     QHBoxLayout *m_toolbarLayout = nullptr;
     QLabel *m_title = nullptr;
+    QPointer<QPushButton> m_confirmButton;
     bool m_confirmationCharges = false;
     QPointer<QWidget> m_placedFocus; // where the sheet itself last put the focus
     bool m_userMoved = false;

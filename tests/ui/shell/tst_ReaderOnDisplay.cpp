@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <climits>
@@ -52,6 +53,10 @@ private slots:
         const QString failure = m_run.launch(m_busAddress, answer);
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
         const Reader &reader = *m_run.reader;
+        const auto reportFailure = qScopeGuard([this] {
+            if (QTest::currentTestFailed())
+                m_run.report();
+        });
         std::optional<Node> area;
         QVERIFY2(within(60000, [&] { return (area = reader.find(m_run.app, {}, QStringLiteral("短剧创作"))).has_value(); }),
                  "the sidebar never showed");
@@ -61,12 +66,7 @@ private slots:
         QVERIFY(m_search = reader.find(m_run.app, {QStringLiteral("text"), QStringLiteral("entry")}, QStringLiteral("搜索项目")));
     }
 
-    void cleanupTestCase()
-    {
-        if (QTest::currentTestFailed())
-            m_run.report();
-        m_run.stop();
-    }
+    void cleanupTestCase() { m_run.stop(); }
 
     // Each test starts with the search empty and the three projects shown.
     void init()

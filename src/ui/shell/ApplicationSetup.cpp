@@ -1,6 +1,7 @@
 #include "ui/shell/ApplicationSetup.h"
 
 #include "ui/kit/controls/AccessibleScrollArea.h"
+#include "ui/kit/controls/FocusKeeper.h"
 #include "ui/shell/SessionBus.h"
 
 #include <QApplication>
@@ -18,6 +19,8 @@ std::unique_ptr<QApplication> create(int &argc, char **argv)
     auto app = std::make_unique<QApplication>(argc, argv);
     // A screen reader may ask for any scroll area of the process, those of Qt's dialogs included.
     AccessibleScrollArea::installForAll();
+    // A control that disables, hides or rebuilds itself leaves the focus somewhere harmless.
+    FocusKeeper::install();
     return app;
 }
 

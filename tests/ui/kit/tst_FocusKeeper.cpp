@@ -200,7 +200,7 @@ void FocusKeeperTest::rebuiltControlTakesTheFocusOver_data()
     QTest::newRow("rows rebuilt without it: the next row's") << three << 1 << Change::rebuiltWithout << u"移除 老周"_qs;
     QTest::newRow("rows rebuilt without the last: the one before") << three << 2 << Change::rebuiltWithout << u"移除 苏晴"_qs;
     QTest::newRow("rows rebuilt without the only one") << QStringList{three.first()} << 0 << Change::rebuiltWithout << QString();
-    QTest::newRow("its row deleted alone: the next row's") << three << 0 << Change::deletedAlone << u"移除 苏晴"_qs;
+    QTest::newRow("its row deleted alone: the next row's") << three << 1 << Change::deletedAlone << u"移除 老周"_qs;
     QTest::newRow("all rows disabled") << three << 1 << Change::allDisabled << QString();
     QTest::newRow("disabled and enabled again") << three << 1 << Change::disabledAndBack << u"移除 苏晴"_qs;
     QTest::newRow("chips rebuilt with its key") << three << 1 << Change::chipsRebuilt << u"苏晴 · 2"_qs;

@@ -77,6 +77,27 @@ QList<QWidget *> named(const QObject *parent, const QString &name)
     return found;
 }
 
+// How many widgets of that name the same walk of the parent meets before the child's own subtree.
+// A child its parent is deleting is no longer among its children, nor are the siblings deleted
+// before it: none of them is counted.
+qsizetype namedBefore(const QObject *parent, const QObject *child, const QString &name)
+{
+    const QObjectList &children = parent->children();
+    if (!children.contains(child))
+        return 0;
+    qsizetype count = 0;
+    for (QObject *sibling : children) {
+        if (sibling == child)
+            break;
+        if (!sibling)
+            continue;
+        if (sibling->isWidgetType() && sibling->objectName() == name)
+            ++count;
+        count += named(sibling, name).size();
+    }
+    return count;
+}
+
 } // namespace
 
 void FocusKeeper::install()
@@ -201,10 +222,16 @@ void FocusKeeper::settlePending()
 
 FocusKeeper::Loss FocusKeeper::lossOf(QWidget *lost)
 {
+    // Counted from the lost control outwards, as it may be half deleted: no longer among its
+    // parent's children when that parent is deleting them.
     Loss loss{lost->window(), lost, lost->objectName(), {}, {}};
+    qsizetype place = 0;
+    const QWidget *child = lost;
     for (QWidget *up = lost->parentWidget(); up; up = up->isWindow() ? nullptr : up->parentWidget()) {
-        const qsizetype place = loss.name.isEmpty() ? 0 : named(up, loss.name).indexOf(lost);
-        loss.containers.append({up, qMax<qsizetype>(place, 0)});
+        if (!loss.name.isEmpty())
+            place += namedBefore(up, child, loss.name) + (child != lost && child->objectName() == loss.name ? 1 : 0);
+        loss.containers.append({up, place});
+        child = up;
     }
     return loss;
 }

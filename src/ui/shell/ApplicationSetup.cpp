@@ -3,6 +3,7 @@
 #include "ui/kit/access/AccessibleLineField.h"
 #include "ui/kit/access/ReaderGate.h"
 #include "ui/kit/controls/AccessibleScrollArea.h"
+#include "ui/kit/controls/FocusKeeper.h"
 #include "ui/shell/SessionBus.h"
 
 #include <QApplication>
@@ -23,6 +24,8 @@ std::unique_ptr<QApplication> create(int &argc, char **argv)
     AccessibleLineField::installForAll();
     // Whatever a client of the accessibility bus sends reaches the bridge only through the gate.
     ReaderGate::installWhenActive();
+    // A control that disables, hides or rebuilds itself leaves the focus somewhere harmless.
+    FocusKeeper::install();
     return app;
 }
 

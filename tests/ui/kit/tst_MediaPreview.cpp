@@ -8,6 +8,8 @@
 #include "ui/kit/media/PreviewHeader.h"
 #include "ui/kit/media/VideoPreviewSheet.h"
 
+#include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QFile>
 #include <QHttpServer>
@@ -17,6 +19,7 @@
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVBoxLayout>
 
 // Real playback on the GStreamer backend, with the tiny clip kept in the repository
 // (1 second, 64×48, MPEG-4 video, no sound), served from the loopback address: the player
@@ -30,6 +33,8 @@ private slots:
     void pictureComesFromTheModule();
     void kindDecidesTheSheet_data();
     void kindDecidesTheSheet();
+    void fullScreenReadsAsTheVideoTitle_data();
+    void fullScreenReadsAsTheVideoTitle();
 
 private:
     QString m_clip;
@@ -145,6 +150,47 @@ void tst_MediaPreview::kindDecidesTheSheet()
     std::unique_ptr<SheetDialog> sheet(MediaPreview::build(media, nullptr, m_window.get()));
     QCOMPARE(qobject_cast<VideoPreviewSheet *>(sheet.get()) != nullptr, isVideo);
     QCOMPARE(qobject_cast<ImagePreviewSheet *>(sheet.get()) != nullptr, !isVideo);
+}
+
+void tst_MediaPreview::fullScreenReadsAsTheVideoTitle_data()
+{
+    QTest::addColumn<bool>("inSheet");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("the preview sheet") << true << u"分镜 3"_qs;
+    QTest::newRow("a page") << false << u"剧集制作"_qs;
+}
+
+// The picture leaves for a window of its own, which takes the focus: a reader reads it as the
+// video's title, not as a nameless filler.
+void tst_MediaPreview::fullScreenReadsAsTheVideoTitle()
+{
+    QFETCH(bool, inSheet);
+    QFETCH(QString, title);
+    std::unique_ptr<QWidget> host;
+    NativePlayer *player = nullptr;
+    if (inSheet) {
+        auto sheet = std::make_unique<VideoPreviewSheet>(m_clipURL, title, m_window.get());
+        player = sheet->player();
+        sheet->open();
+        host = std::move(sheet);
+    } else {
+        host = std::make_unique<QWidget>(m_window.get());
+        host->setWindowTitle(title);
+        player = new NativePlayer(m_clipURL, false, std::nullopt, host.get());
+        (new QVBoxLayout(host.get()))->addWidget(player);
+        host->show();
+    }
+    QWidget *surface = player->surface();
+    QVERIFY(surface->inherits("QVideoWidget"));
+    QTest::mouseClick(player->findChild<QAbstractButton *>(u"fullScreenButton"_qs), Qt::LeftButton);
+    QTRY_VERIFY(surface->isWindow() && surface->isFullScreen());
+    QAccessibleInterface *reading = QAccessible::queryAccessibleInterface(surface);
+    QVERIFY(reading);
+    QCOMPARE(reading->text(QAccessible::Name), title);
+    QCOMPARE(surface->windowTitle(), title);
+
+    QTest::keyClick(surface, Qt::Key_Escape);
+    QTRY_VERIFY(!surface->isWindow());
 }
 
 MIRAVEL_TEST_MAIN(tst_MediaPreview, QApplication)

@@ -32,8 +32,18 @@ ChipTabs::ChipTabs(QList<Item> items, QString selection, bool accent, QWidget *p
 
 void ChipTabs::setItems(QList<Item> items)
 {
+    // The same keys in the same order (a count in a label changed): the chips stay, so the one
+    // holding the focus keeps it.
+    const bool sameKeys = std::equal(items.cbegin(), items.cend(), m_items.cbegin(), m_items.cend(),
+                                     [](const Item &a, const Item &b) { return a.first == b.first; });
     m_items = std::move(items);
-    rebuild();
+    if (!sameKeys || m_chips.size() != m_items.size()) {
+        rebuild();
+        return;
+    }
+    for (qsizetype i = 0; i < m_chips.size(); ++i)
+        m_chips[i]->setText(m_items[i].second);
+    updateGeometry();
 }
 
 void ChipTabs::setSelection(const QString &selection)

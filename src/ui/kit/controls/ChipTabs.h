@@ -20,6 +20,7 @@ public:
 
     explicit ChipTabs(QList<Item> items = {}, QString selection = {}, bool accent = true, QWidget *parent = nullptr);
 
+    // New labels for the same keys in the same order relabel the chips; other items make them anew.
     void setItems(QList<Item> items);
     QList<Item> items() const { return m_items; }
     QString selection() const { return m_selection; }

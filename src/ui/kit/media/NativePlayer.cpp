@@ -287,11 +287,27 @@ void NativePlayer::fitSurface()
 
 void NativePlayer::setFullScreen(bool fullScreen)
 {
+    // A window of its own holding the focus reads as the video's title: the title of the sheet or
+    // page it plays in, as that sheet reads.
+    if (fullScreen) {
+        const QString title = videoTitle();
+        m_surface->setWindowTitle(title);
+        m_surface->setAccessibleName(title);
+    }
     // The module's video surface knows how to leave the window and come back.
     if (!QMetaObject::invokeMethod(m_surface, "setFullScreen", Q_ARG(bool, fullScreen)))
         return;
     if (fullScreen)
         m_surface->setFocus();
+}
+
+QString NativePlayer::videoTitle() const
+{
+    for (const QWidget *up = parentWidget(); up; up = up->parentWidget()) {
+        if (!up->windowTitle().isEmpty())
+            return up->windowTitle();
+    }
+    return {};
 }
 
 void NativePlayer::hideEvent(QHideEvent *event)

@@ -17,7 +17,8 @@ class QToolButton;
 // The one video view of the application: the picture with our own transport bar (play/pause,
 // seek, time, full screen), a status row, and mute, speed, loop and replay buttons; a retry row
 // while the video has failed. Playback pauses when the view is hidden or the application stops
-// being active; nothing resumes it automatically.
+// being active; nothing resumes it automatically. In full screen the picture reads as the title
+// of the sheet or page it plays in.
 class NativePlayer final : public QWidget {
     Q_OBJECT
 public:
@@ -54,6 +55,8 @@ private:
     void updateDuration(qint64 duration);
     void updateLabels();
     void setFullScreen(bool fullScreen);
+    // The title of the nearest sheet or page around the player.
+    QString videoTitle() const;
 
     int m_maxHeight;
     PlayerController *m_controller = nullptr; // child

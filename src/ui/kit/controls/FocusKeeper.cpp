@@ -1,0 +1,311 @@
+#include "ui/kit/controls/FocusKeeper.h"
+
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScopedValueRollback>
+#include <QTextEdit>
+#include <QWidget>
+#include <QWindow>
+
+namespace {
+
+// Marks a page whose accessible name the keeper gave it, so that it follows the page's title.
+constexpr const char *titledByKeeper = "focusKeeperTitled";
+
+// A control the user types into: Return and Space type there, or confirm a sheet that allows it.
+bool isField(const QWidget *widget)
+{
+    if (const auto *line = qobject_cast<const QLineEdit *>(widget))
+        return !line->isReadOnly();
+    if (const auto *plain = qobject_cast<const QPlainTextEdit *>(widget))
+        return !plain->isReadOnly();
+    if (const auto *rich = qobject_cast<const QTextEdit *>(widget))
+        return !rich->isReadOnly();
+    if (const auto *combo = qobject_cast<const QComboBox *>(widget))
+        return combo->isEditable();
+    return qobject_cast<const QAbstractSpinBox *>(widget) != nullptr;
+}
+
+// A page (a widget with a title of its own) or a window: where a reader is when it reads the title.
+bool isPage(const QWidget *widget)
+{
+    return widget->isWindow() || !widget->windowTitle().isEmpty();
+}
+
+// The keys that press a control, with any modifiers held.
+bool isPress(const QKeyEvent *event)
+{
+    return event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space;
+}
+
+bool isShownIn(const QWidget *widget, const QWidget *window)
+{
+    return widget == window || (widget->isVisibleTo(window) && widget->isEnabled() && widget->isEnabledTo(window));
+}
+
+// Whether the control can take the focus over: shown and enabled in the window as it is now, and
+// not inside `excluded` (a control being deleted still looks shown and enabled).
+bool canHold(const QWidget *widget, const QWidget *window, const QWidget *excluded)
+{
+    return widget != window && widget->window() == window && isShownIn(widget, window)
+           && (widget->focusPolicy() & Qt::TabFocus) != 0
+           && !(excluded && (widget == excluded || excluded->isAncestorOf(widget)));
+}
+
+// The widgets of that name inside the parent, depth first. Not findChildren(): a parent deleting
+// its children (the row of a control being deleted) holds empty places for those gone already.
+void collectNamed(const QObject *parent, const QString &name, QList<QWidget *> &found)
+{
+    for (QObject *child : parent->children()) {
+        if (!child)
+            continue;
+        if (child->isWidgetType() && child->objectName() == name)
+            found << static_cast<QWidget *>(child);
+        collectNamed(child, name, found);
+    }
+}
+
+QList<QWidget *> named(const QObject *parent, const QString &name)
+{
+    QList<QWidget *> found;
+    collectNamed(parent, name, found);
+    return found;
+}
+
+// How many widgets of that name the same walk of the parent meets before the child's own subtree.
+// A child its parent is deleting is no longer among its children, nor are the siblings deleted
+// before it: none of them is counted.
+qsizetype namedBefore(const QObject *parent, const QObject *child, const QString &name)
+{
+    const QObjectList &children = parent->children();
+    if (!children.contains(child))
+        return 0;
+    qsizetype count = 0;
+    for (QObject *sibling : children) {
+        if (sibling == child)
+            break;
+        if (!sibling)
+            continue;
+        if (sibling->isWidgetType() && sibling->objectName() == name)
+            ++count;
+        count += named(sibling, name).size();
+    }
+    return count;
+}
+
+} // namespace
+
+void FocusKeeper::install()
+{
+    if (qApp->findChild<FocusKeeper *>(QString(), Qt::FindDirectChildrenOnly))
+        return;
+    auto *keeper = new FocusKeeper(qApp);
+    qApp->installEventFilter(keeper);
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (window->isVisible())
+            keeper->track(window);
+    }
+}
+
+FocusKeeper::FocusKeeper(QObject *parent) : QObject(parent)
+{
+}
+
+bool FocusKeeper::eventFilter(QObject *watched, QEvent *event)
+{
+    if (!watched->isWidgetType())
+        return false;
+    auto *widget = static_cast<QWidget *>(watched);
+    switch (event->type()) {
+    case QEvent::Show:
+        if (widget->isWindow())
+            track(widget);
+        break;
+    case QEvent::FocusIn:
+        track(widget->window());
+        break;
+    case QEvent::Hide:
+        if (!event->spontaneous() && !widget->isWindow())
+            hidden(widget);
+        break;
+    case QEvent::EnabledChange:
+        if (!widget->isEnabled())
+            disabled(widget);
+        break;
+    case QEvent::KeyPress:
+        // A page or sheet holding the focus itself is a place to rest: a dialog would press its
+        // default button, whichever took the focus last.
+        if (widget == QApplication::focusWidget() && isPage(widget) && isPress(static_cast<QKeyEvent *>(event))) {
+            event->accept();
+            return true;
+        }
+        break;
+    default:
+        break;
+    }
+    return false;
+}
+
+void FocusKeeper::track(QWidget *window)
+{
+    // A window's focus widget changes without a word while the window is not active; its
+    // platform window tells every change.
+    QWindow *handle = window->windowHandle();
+    if (!handle || m_held.contains(handle) || window->windowType() == Qt::Popup || window->windowType() == Qt::ToolTip)
+        return;
+    m_held.insert(handle, window->focusWidget());
+    const QPointer<QWidget> owner(window);
+    connect(handle, &QWindow::focusObjectChanged, this, [this, owner, handle] {
+        if (owner)
+            focusMoved(owner, handle);
+    });
+    connect(handle, &QObject::destroyed, this, [this, handle] { m_held.remove(handle); });
+}
+
+void FocusKeeper::focusMoved(QWidget *window, QWindow *handle)
+{
+    QWidget *before = m_held.value(handle);
+    QWidget *now = window->focusWidget();
+    m_held.insert(handle, now);
+    if (m_moving || !before || before == now || before == window || !window->isVisible())
+        return;
+    const bool dropped = !now; // deleted, or its focus cleared
+    if (!dropped && before->isEnabled() && before->isVisibleTo(window))
+        return; // moved on by the user or the program
+    Loss loss = lossOf(before);
+    if (dropped) {
+        settle(loss);
+        return;
+    }
+    // Qt is still moving it on (the new place is yet to hear of it): the lost control's
+    // EnabledChange settles it once Qt is done, or, failing that, the next turn of the loop.
+    loss.passedTo = now;
+    m_pending = loss;
+    QMetaObject::invokeMethod(this, &FocusKeeper::settlePending, Qt::QueuedConnection);
+}
+
+void FocusKeeper::hidden(QWidget *widget)
+{
+    // Before Qt passes the focus on: then it stays where this puts it.
+    QWidget *window = widget->window();
+    QWidget *focus = window->focusWidget();
+    if (focus && focus != window && (focus == widget || widget->isAncestorOf(focus)) && window->isVisible())
+        settle(lossOf(focus));
+}
+
+void FocusKeeper::disabled(QWidget *widget)
+{
+    if (m_pending && m_pending->lost == widget) {
+        settlePending();
+        return;
+    }
+    // Qt found no other place for it in its window (the next stop was in another window).
+    QWidget *window = widget->window();
+    if (widget != window && window->focusWidget() == widget && window->isVisible())
+        settle(lossOf(widget));
+}
+
+void FocusKeeper::settlePending()
+{
+    if (!m_pending)
+        return;
+    const Loss loss = *m_pending;
+    m_pending.reset();
+    if (loss.window && loss.window->focusWidget() == loss.passedTo)
+        settle(loss);
+}
+
+FocusKeeper::Loss FocusKeeper::lossOf(QWidget *lost)
+{
+    // Counted from the lost control outwards, as it may be half deleted: no longer among its
+    // parent's children when that parent is deleting them.
+    Loss loss{lost->window(), lost, lost->objectName(), {}, {}};
+    qsizetype place = 0;
+    const QWidget *child = lost;
+    for (QWidget *up = lost->parentWidget(); up; up = up->isWindow() ? nullptr : up->parentWidget()) {
+        if (!loss.name.isEmpty())
+            place += namedBefore(up, child, loss.name) + (child != lost && child->objectName() == loss.name ? 1 : 0);
+        loss.containers.append({up, place});
+        child = up;
+    }
+    return loss;
+}
+
+void FocusKeeper::settle(const Loss &loss)
+{
+    QWidget *window = loss.window;
+    if (!window || !window->isVisible())
+        return;
+    QWidget *place = harmlessPlace(loss);
+    // A page has no name of its own for a reader: while it holds the focus it reads as its title.
+    if (!place->isWindow() && (place->accessibleName().isEmpty() || place->property(titledByKeeper).toBool())) {
+        place->setAccessibleName(place->windowTitle());
+        place->setProperty(titledByKeeper, true);
+    }
+    {
+        const QScopedValueRollback moving(m_moving, true);
+        place->setFocus(Qt::OtherFocusReason);
+    }
+    if (!loss.name.isEmpty())
+        handOver(loss, window->focusWidget(), 2);
+}
+
+void FocusKeeper::handOver(const Loss &loss, const QPointer<QWidget> &parked, int turns)
+{
+    // Posted, and posted once more from there: the owner's rebuilding runs to its end first, and
+    // a layout shows the widgets it was given from the event loop.
+    QMetaObject::invokeMethod(
+        this,
+        [this, loss, parked, turns] {
+            if (turns > 1) {
+                handOver(loss, parked, turns - 1);
+                return;
+            }
+            QWidget *window = loss.window;
+            if (!parked || !window || window->focusWidget() != parked)
+                return; // moved on since, by the user or the program
+            if (QWidget *next = replacement(loss))
+                next->setFocus(Qt::OtherFocusReason);
+        },
+        Qt::QueuedConnection);
+}
+
+QWidget *FocusKeeper::page(const Loss &loss)
+{
+    for (const auto &[container, place] : loss.containers) {
+        if (container && isPage(container) && isShownIn(container, loss.window))
+            return container;
+    }
+    return loss.window;
+}
+
+QWidget *FocusKeeper::harmlessPlace(const Loss &loss)
+{
+    QWidget *window = loss.window;
+    QWidget *place = page(loss);
+    for (QWidget *widget = window->nextInFocusChain(); widget && widget != window; widget = widget->nextInFocusChain()) {
+        if (isField(widget) && (place == window || place->isAncestorOf(widget)) && canHold(widget, window, loss.lost))
+            return widget;
+    }
+    return place;
+}
+
+QWidget *FocusKeeper::replacement(const Loss &loss)
+{
+    // Within the nearest container still shown only: a control of the same name further out
+    // belongs to something else (another player's button, another list's row).
+    QWidget *window = loss.window;
+    for (const auto &[container, place] : loss.containers) {
+        if (!container || !isShownIn(container, window))
+            continue;
+        QList<QWidget *> candidates = named(container, loss.name);
+        candidates.removeIf([window](const QWidget *widget) { return !canHold(widget, window, nullptr); });
+        return candidates.isEmpty() ? nullptr : candidates.at(qMin(place, candidates.size() - 1));
+    }
+    return nullptr;
+}

@@ -1,0 +1,138 @@
+// labels: display binary
+// session bus: own
+// The built binary, signed in against the loopback service, driven from outside as a keyboard user
+// with a screen reader drives it: in a work's detail sheet, Return on "下载到本地" starts the
+// download, which disables the button; the focus does not pass on to "用作参考", and a second
+// Return does not hand the picture to the composer and close the sheet.
+#include "support/SignedInBinary.h"
+#include "support/TestEnvironment.h"
+
+#include <QCoreApplication>
+#include <QTest>
+
+using namespace SignedInBinary;
+
+namespace {
+
+const QString actionInterface = QStringLiteral("org.a11y.atspi.Action");
+const QString title = QStringLiteral("雨夜长街");
+
+void answer(FakeService &service)
+{
+    service.on("GET", QStringLiteral("auth/profile"),
+               FakeReply::envelope(JSON::object({{"nickname", "林一"}, {"phone", "13800000000"}})));
+    service.on("GET", QStringLiteral("team/list"),
+               FakeReply::envelope(list({JSON::object({{"id", 7}, {"name", "第一工作室"}})})));
+    QList<JSON> assets;
+    for (int i = 0; i < 3; ++i)
+        assets << JSON::object({{"id", QString::number(i)}, {"type", "image"},
+                                {"title", i == 0 ? title : QStringLiteral("作品%1").arg(i)},
+                                {"fileUrl", service.url(QStringLiteral("/media/%1.png").arg(i))},
+                                {"createdAt", "2024-05-01T10:00:00Z"}});
+    service.on("GET", QStringLiteral("personal/assets/list"),
+               FakeReply::envelope(JSON::object({{"assets", JSON::list(assets)}, {"folders", JSON::array()},
+                                                 {"pagination", JSON::object({{"total", 3}})}})));
+    // The pictures, and so the download, never arrive: the button stays disabled while it runs.
+    for (int i = 0; i < 3; ++i)
+        service.on("GET", QStringLiteral("/media/%1.png").arg(i), FakeReply::held());
+    service.on("GET", QStringLiteral("order/payment/capabilities"), FakeReply::envelope(JSON::object({{"appleIAP", false}})));
+    // Whatever else a page asks for is there and empty.
+    service.onAny([](const RecordedRequest &) { return FakeReply::envelope(list({})); });
+}
+
+} // namespace
+
+class TestFocusOnDisplay final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        const Unmet unmet = unmetNeeds();
+        if (unmet.skip)
+            QSKIP(qPrintable(unmet.reason));
+        QVERIFY2(unmet.reason.isEmpty(), qPrintable(unmet.reason));
+        m_busAddress = accessibilityBus();
+        QVERIFY2(!m_busAddress.isEmpty(), "no accessibility bus (scripts/setup.sh installs at-spi2-core)");
+    }
+
+    void init()
+    {
+        const QString failure = m_run.launch(m_busAddress, answer);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    }
+
+    void cleanup()
+    {
+        if (QTest::currentTestFailed())
+            m_run.report();
+        m_run.stop();
+    }
+
+    void downloadWithReturnKeepsTheFocusOffReuse()
+    {
+        const Reader &reader = *m_run.reader;
+        const qint64 pid = m_run.process->processId();
+        std::optional<Node> area;
+        QVERIFY2(within(60000, [&] { return (area = reader.find(m_run.app, {}, QStringLiteral("资产中心"))).has_value(); }),
+                 "the sidebar never showed");
+        reader.call(*area, actionInterface, QStringLiteral("DoAction"), {0});
+        std::optional<Node> grid;
+        QVERIFY2(within(30000, [&] {
+                     grid = reader.find(m_run.app, {QStringLiteral("table")}, QStringLiteral("作品"));
+                     return grid && !reader.children(*grid).isEmpty();
+                 }),
+                 "the asset grid never showed");
+        reader.call(reader.children(*grid).first(), actionInterface, QStringLiteral("DoAction"), {0});
+        QString sheet;
+        QVERIFY2(within(30000, [&] { return !(sheet = windows(pid, QStringLiteral("^%1$").arg(title)).value(0)).isEmpty(); }),
+                 "the detail sheet never opened");
+        QVERIFY(xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), sheet}));
+
+        // Its controls, looked for within the sheet, found from "用作参考".
+        std::optional<Node> reuse;
+        QVERIFY2(within(30000, [&] {
+                     return (reuse = reader.find(m_run.app, {QStringLiteral("push button")}, QStringLiteral("用作参考"))).has_value();
+                 }),
+                 "the sheet's buttons never came onto the accessibility bus");
+        const Node dialog = reader.ancestor(*reuse, QStringLiteral("dialog"));
+        QCOMPARE(reader.name(dialog), title);
+        const auto button = [&](const QString &name) {
+            return reader.findIn(dialog, [name](const QString &role, const QString &named) {
+                return named == name && role.contains(u"button");
+            });
+        };
+        const auto focused = [&](const QString &name) {
+            const std::optional<Node> control = button(name);
+            return control && reader.has(*control, Reader::focused);
+        };
+        // Tabs to "下载到本地" as a keyboard user does, unless the sheet opened there.
+        for (int stops = 0; !focused(QStringLiteral("下载到本地")); ++stops) {
+            QVERIFY2(stops < 20, "Tab never reached 下载到本地");
+            QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Tab")}));
+            within(400, [&] { return focused(QStringLiteral("下载到本地")); });
+        }
+
+        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
+        QVERIFY2(within(10000, [&] { return button(QStringLiteral("保存中…")).has_value(); }), "the download never started");
+        QTest::qWait(500); // time for the focus to settle, and for a late move, were there one
+        QVERIFY2(!focused(QStringLiteral("用作参考")), "the focus passed on to 用作参考");
+        QVERIFY2(reader.has(dialog, Reader::focused), "the sheet does not hold the focus");
+
+        // A second Return hands nothing over: the sheet stays, with the download still running.
+        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
+        QTest::qWait(800);
+        QVERIFY2(!windows(pid, QStringLiteral("^%1$").arg(title)).isEmpty(), "the second Return closed the sheet");
+        QVERIFY(!focused(QStringLiteral("用作参考")));
+        QVERIFY(button(QStringLiteral("保存中…")).has_value());
+        QVERIFY(m_run.running());
+    }
+
+private:
+    QString m_busAddress;
+    Run m_run;
+};
+
+MIRAVEL_TEST_MAIN(TestFocusOnDisplay, QCoreApplication)
+
+#include "tst_FocusOnDisplay.moc"

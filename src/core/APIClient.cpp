@@ -80,18 +80,29 @@ private:
 // it lies, never joined into a second copy. Lives on the awaiting coroutine's frame; its
 // connections end with it.
 //
-// With a limit, the body of a 2xx answer is kept and that of any other is dropped, and an answer
-// that would pass the limit (announced or as it arrives) is cut off: the reply is aborted and what
-// was kept is given back. Without one, the body is dropped as it comes and nothing is kept.
+// An answer that would pass the limit (announced or as it arrives) is cut off: the reply is
+// aborted and nothing is kept. When kept, the body of a 2xx answer is kept and that of any other
+// is dropped; otherwise every body is dropped as it comes, and still counted.
+//
+// Over HTTP/1.1 Qt's network thread hands the body over a window at a time and reads no more from
+// the connection until what it handed over is taken. Without the window it reads ahead as fast as
+// the connection delivers while the interface thread is busy, and an answer that never ends takes
+// memory far beyond the limit before it can be cut off. Qt's network thread takes the window only
+// once it holds the request: it is asked for in a call posted behind the reply's own start, before
+// any answer can come, and again with the headers. Over HTTP/2 the window is given up: there the
+// peak already follows the limit, and Qt's handler is not known to stop reading for it, so the
+// window could only hold the body back in the network thread, out of the limit's sight.
 //
 // Nothing here throws: its slots run inside the event loop.
 class BodyReader final {
 public:
-    BodyReader(QNetworkReply *reply, std::optional<qint64> limit)
-        : m_reply(reply), m_limit(limit), m_keep(limit.has_value())
+    // keep: whether the body of a 2xx answer is kept.
+    BodyReader(QNetworkReply *reply, qint64 limit, bool keep) : m_reply(reply), m_limit(limit), m_keepSuccess(keep)
     {
         QObject::connect(reply, &QNetworkReply::metaDataChanged, &m_context, [this] { readHeaders(); });
         QObject::connect(reply, &QIODevice::readyRead, &m_context, [this] { takeSlice(); });
+        QMetaObject::invokeMethod(
+            &m_context, [this] { m_reply->setReadBufferSize(window); }, Qt::QueuedConnection);
     }
 
     // Takes the next slice; whether more is waiting.
@@ -100,7 +111,7 @@ public:
         if (m_overLimit)
             return false;
         const qint64 available = m_reply->bytesAvailable();
-        if (m_limit && m_received + available > *m_limit) {
+        if (m_received + available > m_limit) {
             cutOff();
             return false;
         }
@@ -129,18 +140,19 @@ public:
 
 private:
     static constexpr qint64 slice = 256 * 1024;
+    static constexpr qint64 window = 4 * slice;
 
     void readHeaders() noexcept
     {
-        if (!m_limit)
-            return;
+        const bool http2 = m_reply->attribute(QNetworkRequest::Http2WasUsedAttribute).toBool();
+        m_reply->setReadBufferSize(http2 ? 0 : window);
         const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        m_keep = status >= 200 && status <= 299;
+        m_keep = m_keepSuccess && status >= 200 && status <= 299;
         bool known = false;
         const qint64 announced = m_reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
         if (!known || announced < 0)
             return;
-        if (announced > *m_limit) {
+        if (announced > m_limit) {
             cutOff();
             return;
         }
@@ -175,11 +187,12 @@ private:
     }
 
     QNetworkReply *m_reply;
-    std::optional<qint64> m_limit;
+    qint64 m_limit;
     QObject m_context;
     QByteArray m_body;
     qint64 m_received = 0;
-    bool m_keep;
+    bool m_keepSuccess;
+    bool m_keep = false;
     bool m_overLimit = false;
     bool m_posted = false;
 };
@@ -368,7 +381,7 @@ QCoro::Task<JSON> APIClient::request(QString path, QString team, QString project
     Outcome outcome;
     for (int attempt = 1;; ++attempt) {
         try {
-            outcome = co_await finish(send(built), profile, cancel, m_answerLimit);
+            outcome = co_await finish(send(built), profile, cancel, m_answerLimit, Body::kept);
             break;
         } catch (const NetworkError &error) {
             if (attempt >= attempts || error.code() != NetworkError::networkConnectionLost)
@@ -408,10 +421,10 @@ QCoro::Task<JSON> APIClient::decodeAside(Outcome outcome, qint64 limit, CancelTo
 }
 
 QCoro::Task<APIClient::Outcome> APIClient::finish(ReplyPtr reply, TimeoutProfile profile, CancelToken cancel,
-                                                  std::optional<qint64> bodyLimit)
+                                                  qint64 bodyLimit, Body kept)
 {
     ReplyWatch watch(reply.get(), profile, cancel);
-    BodyReader body(reply.get(), bodyLimit);
+    BodyReader body(reply.get(), bodyLimit, kept == Body::kept);
     co_await reply.get();
     watch.stop();
     if (cancel.isCancelled())
@@ -435,14 +448,14 @@ QCoro::Task<APIClient::Outcome> APIClient::finish(ReplyPtr reply, TimeoutProfile
     // A 2xx answer whose body was cut off.
     if (error != QNetworkReply::NoError)
         throw NetworkError(urlErrorCode(error));
-    if (!bodyLimit)
-        co_return Outcome{true, status, {}, false};
-    // What is still unread is taken a slice per turn of the event loop.
+    // What is still unread is taken a slice per turn of the event loop, and counted when dropped.
     while (body.takeSlice())
         co_await QCoro::sleepFor(0ms);
     cancel.throwIfCancelled();
     if (body.overLimit())
         throw APIError::malformedAnswer();
+    if (kept == Body::dropped)
+        co_return Outcome{true, status, {}, false};
     const bool compressed = ContentCoding::isCompressed(reply->rawHeader("Content-Encoding"));
     co_return Outcome{true, status, body.taken(), compressed};
 }

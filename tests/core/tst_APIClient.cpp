@@ -12,8 +12,11 @@
 #include <QPointer>
 #include <QScopeGuard>
 #include <QSemaphore>
+#include <QThread>
 #include <QThreadPool>
 #include <QTimer>
+
+#include <atomic>
 
 #ifdef Q_OS_LINUX
 #include <sys/resource.h>
@@ -88,7 +91,65 @@ QByteArray envelopeOfSize(qint64 size)
         return -1;
     return statm.readAll().split(' ').value(field).toLongLong() * sysconf(_SC_PAGESIZE);
 }
+
+// The peak resident size since the last restartPeak(), in bytes; -1 where it cannot be read.
+[[maybe_unused]] qint64 peakResidentBytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+    }
+    return -1;
+}
+
+// Starts the peak resident size over from the present one; whether the system allows it.
+[[maybe_unused]] bool restartPeak()
+{
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    return refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
+}
 #endif
+
+// A loopback service on a thread of its own, answering every request with one reply, so it goes
+// on sending while the test's thread is held.
+class ServiceThread final {
+public:
+    explicit ServiceThread(FakeReply reply)
+    {
+        m_thread.start();
+        m_anchor.moveToThread(&m_thread);
+        QMetaObject::invokeMethod(
+            &m_anchor,
+            [this, reply] {
+                m_service = std::make_unique<FakeService>();
+                m_service->onAny([this, reply](const RecordedRequest &) {
+                    m_received = true;
+                    return reply;
+                });
+            },
+            Qt::BlockingQueuedConnection);
+    }
+    ~ServiceThread()
+    {
+        QMetaObject::invokeMethod(&m_anchor, [this] { m_service.reset(); }, Qt::BlockingQueuedConnection);
+        m_thread.quit();
+        m_thread.wait();
+    }
+    ServiceThread(const ServiceThread &) = delete;
+    ServiceThread &operator=(const ServiceThread &) = delete;
+
+    QUrl baseUrl() const { return m_service->baseUrl(); }
+    bool received() const { return m_received; }
+
+private:
+    QThread m_thread;
+    QObject m_anchor;
+    std::unique_ptr<FakeService> m_service; // lives on m_thread
+    std::atomic<bool> m_received = false;
+};
 
 // Holds the only thread of the global pool, so work handed to it waits until release().
 class HeldPool final {
@@ -690,6 +751,33 @@ private slots:
         QCOMPARE(f.text, unreadableText);
         QTRY_VERIFY2(statmBytes(1) < resident + (qint64(32) << 20),
                      qPrintable(QStringLiteral("%1 MB more").arg((statmBytes(1) - resident) >> 20)));
+#endif
+    }
+
+    // While the interface thread is busy, Qt's network thread goes on reading an answer that never
+    // ends. The client takes it a window at a time, so the memory it takes stays near the limit
+    // however long the thread is held, rather than growing with the connection's speed.
+    void endlessAnswerPeak()
+    {
+#if !defined(Q_OS_LINUX) || defined(__SANITIZE_ADDRESS__)
+        QSKIP("reads Linux's peak resident size, which AddressSanitizer's own memory would blur");
+#else
+        ServiceThread service(FakeReply::endless(200, false));
+        const auto api = APIClient::create(service.baseUrl(), QString(), quick(30s, 60s), smallLimit);
+        auto pending = std::make_shared<Pending>();
+        if (!restartPeak())
+            QSKIP("the system does not let the peak resident size start over");
+        const qint64 before = statmBytes(1);
+        auto driver = collect(api->request(QStringLiteral("endless")), pending);
+        QTRY_VERIFY_WITH_TIMEOUT(service.received(), 10000);
+        QElapsedTimer held;
+        held.start();
+        while (held.elapsed() < 1500) {
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(pending->done, 20000);
+        QCOMPARE(failureOf(pending->error).text, unreadableText);
+        const qint64 grown = peakResidentBytes() - before;
+        QVERIFY2(grown < smallLimit + (qint64(16) << 20), qPrintable(QStringLiteral("%1 MB").arg(grown >> 20)));
 #endif
     }
 

@@ -57,7 +57,7 @@ struct FakeReply {
     static FakeReply streamed(qint64 bytes, int status = 200);
     // An answer that never ends and announces no length. Paced, it sends a chunk a millisecond at
     // most, for a client on the service's own thread; unpaced, as fast as the client takes it, for
-    // a client in another process.
+    // a client in another process or on another thread.
     static FakeReply endless(int status = 200, bool paced = true);
     FakeReply delayed(int ms) const;
     // The same answer without a Content-Length, its end told by the connection closing.

@@ -239,14 +239,14 @@ QByteArray headerValue(const QString &value)
     return value.toUtf8();
 }
 
-// decode() of an answer's bytes, inflated first when compressed (to at most `limit` bytes). The
-// compressed bytes are given back before the parse, and an answer there is no memory to read is
-// one that cannot be read.
-JSON decodedAnswer(QByteArray bytes, bool compressed, int status, qint64 limit)
+// decode() of an answer's bytes, its content codings undone first (each to at most `limit`
+// bytes). The coded bytes are given back before the parse, and an answer there is no memory to
+// read is one that cannot be read.
+JSON decodedAnswer(QByteArray bytes, const QList<ContentCoding::Coding> &codings, int status, qint64 limit)
 {
     try {
-        if (compressed) {
-            ContentCoding::Inflated plain = ContentCoding::inflated(bytes, limit);
+        if (!codings.isEmpty()) {
+            ContentCoding::Inflated plain = ContentCoding::inflated(bytes, codings, limit);
             bytes = QByteArray();
             if (plain.status != ContentCoding::Inflated::Status::complete)
                 throw APIError::malformedAnswer();
@@ -266,10 +266,10 @@ struct Decoded {
     std::exception_ptr error;
 };
 
-Decoded decodeOnWorker(QByteArray bytes, bool compressed, int status, qint64 limit)
+Decoded decodeOnWorker(QByteArray bytes, QList<ContentCoding::Coding> codings, int status, qint64 limit)
 {
     try {
-        return {decodedAnswer(std::move(bytes), compressed, status, limit), nullptr};
+        return {decodedAnswer(std::move(bytes), codings, status, limit), nullptr};
     } catch (...) {
         return {JSON(), std::current_exception()};
     }
@@ -390,19 +390,19 @@ QCoro::Task<JSON> APIClient::request(QString path, QString team, QString project
     }
     if (!outcome.http)
         throw APIError(-1, QStringLiteral("服务器响应无效"));
-    if (outcome.compressed && outcome.body.size() <= largeAnswer) {
+    if (!outcome.codings.isEmpty() && outcome.body.size() <= largeAnswer) {
         // A small compressed answer is inflated at once, unless it grows into a large one.
-        ContentCoding::Inflated plain = ContentCoding::inflated(outcome.body, largeAnswer);
+        ContentCoding::Inflated plain = ContentCoding::inflated(outcome.body, outcome.codings, largeAnswer);
         if (plain.status == ContentCoding::Inflated::Status::broken)
             throw APIError::malformedAnswer();
         if (plain.status == ContentCoding::Inflated::Status::complete) {
             outcome.body = std::move(plain.bytes);
-            outcome.compressed = false;
+            outcome.codings.clear();
         }
     }
-    if (outcome.compressed || outcome.body.size() > largeAnswer)
+    if (!outcome.codings.isEmpty() || outcome.body.size() > largeAnswer)
         co_return co_await decodeAside(std::move(outcome), m_answerLimit, cancel);
-    co_return decodedAnswer(std::move(outcome.body), false, outcome.status, m_answerLimit);
+    co_return decodedAnswer(std::move(outcome.body), {}, outcome.status, m_answerLimit);
 }
 
 QCoro::Task<JSON> APIClient::decodeAside(Outcome outcome, qint64 limit, CancelToken cancel)
@@ -410,8 +410,8 @@ QCoro::Task<JSON> APIClient::decodeAside(Outcome outcome, qint64 limit, CancelTo
     // The bytes move to the worker, which inflates, parses and releases them there, with
     // everything of the answer outside "data". The worker's call is their only owner, so each
     // copy is given back as soon as the next is made.
-    auto work = [bytes = std::move(outcome.body), compressed = outcome.compressed, status = outcome.status,
-                 limit]() mutable { return decodeOnWorker(std::move(bytes), compressed, status, limit); };
+    auto work = [bytes = std::move(outcome.body), codings = outcome.codings, status = outcome.status,
+                 limit]() mutable { return decodeOnWorker(std::move(bytes), codings, status, limit); };
     const Decoded decoded = co_await QtConcurrent::run(std::move(work));
     // The owner gave up while the worker parsed: the answer is no longer anyone's.
     cancel.throwIfCancelled();
@@ -441,7 +441,7 @@ QCoro::Task<APIClient::Outcome> APIClient::finish(ReplyPtr reply, TimeoutProfile
     const int status = statusAttribute.toInt();
     // Qt also flags 3xx-5xx answers as errors; the status is what counts.
     if (status < 200 || status > 299)
-        co_return Outcome{true, status, {}, false};
+        co_return Outcome{true, status, {}, {}};
     // Cut off for its size: the service answered, but with nothing the client can read.
     if (body.overLimit())
         throw APIError::malformedAnswer();
@@ -455,7 +455,11 @@ QCoro::Task<APIClient::Outcome> APIClient::finish(ReplyPtr reply, TimeoutProfile
     if (body.overLimit())
         throw APIError::malformedAnswer();
     if (kept == Body::dropped)
-        co_return Outcome{true, status, {}, false};
-    const bool compressed = ContentCoding::isCompressed(reply->rawHeader("Content-Encoding"));
-    co_return Outcome{true, status, body.taken(), compressed};
+        co_return Outcome{true, status, {}, {}};
+    const std::optional<QList<ContentCoding::Coding>> codings =
+        ContentCoding::codings(reply->rawHeader("Content-Encoding"));
+    // Coded in a way the client cannot undo: an answer it cannot read.
+    if (!codings)
+        throw APIError::malformedAnswer();
+    co_return Outcome{true, status, body.taken(), *codings};
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CancelToken.h"
+#include "ContentCoding.h"
 #include "JSON.h"
 #include "TimeoutProfile.h"
 
@@ -87,12 +88,12 @@ private:
     using ReplyPtr = std::unique_ptr<QNetworkReply, DeleteLater>;
 
     // What came back: an HTTP status (with the body when asked for and the status is 2xx), or
-    // no HTTP response at all. The body is as it came, compressed or not.
+    // no HTTP response at all. The body is as it came, with the content codings applied to it.
     struct Outcome {
         bool http = false;
         int status = 0;
         QByteArray body;
-        bool compressed = false;
+        QList<ContentCoding::Coding> codings;
     };
 
     APIClient(QUrl baseURL, QString token, TimeoutProfiles timeouts, qint64 answerLimit);

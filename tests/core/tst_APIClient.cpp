@@ -598,6 +598,78 @@ private slots:
         QCOMPARE(isUncertain(pending->error), code == -1);
     }
 
+    // The content codings the client undoes itself read what HTTP allows: bytes after a complete
+    // gzip member are ignored, as gzip readers do; a deflate body comes with or without its zlib
+    // wrapper; "identity" in the list means nothing. A body cut short or damaged, one listing more
+    // codings than were applied to it, or one in a coding the client cannot undo cannot be read:
+    // for a charged write, an unknown outcome. Small answers are inflated at once, large ones on a
+    // worker.
+    void contentCodings_data()
+    {
+        QTest::addColumn<QByteArray>("encoding");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<qsizetype>("padding");
+        QTest::addColumn<bool>("readable");
+        using Wrapping = FakeReply::Wrapping;
+        const std::pair<const char *, qsizetype> sizes[] = {{"small", 16}, {"large", APIClient::largeAnswer + 1}};
+        for (const auto &[sizeName, padding] : sizes) {
+            const QByteArray plain = padded(R"({"code":0,"message":"ok","data":{"pad":"PAD"}})", padding);
+            const QByteArray gzip = FakeReply::deflated(plain, Wrapping::gzip);
+            const QByteArray zlib = FakeReply::deflated(plain, Wrapping::zlib);
+            const QByteArray raw = FakeReply::deflated(plain, Wrapping::raw);
+            const qsizetype half = plain.size() / 2;
+            const QByteArray twoMembers =
+                FakeReply::deflated(plain.left(half), Wrapping::gzip) + FakeReply::deflated(plain.mid(half), Wrapping::gzip);
+            QByteArray wrongCheck = gzip;
+            wrongCheck[wrongCheck.size() - 8] = char(wrongCheck[wrongCheck.size() - 8] ^ 0x01);
+            const auto row = [&](const char *name, const char *encoding, const QByteArray &body, bool readable) {
+                QTest::addRow("%s, %s", name, sizeName) << QByteArray(encoding) << body << padding << readable;
+            };
+            row("gzip", "gzip", gzip, true);
+            row("gzip followed by a newline", "gzip", gzip + "\n", true);
+            row("gzip followed by other bytes", "gzip", gzip + "\r\n0\r\n", true);
+            row("two gzip members", "gzip", twoMembers, true);
+            row("x-gzip", "x-gzip", gzip, true);
+            row("deflate, zlib-wrapped", "deflate", zlib, true);
+            row("deflate, raw", "deflate", raw, true);
+            row("gzip, identity", "gzip, identity", gzip, true);
+            row("identity first, any case", "Identity, GZIP", gzip, true);
+            row("identity alone", "identity", plain, true);
+            row("two codings", "deflate, gzip", FakeReply::deflated(zlib, Wrapping::gzip), true);
+            row("gzip without its trailer", "gzip", gzip.chopped(8), false);
+            row("gzip trailer cut short", "gzip", gzip.chopped(3), false);
+            row("gzip with a wrong check", "gzip", wrongCheck, false);
+            row("second gzip member cut short", "gzip", gzip + "\x1f\x8b\x08", false);
+            row("more codings than applied", "gzip, gzip", gzip, false);
+            row("deflate cut short", "deflate", raw.chopped(4), false);
+            row("plain sent as gzip", "gzip", plain, false);
+            row("coding the client cannot undo", "br", plain, false);
+        }
+    }
+    void contentCodings()
+    {
+        QFETCH(QByteArray, encoding);
+        QFETCH(QByteArray, body);
+        QFETCH(qsizetype, padding);
+        QFETCH(bool, readable);
+        const QString path = QStringLiteral("workspace/materials/generate");
+        FakeReply reply = FakeReply::raw(body);
+        reply.headers.append({QByteArrayLiteral("Content-Encoding"), encoding});
+        m_service->on("POST", path, reply);
+        const JSON write = JSON::object({{"prompt", "雨夜"}});
+        auto pending = std::make_shared<Pending>();
+        runSync(collect(client(QStringLiteral("tok"))->request(path, {}, {}, write), pending), 20000);
+        if (readable) {
+            QVERIFY2(pending->data.has_value(), qPrintable(describe(pending->error)));
+            QCOMPARE(pending->data->text(u"pad").size(), padding);
+            return;
+        }
+        const Failure f = failureOf(pending->error);
+        QCOMPARE(f.kind, QStringLiteral("api"));
+        QCOMPARE(f.text, unreadableText);
+        QVERIFY(isUncertain(pending->error));
+    }
+
     // A large answer is parsed on a worker while the interface thread goes on; a small one is
     // parsed at once, without waiting for a worker.
     void largeAnswerParsedAside_data()

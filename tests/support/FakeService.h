@@ -64,6 +64,10 @@ struct FakeReply {
     FakeReply unannounced() const;
     // The same answer sent gzip-compressed with "Content-Encoding: gzip", whatever the client asked.
     FakeReply gzipped() const;
+    // Bytes deflated as a gzip member, a zlib stream or a raw deflate stream, to send with a
+    // Content-Encoding of the test's choosing.
+    enum class Wrapping { gzip, zlib, raw };
+    static QByteArray deflated(const QByteArray &plain, Wrapping wrapping);
     // The same answer on a connection kept open, so the client sends its next request on it.
     FakeReply keptAlive() const;
 };

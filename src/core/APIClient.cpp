@@ -80,18 +80,29 @@ private:
 // it lies, never joined into a second copy. Lives on the awaiting coroutine's frame; its
 // connections end with it.
 //
-// With a limit, the body of a 2xx answer is kept and that of any other is dropped, and an answer
-// that would pass the limit (announced or as it arrives) is cut off: the reply is aborted and what
-// was kept is given back. Without one, the body is dropped as it comes and nothing is kept.
+// An answer that would pass the limit (announced or as it arrives) is cut off: the reply is
+// aborted and nothing is kept. When kept, the body of a 2xx answer is kept and that of any other
+// is dropped; otherwise every body is dropped as it comes, and still counted.
+//
+// Over HTTP/1.1 Qt's network thread hands the body over a window at a time and reads no more from
+// the connection until what it handed over is taken. Without the window it reads ahead as fast as
+// the connection delivers while the interface thread is busy, and an answer that never ends takes
+// memory far beyond the limit before it can be cut off. Qt's network thread takes the window only
+// once it holds the request: it is asked for in a call posted behind the reply's own start, before
+// any answer can come, and again with the headers. Over HTTP/2 the window is given up: there the
+// peak already follows the limit, and Qt's handler is not known to stop reading for it, so the
+// window could only hold the body back in the network thread, out of the limit's sight.
 //
 // Nothing here throws: its slots run inside the event loop.
 class BodyReader final {
 public:
-    BodyReader(QNetworkReply *reply, std::optional<qint64> limit)
-        : m_reply(reply), m_limit(limit), m_keep(limit.has_value())
+    // keep: whether the body of a 2xx answer is kept.
+    BodyReader(QNetworkReply *reply, qint64 limit, bool keep) : m_reply(reply), m_limit(limit), m_keepSuccess(keep)
     {
         QObject::connect(reply, &QNetworkReply::metaDataChanged, &m_context, [this] { readHeaders(); });
         QObject::connect(reply, &QIODevice::readyRead, &m_context, [this] { takeSlice(); });
+        QMetaObject::invokeMethod(
+            &m_context, [this] { m_reply->setReadBufferSize(window); }, Qt::QueuedConnection);
     }
 
     // Takes the next slice; whether more is waiting.
@@ -100,7 +111,7 @@ public:
         if (m_overLimit)
             return false;
         const qint64 available = m_reply->bytesAvailable();
-        if (m_limit && m_received + available > *m_limit) {
+        if (m_received + available > m_limit) {
             cutOff();
             return false;
         }
@@ -129,18 +140,19 @@ public:
 
 private:
     static constexpr qint64 slice = 256 * 1024;
+    static constexpr qint64 window = 4 * slice;
 
     void readHeaders() noexcept
     {
-        if (!m_limit)
-            return;
+        const bool http2 = m_reply->attribute(QNetworkRequest::Http2WasUsedAttribute).toBool();
+        m_reply->setReadBufferSize(http2 ? 0 : window);
         const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        m_keep = status >= 200 && status <= 299;
+        m_keep = m_keepSuccess && status >= 200 && status <= 299;
         bool known = false;
         const qint64 announced = m_reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
         if (!known || announced < 0)
             return;
-        if (announced > *m_limit) {
+        if (announced > m_limit) {
             cutOff();
             return;
         }
@@ -175,11 +187,12 @@ private:
     }
 
     QNetworkReply *m_reply;
-    std::optional<qint64> m_limit;
+    qint64 m_limit;
     QObject m_context;
     QByteArray m_body;
     qint64 m_received = 0;
-    bool m_keep;
+    bool m_keepSuccess;
+    bool m_keep = false;
     bool m_overLimit = false;
     bool m_posted = false;
 };
@@ -226,14 +239,14 @@ QByteArray headerValue(const QString &value)
     return value.toUtf8();
 }
 
-// decode() of an answer's bytes, inflated first when compressed (to at most `limit` bytes). The
-// compressed bytes are given back before the parse, and an answer there is no memory to read is
-// one that cannot be read.
-JSON decodedAnswer(QByteArray bytes, bool compressed, int status, qint64 limit)
+// decode() of an answer's bytes, its content codings undone first (each to at most `limit`
+// bytes). The coded bytes are given back before the parse, and an answer there is no memory to
+// read is one that cannot be read.
+JSON decodedAnswer(QByteArray bytes, const QList<ContentCoding::Coding> &codings, int status, qint64 limit)
 {
     try {
-        if (compressed) {
-            ContentCoding::Inflated plain = ContentCoding::inflated(bytes, limit);
+        if (!codings.isEmpty()) {
+            ContentCoding::Inflated plain = ContentCoding::inflated(bytes, codings, limit);
             bytes = QByteArray();
             if (plain.status != ContentCoding::Inflated::Status::complete)
                 throw APIError::malformedAnswer();
@@ -253,10 +266,10 @@ struct Decoded {
     std::exception_ptr error;
 };
 
-Decoded decodeOnWorker(QByteArray bytes, bool compressed, int status, qint64 limit)
+Decoded decodeOnWorker(QByteArray bytes, QList<ContentCoding::Coding> codings, int status, qint64 limit)
 {
     try {
-        return {decodedAnswer(std::move(bytes), compressed, status, limit), nullptr};
+        return {decodedAnswer(std::move(bytes), codings, status, limit), nullptr};
     } catch (...) {
         return {JSON(), std::current_exception()};
     }
@@ -368,7 +381,7 @@ QCoro::Task<JSON> APIClient::request(QString path, QString team, QString project
     Outcome outcome;
     for (int attempt = 1;; ++attempt) {
         try {
-            outcome = co_await finish(send(built), profile, cancel, m_answerLimit);
+            outcome = co_await finish(send(built), profile, cancel, m_answerLimit, Body::kept);
             break;
         } catch (const NetworkError &error) {
             if (attempt >= attempts || error.code() != NetworkError::networkConnectionLost)
@@ -377,19 +390,19 @@ QCoro::Task<JSON> APIClient::request(QString path, QString team, QString project
     }
     if (!outcome.http)
         throw APIError(-1, QStringLiteral("服务器响应无效"));
-    if (outcome.compressed && outcome.body.size() <= largeAnswer) {
+    if (!outcome.codings.isEmpty() && outcome.body.size() <= largeAnswer) {
         // A small compressed answer is inflated at once, unless it grows into a large one.
-        ContentCoding::Inflated plain = ContentCoding::inflated(outcome.body, largeAnswer);
+        ContentCoding::Inflated plain = ContentCoding::inflated(outcome.body, outcome.codings, largeAnswer);
         if (plain.status == ContentCoding::Inflated::Status::broken)
             throw APIError::malformedAnswer();
         if (plain.status == ContentCoding::Inflated::Status::complete) {
             outcome.body = std::move(plain.bytes);
-            outcome.compressed = false;
+            outcome.codings.clear();
         }
     }
-    if (outcome.compressed || outcome.body.size() > largeAnswer)
+    if (!outcome.codings.isEmpty() || outcome.body.size() > largeAnswer)
         co_return co_await decodeAside(std::move(outcome), m_answerLimit, cancel);
-    co_return decodedAnswer(std::move(outcome.body), false, outcome.status, m_answerLimit);
+    co_return decodedAnswer(std::move(outcome.body), {}, outcome.status, m_answerLimit);
 }
 
 QCoro::Task<JSON> APIClient::decodeAside(Outcome outcome, qint64 limit, CancelToken cancel)
@@ -397,8 +410,8 @@ QCoro::Task<JSON> APIClient::decodeAside(Outcome outcome, qint64 limit, CancelTo
     // The bytes move to the worker, which inflates, parses and releases them there, with
     // everything of the answer outside "data". The worker's call is their only owner, so each
     // copy is given back as soon as the next is made.
-    auto work = [bytes = std::move(outcome.body), compressed = outcome.compressed, status = outcome.status,
-                 limit]() mutable { return decodeOnWorker(std::move(bytes), compressed, status, limit); };
+    auto work = [bytes = std::move(outcome.body), codings = outcome.codings, status = outcome.status,
+                 limit]() mutable { return decodeOnWorker(std::move(bytes), codings, status, limit); };
     const Decoded decoded = co_await QtConcurrent::run(std::move(work));
     // The owner gave up while the worker parsed: the answer is no longer anyone's.
     cancel.throwIfCancelled();
@@ -408,10 +421,10 @@ QCoro::Task<JSON> APIClient::decodeAside(Outcome outcome, qint64 limit, CancelTo
 }
 
 QCoro::Task<APIClient::Outcome> APIClient::finish(ReplyPtr reply, TimeoutProfile profile, CancelToken cancel,
-                                                  std::optional<qint64> bodyLimit)
+                                                  qint64 bodyLimit, Body kept)
 {
     ReplyWatch watch(reply.get(), profile, cancel);
-    BodyReader body(reply.get(), bodyLimit);
+    BodyReader body(reply.get(), bodyLimit, kept == Body::kept);
     co_await reply.get();
     watch.stop();
     if (cancel.isCancelled())
@@ -428,21 +441,25 @@ QCoro::Task<APIClient::Outcome> APIClient::finish(ReplyPtr reply, TimeoutProfile
     const int status = statusAttribute.toInt();
     // Qt also flags 3xx-5xx answers as errors; the status is what counts.
     if (status < 200 || status > 299)
-        co_return Outcome{true, status, {}, false};
+        co_return Outcome{true, status, {}, {}};
     // Cut off for its size: the service answered, but with nothing the client can read.
     if (body.overLimit())
         throw APIError::malformedAnswer();
     // A 2xx answer whose body was cut off.
     if (error != QNetworkReply::NoError)
         throw NetworkError(urlErrorCode(error));
-    if (!bodyLimit)
-        co_return Outcome{true, status, {}, false};
-    // What is still unread is taken a slice per turn of the event loop.
+    // What is still unread is taken a slice per turn of the event loop, and counted when dropped.
     while (body.takeSlice())
         co_await QCoro::sleepFor(0ms);
     cancel.throwIfCancelled();
     if (body.overLimit())
         throw APIError::malformedAnswer();
-    const bool compressed = ContentCoding::isCompressed(reply->rawHeader("Content-Encoding"));
-    co_return Outcome{true, status, body.taken(), compressed};
+    if (kept == Body::dropped)
+        co_return Outcome{true, status, {}, {}};
+    const std::optional<QList<ContentCoding::Coding>> codings =
+        ContentCoding::codings(reply->rawHeader("Content-Encoding"));
+    // Coded in a way the client cannot undo: an answer it cannot read.
+    if (!codings)
+        throw APIError::malformedAnswer();
+    co_return Outcome{true, status, body.taken(), *codings};
 }

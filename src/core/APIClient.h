@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CancelToken.h"
+#include "ContentCoding.h"
 #include "JSON.h"
 #include "TimeoutProfile.h"
 
@@ -87,23 +88,26 @@ private:
     using ReplyPtr = std::unique_ptr<QNetworkReply, DeleteLater>;
 
     // What came back: an HTTP status (with the body when asked for and the status is 2xx), or
-    // no HTTP response at all. The body is as it came, compressed or not.
+    // no HTTP response at all. The body is as it came, with the content codings applied to it.
     struct Outcome {
         bool http = false;
         int status = 0;
         QByteArray body;
-        bool compressed = false;
+        QList<ContentCoding::Coding> codings;
     };
 
     APIClient(QUrl baseURL, QString token, TimeoutProfiles timeouts, qint64 answerLimit);
 
+    // Whether finish() keeps the body of a 2xx answer, or drops every body as it comes.
+    enum class Body { kept, dropped };
+
     ReplyPtr send(const Request &request);
     // Waits for the reply under the profile's timers and the token. Failures without an HTTP
-    // status (and a 2xx answer cut short) throw NetworkError or TaskCancelled. The body of a 2xx
-    // answer is kept up to bodyLimit bytes (more throws an unreadable answer); without a limit it
-    // is not kept.
-    static QCoro::Task<Outcome> finish(ReplyPtr reply, TimeoutProfile profile, CancelToken cancel,
-                                       std::optional<qint64> bodyLimit);
+    // status (and a 2xx answer cut short) throw NetworkError or TaskCancelled. A body larger than
+    // bodyLimit, kept or not, is cut off as it passes it; for a 2xx answer that throws an
+    // unreadable answer.
+    static QCoro::Task<Outcome> finish(ReplyPtr reply, TimeoutProfile profile, CancelToken cancel, qint64 bodyLimit,
+                                       Body kept);
     // The decode of a large or compressed answer (inflated to at most `limit` bytes) on a worker
     // thread, awaited. Throws TaskCancelled when the token fires meanwhile.
     static QCoro::Task<JSON> decodeAside(Outcome outcome, qint64 limit, CancelToken cancel);

@@ -99,8 +99,9 @@ QCoro::Task<QString> APIClient::upload(QString filePath, QString fileName, QStri
     const qint64 size = file->size();
     auto body = std::make_unique<OneShotBody>(std::move(file), size);
     ReplyPtr reply(OneShotBody::send(manager(), transfer, QByteArrayLiteral("PUT"), std::move(body), true));
-    // The storage host's answer says nothing the status does not: it is read and dropped.
-    const Outcome outcome = co_await finish(std::move(reply), m_timeouts.upload, cancel, std::nullopt);
+    // The storage host's answer says nothing the status does not: it is read and dropped, and cut
+    // off like any answer once it passes the answer limit.
+    const Outcome outcome = co_await finish(std::move(reply), m_timeouts.upload, cancel, m_answerLimit, Body::dropped);
 
     if (!outcome.http)
         throw APIError(-1, QStringLiteral("上传失败：HTTP 0"));

@@ -2,6 +2,9 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QList>
+
+#include <optional>
 
 // The content codings of the service's answers that the client reads itself. Asking for them
 // ourselves keeps the network layer from inflating an answer on the interface thread as it
@@ -11,9 +14,15 @@ namespace ContentCoding {
 // The Accept-Encoding the client sends.
 QByteArray accepted();
 
-// Whether a Content-Encoding value names a coding inflated(): gzip (or its old name x-gzip), or
-// deflate. Absent and "identity" are not.
-bool isCompressed(QByteArrayView contentEncoding);
+enum class Coding {
+    gzip,    // a gzip member, or a zlib stream as sent by servers that label it so (also "x-gzip")
+    deflate, // a zlib stream, or a raw deflate stream as sent by servers that leave out the wrapper
+};
+
+// The codings a Content-Encoding value lists, in the order they were applied, with "identity"
+// (a no-op) left out: empty for a body sent as it is. nullopt when it lists a coding the client
+// cannot undo.
+std::optional<QList<Coding>> codings(QByteArrayView contentEncoding);
 
 struct Inflated {
     enum class Status { complete, overLimit, broken };
@@ -21,9 +30,12 @@ struct Inflated {
     QByteArray bytes; // complete only
 };
 
-// The bytes of a gzip or zlib stream (several gzip members in a row read as one), inflated until
-// they would pass `limit`: an answer that would grow beyond it stops there, so a small stream
-// cannot take unbounded memory. A stream that is cut short or damaged is broken.
-Inflated inflated(QByteArrayView compressed, qint64 limit);
+// The body with its codings undone, the last applied first, each inflated until it would pass
+// `limit`: an answer that would grow beyond it stops there, so a small body cannot take unbounded
+// memory. Several gzip members in a row read as one; bytes after a complete gzip member that do
+// not begin another are ignored, as gzip readers do. A stream that is cut short (a gzip member
+// without its trailer) or damaged is broken, and so is a body that lists more codings than were
+// applied to it.
+Inflated inflated(QByteArrayView body, const QList<Coding> &codings, qint64 limit);
 
 } // namespace ContentCoding

@@ -12,8 +12,11 @@
 #include <QPointer>
 #include <QScopeGuard>
 #include <QSemaphore>
+#include <QThread>
 #include <QThreadPool>
 #include <QTimer>
+
+#include <atomic>
 
 #ifdef Q_OS_LINUX
 #include <sys/resource.h>
@@ -88,7 +91,65 @@ QByteArray envelopeOfSize(qint64 size)
         return -1;
     return statm.readAll().split(' ').value(field).toLongLong() * sysconf(_SC_PAGESIZE);
 }
+
+// The peak resident size since the last restartPeak(), in bytes; -1 where it cannot be read.
+[[maybe_unused]] qint64 peakResidentBytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+    }
+    return -1;
+}
+
+// Starts the peak resident size over from the present one; whether the system allows it.
+[[maybe_unused]] bool restartPeak()
+{
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    return refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
+}
 #endif
+
+// A loopback service on a thread of its own, answering every request with one reply, so it goes
+// on sending while the test's thread is held.
+class ServiceThread final {
+public:
+    explicit ServiceThread(FakeReply reply)
+    {
+        m_thread.start();
+        m_anchor.moveToThread(&m_thread);
+        QMetaObject::invokeMethod(
+            &m_anchor,
+            [this, reply] {
+                m_service = std::make_unique<FakeService>();
+                m_service->onAny([this, reply](const RecordedRequest &) {
+                    m_received = true;
+                    return reply;
+                });
+            },
+            Qt::BlockingQueuedConnection);
+    }
+    ~ServiceThread()
+    {
+        QMetaObject::invokeMethod(&m_anchor, [this] { m_service.reset(); }, Qt::BlockingQueuedConnection);
+        m_thread.quit();
+        m_thread.wait();
+    }
+    ServiceThread(const ServiceThread &) = delete;
+    ServiceThread &operator=(const ServiceThread &) = delete;
+
+    QUrl baseUrl() const { return m_service->baseUrl(); }
+    bool received() const { return m_received; }
+
+private:
+    QThread m_thread;
+    QObject m_anchor;
+    std::unique_ptr<FakeService> m_service; // lives on m_thread
+    std::atomic<bool> m_received = false;
+};
 
 // Holds the only thread of the global pool, so work handed to it waits until release().
 class HeldPool final {
@@ -537,6 +598,78 @@ private slots:
         QCOMPARE(isUncertain(pending->error), code == -1);
     }
 
+    // The content codings the client undoes itself read what HTTP allows: bytes after a complete
+    // gzip member are ignored, as gzip readers do; a deflate body comes with or without its zlib
+    // wrapper; "identity" in the list means nothing. A body cut short or damaged, one listing more
+    // codings than were applied to it, or one in a coding the client cannot undo cannot be read:
+    // for a charged write, an unknown outcome. Small answers are inflated at once, large ones on a
+    // worker.
+    void contentCodings_data()
+    {
+        QTest::addColumn<QByteArray>("encoding");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<qsizetype>("padding");
+        QTest::addColumn<bool>("readable");
+        using Wrapping = FakeReply::Wrapping;
+        const std::pair<const char *, qsizetype> sizes[] = {{"small", 16}, {"large", APIClient::largeAnswer + 1}};
+        for (const auto &[sizeName, padding] : sizes) {
+            const QByteArray plain = padded(R"({"code":0,"message":"ok","data":{"pad":"PAD"}})", padding);
+            const QByteArray gzip = FakeReply::deflated(plain, Wrapping::gzip);
+            const QByteArray zlib = FakeReply::deflated(plain, Wrapping::zlib);
+            const QByteArray raw = FakeReply::deflated(plain, Wrapping::raw);
+            const qsizetype half = plain.size() / 2;
+            const QByteArray twoMembers =
+                FakeReply::deflated(plain.left(half), Wrapping::gzip) + FakeReply::deflated(plain.mid(half), Wrapping::gzip);
+            QByteArray wrongCheck = gzip;
+            wrongCheck[wrongCheck.size() - 8] = char(wrongCheck[wrongCheck.size() - 8] ^ 0x01);
+            const auto row = [&](const char *name, const char *encoding, const QByteArray &body, bool readable) {
+                QTest::addRow("%s, %s", name, sizeName) << QByteArray(encoding) << body << padding << readable;
+            };
+            row("gzip", "gzip", gzip, true);
+            row("gzip followed by a newline", "gzip", gzip + "\n", true);
+            row("gzip followed by other bytes", "gzip", gzip + "\r\n0\r\n", true);
+            row("two gzip members", "gzip", twoMembers, true);
+            row("x-gzip", "x-gzip", gzip, true);
+            row("deflate, zlib-wrapped", "deflate", zlib, true);
+            row("deflate, raw", "deflate", raw, true);
+            row("gzip, identity", "gzip, identity", gzip, true);
+            row("identity first, any case", "Identity, GZIP", gzip, true);
+            row("identity alone", "identity", plain, true);
+            row("two codings", "deflate, gzip", FakeReply::deflated(zlib, Wrapping::gzip), true);
+            row("gzip without its trailer", "gzip", gzip.chopped(8), false);
+            row("gzip trailer cut short", "gzip", gzip.chopped(3), false);
+            row("gzip with a wrong check", "gzip", wrongCheck, false);
+            row("second gzip member cut short", "gzip", gzip + "\x1f\x8b\x08", false);
+            row("more codings than applied", "gzip, gzip", gzip, false);
+            row("deflate cut short", "deflate", raw.chopped(4), false);
+            row("plain sent as gzip", "gzip", plain, false);
+            row("coding the client cannot undo", "br", plain, false);
+        }
+    }
+    void contentCodings()
+    {
+        QFETCH(QByteArray, encoding);
+        QFETCH(QByteArray, body);
+        QFETCH(qsizetype, padding);
+        QFETCH(bool, readable);
+        const QString path = QStringLiteral("workspace/materials/generate");
+        FakeReply reply = FakeReply::raw(body);
+        reply.headers.append({QByteArrayLiteral("Content-Encoding"), encoding});
+        m_service->on("POST", path, reply);
+        const JSON write = JSON::object({{"prompt", "雨夜"}});
+        auto pending = std::make_shared<Pending>();
+        runSync(collect(client(QStringLiteral("tok"))->request(path, {}, {}, write), pending), 20000);
+        if (readable) {
+            QVERIFY2(pending->data.has_value(), qPrintable(describe(pending->error)));
+            QCOMPARE(pending->data->text(u"pad").size(), padding);
+            return;
+        }
+        const Failure f = failureOf(pending->error);
+        QCOMPARE(f.kind, QStringLiteral("api"));
+        QCOMPARE(f.text, unreadableText);
+        QVERIFY(isUncertain(pending->error));
+    }
+
     // A large answer is parsed on a worker while the interface thread goes on; a small one is
     // parsed at once, without waiting for a worker.
     void largeAnswerParsedAside_data()
@@ -690,6 +823,33 @@ private slots:
         QCOMPARE(f.text, unreadableText);
         QTRY_VERIFY2(statmBytes(1) < resident + (qint64(32) << 20),
                      qPrintable(QStringLiteral("%1 MB more").arg((statmBytes(1) - resident) >> 20)));
+#endif
+    }
+
+    // While the interface thread is busy, Qt's network thread goes on reading an answer that never
+    // ends. The client takes it a window at a time, so the memory it takes stays near the limit
+    // however long the thread is held, rather than growing with the connection's speed.
+    void endlessAnswerPeak()
+    {
+#if !defined(Q_OS_LINUX) || defined(__SANITIZE_ADDRESS__)
+        QSKIP("reads Linux's peak resident size, which AddressSanitizer's own memory would blur");
+#else
+        ServiceThread service(FakeReply::endless(200, false));
+        const auto api = APIClient::create(service.baseUrl(), QString(), quick(30s, 60s), smallLimit);
+        auto pending = std::make_shared<Pending>();
+        if (!restartPeak())
+            QSKIP("the system does not let the peak resident size start over");
+        const qint64 before = statmBytes(1);
+        auto driver = collect(api->request(QStringLiteral("endless")), pending);
+        QTRY_VERIFY_WITH_TIMEOUT(service.received(), 10000);
+        QElapsedTimer held;
+        held.start();
+        while (held.elapsed() < 1500) {
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(pending->done, 20000);
+        QCOMPARE(failureOf(pending->error).text, unreadableText);
+        const qint64 grown = peakResidentBytes() - before;
+        QVERIFY2(grown < smallLimit + (qint64(16) << 20), qPrintable(QStringLiteral("%1 MB").arg(grown >> 20)));
 #endif
     }
 

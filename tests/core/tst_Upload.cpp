@@ -5,9 +5,12 @@
 #include "core/APIClient.h"
 #include "core/Errors.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -39,6 +42,10 @@ class TestUpload final : public QObject {
     Q_OBJECT
 
 private:
+    // A small answer limit, so a test answer passes it in a moment.
+    static constexpr qint64 storageLimit = 3 * 1024 * 1024;
+    inline static const QString unreadableText = QStringLiteral("服务器返回格式不正确，请检查接口地址");
+
     std::unique_ptr<FakeService> m_service;
     QTemporaryDir m_files;
 
@@ -69,9 +76,10 @@ private:
         m_service->on("PUT", QStringLiteral("/bucket/a/b.png"), storage);
     }
 
-    QCoro::Task<QString> upload(const QString &path, const QString &kind = QStringLiteral("common"))
+    QCoro::Task<QString> upload(const QString &path, const QString &kind = QStringLiteral("common"),
+                                TimeoutProfiles timeouts = {}, qint64 answerLimit = APIClient::largestAnswer)
     {
-        const auto api = APIClient::create(m_service->baseUrl(), QStringLiteral("tok"));
+        const auto api = APIClient::create(m_service->baseUrl(), QStringLiteral("tok"), timeouts, answerLimit);
         return api->upload(path, QStringLiteral("图 1.png"), QStringLiteral("image/png"), kind, QStringLiteral("t1"),
                            QStringLiteral("p1"));
     }
@@ -251,6 +259,49 @@ private slots:
         } catch (...) {
             QFAIL("not an APIError");
         }
+    }
+
+    // The storage's answer counts against the answer limit like any other: one that passes it, as
+    // announced or as it arrives, is cut off at once rather than left to run until the transfer's
+    // time limit. A success status with an answer cut off is one that cannot be read; a failure
+    // status stays what it says. At the limit, the answer is read, dropped, and the file stored.
+    void storageAnswerLimit_data()
+    {
+        QTest::addColumn<QString>("shape"); // announced, unannounced, endless
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("text");
+        const qint64 limit = storageLimit;
+        QTest::newRow("at the limit") << "announced" << limit << 200 << "https://cdn.example.com/a/b.png";
+        QTest::newRow("at the limit, unannounced") << "unannounced" << limit << 200 << "https://cdn.example.com/a/b.png";
+        QTest::newRow("one byte over, announced") << "announced" << limit + 1 << 200 << unreadableText;
+        QTest::newRow("one byte over, unannounced") << "unannounced" << limit + 1 << 200 << unreadableText;
+        QTest::newRow("without end") << "endless" << qint64(0) << 200 << unreadableText;
+        QTest::newRow("failure status without end") << "endless" << qint64(0) << 500 << "上传失败：HTTP 500";
+    }
+    void storageAnswerLimit()
+    {
+        QFETCH(QString, shape);
+        QFETCH(qint64, size);
+        QFETCH(int, status);
+        QFETCH(QString, text);
+        FakeReply storage = FakeReply::endless(status);
+        if (shape != u"endless") {
+            storage = FakeReply::raw(QByteArray(size, 'x'), status, "application/xml");
+            if (shape == u"unannounced")
+                storage = storage.unannounced();
+        }
+        signWith(signature(), storage);
+        TimeoutProfiles timeouts;
+        timeouts.upload = {30s, 60s};
+        QElapsedTimer clock;
+        clock.start();
+        const Result r = resultOf(upload(fileOf(10), QStringLiteral("common"), timeouts, storageLimit));
+        QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(r.text, text);
+        if (text == unreadableText)
+            QCOMPARE(r.code, qint64(-1));
+        QCOMPARE(m_service->requestsTo(QStringLiteral("/bucket/a/b.png")).size(), 1);
     }
 
     // A failed signing request is the service's answer: a 401 there does end the session.

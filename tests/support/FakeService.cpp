@@ -103,11 +103,11 @@ QByteArray reasonPhrase(int status)
     }
 }
 
-QByteArray gzipCompressed(const QByteArray &plain)
+// windowBits as deflateInit2 takes them: 15 + 16 for a gzip wrapper, 15 for zlib's, -15 for none.
+QByteArray compressedWith(const QByteArray &plain, int windowBits)
 {
     z_stream stream{};
-    // 15 window bits + 16: a gzip wrapper rather than zlib's.
-    if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+    if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY) != Z_OK)
         qFatal("FakeService: deflateInit2 failed");
     QByteArray compressed(qsizetype(deflateBound(&stream, uLong(plain.size()))), Qt::Uninitialized);
     stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(plain.constData()));
@@ -117,7 +117,7 @@ QByteArray gzipCompressed(const QByteArray &plain)
     const int result = deflate(&stream, Z_FINISH);
     deflateEnd(&stream);
     if (result != Z_STREAM_END)
-        qFatal("FakeService: gzip compression failed");
+        qFatal("FakeService: compression failed");
     compressed.truncate(qsizetype(stream.total_out));
     return compressed;
 }
@@ -224,9 +224,19 @@ FakeReply FakeReply::unannounced() const
 FakeReply FakeReply::gzipped() const
 {
     FakeReply reply = *this;
-    reply.body = gzipCompressed(body);
+    reply.body = deflated(body, Wrapping::gzip);
     reply.headers.append({QByteArrayLiteral("Content-Encoding"), QByteArrayLiteral("gzip")});
     return reply;
+}
+
+QByteArray FakeReply::deflated(const QByteArray &plain, Wrapping wrapping)
+{
+    switch (wrapping) {
+    case Wrapping::gzip: return compressedWith(plain, 15 + 16);
+    case Wrapping::zlib: return compressedWith(plain, 15);
+    case Wrapping::raw: return compressedWith(plain, -15);
+    }
+    return QByteArray();
 }
 
 FakeReply FakeReply::delayed(int ms) const

@@ -57,13 +57,17 @@ struct FakeReply {
     static FakeReply streamed(qint64 bytes, int status = 200);
     // An answer that never ends and announces no length. Paced, it sends a chunk a millisecond at
     // most, for a client on the service's own thread; unpaced, as fast as the client takes it, for
-    // a client in another process.
+    // a client in another process or on another thread.
     static FakeReply endless(int status = 200, bool paced = true);
     FakeReply delayed(int ms) const;
     // The same answer without a Content-Length, its end told by the connection closing.
     FakeReply unannounced() const;
     // The same answer sent gzip-compressed with "Content-Encoding: gzip", whatever the client asked.
     FakeReply gzipped() const;
+    // Bytes deflated as a gzip member, a zlib stream or a raw deflate stream, to send with a
+    // Content-Encoding of the test's choosing.
+    enum class Wrapping { gzip, zlib, raw };
+    static QByteArray deflated(const QByteArray &plain, Wrapping wrapping);
     // The same answer on a connection kept open, so the client sends its next request on it.
     FakeReply keptAlive() const;
 };

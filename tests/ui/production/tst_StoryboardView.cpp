@@ -272,7 +272,7 @@ private slots:
 
     // A submission whose outcome was lost holds back the next one until the page has read the
     // storyboard again; with no generation running there, a new one may be sent. The banner says
-    // the outcome is unconfirmed, and no alert says that it failed.
+    // the outcome is unconfirmed, with its cause under it, and no alert says that it failed.
     void unconfirmedSubmission()
     {
         QFETCH(FakeReply, reply);
@@ -287,8 +287,10 @@ private slots:
         QVERIFY(StoreFixture::waitFor([&] { return !store.busy(); }));
         auto *banner = find<TaskBanner>(&view, "taskBanner");
         QVERIFY(StoreFixture::waitFor([&] { return banner->isVisible(); }));
-        QCOMPARE(TaskBanner::detailText(banner->task()),
-                 QStringLiteral("请求结果尚未确认，请刷新查看结果后再决定是否重试。"));
+        const QString cause = banner->task().text(u"error");
+        QVERIFY(!cause.isEmpty());
+        QCOMPARE(find<QLabel>(banner, "taskDetail")->text(),
+                 QStringLiteral("请求结果尚未确认，请刷新查看结果后再决定是否重试。\n") + cause);
         QCOMPARE(store.error(), std::nullopt);
         auto *primary = find<QPushButton>(&view, "generateVideo");
         QCOMPARE(primary->text(), QStringLiteral("生成分镜视频"));

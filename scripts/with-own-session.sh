@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# Runs a command on a private session bus with an unlocked keyring of its own, and a runtime folder
-# of its own: the accessibility bus a session starts puts its socket there, at a fixed name, so
-# sessions side by side would take each other's.
+# Runs a command on a private session bus with an unlocked keyring of its own, and runtime and data
+# folders of its own, removed when it ends. What the session starts makes its sockets in the
+# runtime folder at fixed names (the accessibility bus, the keyring's control) and keeps its files
+# in the data folder (the keyring's items), where sessions side by side would take each other's.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-runtime=$(mktemp -d)
-chmod 700 "$runtime"
-export XDG_RUNTIME_DIR="$runtime"
-dbus-run-session -- "$root/scripts/with-keyring.sh" "$@"
+folders=$(mktemp -d)
+mkdir -m 700 "$folders/runtime" "$folders/data"
+XDG_RUNTIME_DIR=$folders/runtime XDG_DATA_HOME=$folders/data \
+  dbus-run-session -- "$root/scripts/with-keyring.sh" "$@"
 status=$?
-rm -rf "$runtime"
+rm -rf "$folders"
 exit $status

@@ -375,9 +375,10 @@ QCoro::Task<JSON> APIClient::request(QString path, QString team, QString project
     const Request built = makeRequest(path, team, project, body, query);
     cancel.throwIfCancelled();
     const TimeoutProfile profile = APIConfig::isLongTaskPath(path) ? m_timeouts.longTask : m_timeouts.ordinary;
-    // A read whose connection went down is asked once more; a submission may already have been
-    // applied, so its lost connection is the outcome.
-    const int attempts = built.body ? 1 : 2;
+    // A read whose connection went down is asked once more; a submission, or a read that starts
+    // long (charged) work on the service, may already have been applied, so its lost connection
+    // is the outcome.
+    const int attempts = built.body || APIConfig::isLongTaskPath(path) ? 1 : 2;
     Outcome outcome;
     for (int attempt = 1;; ++attempt) {
         try {

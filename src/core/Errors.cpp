@@ -42,16 +42,29 @@ QString describe(std::exception_ptr error)
     }
 }
 
-bool isUncertain(std::exception_ptr error)
+bool isOutcomeUnknown(std::exception_ptr error)
 {
     try {
         std::rethrow_exception(error);
     } catch (const InputError &) {
         return false;
     } catch (const APIError &e) {
-        return (e.code() >= 500 && e.code() <= 599) || e.isUnreadableAnswer();
+        return e.isUnreadableAnswer() || e.isGatewayFailure();
+    } catch (const NetworkError &e) {
+        return !e.neverSent();
     } catch (...) {
         return true;
+    }
+}
+
+bool isUncertain(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const APIError &e) {
+        return (e.code() >= 500 && e.code() <= 599) || isOutcomeUnknown(error);
+    } catch (...) {
+        return isOutcomeUnknown(error);
     }
 }
 

@@ -29,9 +29,15 @@ inline void require(bool condition, const QString &message)
 QString describe(std::exception_ptr error);
 QString describe(const std::exception &error);
 
-// Whether a submission that failed with this error may nevertheless have reached the service:
-// not for a local refusal or a service refusal, but for a 5xx, a transport failure and a success
-// status whose answer could not be read.
+// Whether a charged write that failed with this error may nevertheless have been taken by the
+// service, so that its outcome is unknown: for a gateway's 502 or 504 (the service's own answer
+// may be lost behind it), a success status whose answer could not be read, a connection lost
+// after sending and a time-out. Not for a local refusal, a service refusal, or a request that
+// never left the machine (nothing listening, no connection that could be trusted).
+bool isOutcomeUnknown(std::exception_ptr error);
+
+// The same for the inspiration's creations, whose protocol also holds any status or code from
+// 500 to 599 for uncertain.
 bool isUncertain(std::exception_ptr error);
 
 // Whether the failure is a task cancellation (never shown, never reported).

@@ -195,6 +195,11 @@ public:
     JSON materialTask(const JSON &material, const Route &route) const;
     // Whether an episode page's storyboard extraction has an unconfirmed outcome.
     bool storyboardExtractionNeedsRefresh(const Route &route) const;
+    // Whether the page's charged operation of that service path has an unknown outcome that no
+    // read has settled yet: its press is held back (see outcomeUnsettled).
+    bool outcomeUnconfirmed(const Route &route, const QString &path) const;
+    // The same for the automatic reference extraction of a storyboard page.
+    bool referenceExtractionUnconfirmed(const Route &route) const;
 
     // ---- page loading, production actions and status polling
     // Everything a route page shows, as one object. Requests go one after another, all with
@@ -207,9 +212,10 @@ public:
     QCoro::Task<JSON> moreMaterials(Route route, JSON current, CancelToken cancel = {});
     // Sends one production write (a POST of `body` to `path`) as the store's write, keeps the
     // submission receipt of a long-running operation and refuses a second generation while one
-    // runs. `after` receives the answer while busy is still set; given a `context`, only while
-    // that object lives. A failure is alerted, except one whose outcome is unknown: its receipt
-    // tells it. Returns at once.
+    // runs, and any labelled operation while its outcome is unknown and unsettled. `after`
+    // receives the answer while busy is still set; given a `context`, only while that object
+    // lives. A failure is alerted, except one whose outcome is unknown: its receipt and a notice
+    // tell it. Returns at once.
     void action(QString path, JSON body, Route route, JSON data, QObject *context, std::function<void(JSON)> after);
     // Whether the page still shows running work whose status should be refreshed.
     bool needsPolling(const Route &route, const JSON &data) const;
@@ -225,7 +231,8 @@ public:
     // ---- storyboard references, next storyboard and uploads
     // Callbacks run only while their context object lives; a page that went away gets nothing.
     // Asks the service which project materials should serve as references of the route's
-    // storyboard; the completion receives the answer. A write: ignored while busy.
+    // storyboard; the completion receives the answer. A write: ignored while busy. Charged, so it
+    // keeps a receipt, and is refused while its outcome is unknown and unsettled.
     void extractStoryboardMaterials(Route route, QObject *context, std::function<void(JSON)> completion);
     // Asks the service which project materials the prompt mentions. A write: ignored while busy.
     void associateStoryboardMaterials(Route route, QString prompt, QObject *context,
@@ -307,6 +314,14 @@ private:
     QMap<QString, JSON> restoredReceipts() const;
     static QString scope(const Route &route, const QString &team);
     void saveReceipt(const QString &key, JSON receipt);
+    // Refuses a press of the labelled operation whose receipt under the key is unsettled, with
+    // its notice; false when the press may go ahead.
+    bool refusedWhileUnsettled(const QString &key, const QString &label);
+    // Stores the outcome of a charged request that failed, with `cause` as its error: unknown
+    // when the service may have taken it (told by a notice for the session and workspace that
+    // asked), else failed. True when unknown, which is not reported as a failure.
+    bool keptUnknown(const QString &key, JSON receipt, std::exception_ptr failure, const QString &cause,
+                     const QString &label, const Staleness &asked);
     // Where a project's material generations are kept, whichever episode's library sent them.
     QString materialScope(const Route &route) const;
     // The newest generation receipt of the material below that scope, with its key.

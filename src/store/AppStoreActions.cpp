@@ -4,7 +4,6 @@
 #include "PageKeys.h"
 
 #include "core/Errors.h"
-#include "core/NetworkError.h"
 #include "core/rules/Labels.h"
 #include "core/rules/Tasks.h"
 
@@ -13,11 +12,6 @@ namespace {
 bool isGeneration(const QString &path)
 {
     return path == u"workspace/materials/generate" || path == u"workspace/storyboards/generate-video";
-}
-
-JSON submittedReceipt(const QString &label, qint64 submittedAt)
-{
-    return JSON::object({{"label", label}, {"status", "submitting"}, {"submittedAt", JSON(submittedAt)}});
 }
 
 // The storyboards an extraction starts from; none when the page could not list them.
@@ -69,37 +63,6 @@ QString succeededNotice(const QString &label, const QString &path, const JSON &a
     return label + QStringLiteral(" 已完成");
 }
 
-// A refusal (service or input error) is a known outcome, as is a request that never left;
-// anything else may have reached the service, a success status whose answer could not be read
-// included. A charged generation is not taken for refused when a gateway answered in the
-// service's place either.
-bool wasRefused(std::exception_ptr error, const QString &path)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const APIError &e) {
-        return !e.isUnreadableAnswer() && !(isGeneration(path) && e.isGatewayFailure());
-    } catch (const InputError &) {
-        return true;
-    } catch (const NetworkError &e) {
-        return e.neverSent();
-    } catch (...) {
-        return false;
-    }
-}
-
-// An unconfirmed generation remembers how many reads had left by then: only data of a later read
-// shows what the service made of it.
-JSON failedReceipt(JSON receipt, std::exception_ptr error, const QString &path, quint64 readsSent)
-{
-    const bool refused = wasRefused(error, path);
-    receipt.set(QStringLiteral("status"), JSON(refused ? QStringLiteral("failed") : QStringLiteral("unknown")));
-    receipt.set(QStringLiteral("error"), JSON(describe(error)));
-    if (!refused && isGeneration(path))
-        receipt.set(readsBeforeKey(), JSON(qint64(readsSent)));
-    return receipt;
-}
-
 } // namespace
 
 void AppStore::action(QString path, JSON body, Route route, JSON data, QObject *context,
@@ -112,10 +75,14 @@ void AppStore::action(QString path, JSON body, Route route, JSON data, QObject *
     const std::optional<QString> label = operationLabel(path);
     const QString key = scope(route, team) + path;
 
+    // A generation is also held back while it runs; any other charged operation only while its
+    // outcome is unknown.
     if (isGeneration(path) && (generationInProgress(data) || refusesNewGeneration(m_receipts.value(key)))) {
         setNotice(QStringLiteral("生成任务已提交，请等待结果"));
         return;
     }
+    if (label && refusedWhileUnsettled(key, *label))
+        return;
 
     JSON receipt = submittedReceipt(label.value_or(QString()), now());
     if (path == u"workspace/storyboards/extract") {
@@ -151,15 +118,9 @@ QCoro::Task<void> AppStore::actionTask(QString path, JSON body, Staleness asked,
     if (!self)
         co_return;
     if (failure) {
-        if (!label)
+        if (!label || !keptUnknown(key, receipt, failure, describe(failure), *label, asked))
             std::rethrow_exception(failure);
-        const JSON failed = failedReceipt(receipt, failure, path, m_readsSent);
-        saveReceipt(key, failed);
-        // An unconfirmed outcome is told by the page's banner, which asks for a refresh before a
-        // retry; an alert with the error would say that the request failed.
-        if (failed.text(u"status") == u"unknown")
-            co_return;
-        std::rethrow_exception(failure);
+        co_return;
     }
 
     // The receipt keeps the outcome under the workspace it was sent for; the notice and the

@@ -164,27 +164,24 @@ void AppStore::reconcileTasks(const Route &route, const JSON &data, quint64 read
     for (auto it = receipts.lowerBound(prefix); it != receipts.cend() && it.key().startsWith(prefix); ++it) {
         const QString &key = it.key();
         const JSON &receipt = it.value();
+        std::optional<JSON> updated;
         if (key.endsWith(u"workspace/storyboards/extract")) {
-            const JSON settled = reconcileStoryboardExtraction(receipt, data);
-            if (settled != receipt)
-                saveReceipt(key, settled);
+            updated = settledStoryboardExtraction(receipt, data, read);
         } else if (key.endsWith(u"workspace/project/analyze")) {
-            const QString status = episodeAnalysisStatus(data);
-            if (status == u"pending" || status == receipt.text(u"status"))
-                continue;
-            JSON updated = objectOrEmpty(receipt);
-            updated.set(QStringLiteral("status"), JSON(status));
-            saveReceipt(key, updated);
+            updated = reconciledAnalysis(receipt, data, read);
         } else if (receipt.isObject() && !receipt.text(u"versionId").isEmpty()) {
-            const std::optional<JSON> task = taskDisplay(receipt, data);
-            if (task && *task != receipt)
-                saveReceipt(key, *task);
+            updated = taskDisplay(receipt, data);
         } else if (isGenerationPath(key)) {
             // Data asked for after an unconfirmed generation shows what the service did.
-            const JSON settled = settledGeneration(receipt, data, read);
-            if (settled != receipt)
-                saveReceipt(key, settled);
+            updated = settledGeneration(receipt, data, read);
+        } else {
+            // What the other charged operations made (an episode's materials, a storyboard's
+            // references) is not part of the page they were sent from: a later read of it shows
+            // no work, and leaves the next press to the user.
+            updated = settledWithoutWork(receipt, read);
         }
+        if (updated && *updated != receipt)
+            saveReceipt(key, *updated);
     }
 }
 

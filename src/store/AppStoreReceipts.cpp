@@ -1,6 +1,8 @@
 // Submission receipts: the store's own record of long-running work submitted from a page.
 #include "AppStore.h"
 
+#include "core/Errors.h"
+#include "core/rules/Labels.h"
 #include "core/rules/Tasks.h"
 
 namespace {
@@ -143,4 +145,35 @@ bool AppStore::storyboardExtractionNeedsRefresh(const Route &route) const
         return false;
     const auto it = m_receipts.all().constFind(scope(route, teamID()) + QStringLiteral("workspace/storyboards/extract"));
     return it != m_receipts.all().cend() && it->text(u"status") == u"unknown";
+}
+
+bool AppStore::outcomeUnconfirmed(const Route &route, const QString &path) const
+{
+    return outcomeUnsettled(m_receipts.value(scope(route, teamID()) + path));
+}
+
+bool AppStore::refusedWhileUnsettled(const QString &key, const QString &label)
+{
+    if (!outcomeUnsettled(m_receipts.value(key)))
+        return false;
+    setNotice(unconfirmedOutcomeNotice(label));
+    return true;
+}
+
+// An unknown outcome remembers how many reads had left by then: only data of a later read shows
+// what the service made of it. It is told by a notice wherever the user is and by the page's
+// banner, which asks for a refresh before a retry; an alert with the error would say that the
+// request failed.
+bool AppStore::keptUnknown(const QString &key, JSON receipt, std::exception_ptr failure, const QString &cause,
+                           const QString &label, const Staleness &asked)
+{
+    const bool unknown = isOutcomeUnknown(failure);
+    receipt.set(QStringLiteral("status"), JSON(unknown ? QStringLiteral("unknown") : QStringLiteral("failed")));
+    receipt.set(QStringLiteral("error"), JSON(cause));
+    if (unknown)
+        receipt.set(readsBeforeKey(), JSON(qint64(m_readsSent)));
+    saveReceipt(key, receipt);
+    if (unknown && !asked.isStale(staleness()))
+        setNotice(unconfirmedOutcomeNotice(label));
+    return unknown;
 }

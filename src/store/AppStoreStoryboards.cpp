@@ -2,7 +2,9 @@
 #include "AppStore.h"
 
 #include "core/Errors.h"
+#include "core/rules/Labels.h"
 #include "core/rules/Storyboards.h"
+#include "core/rules/Tasks.h"
 
 namespace {
 
@@ -28,24 +30,34 @@ JSON mentionBody(const Route &route, const QString &prompt)
 
 // The service may still be working after our wait ran out, so a time-out gets its own text,
 // telling the user not to retry at once. Every other failure stays as it is.
-[[noreturn]] void rethrowWithTimeoutText(std::exception_ptr failure, const QString &timeoutText)
+std::exception_ptr withTimeoutText(std::exception_ptr failure, const QString &timeoutText)
 {
     try {
         std::rethrow_exception(failure);
     } catch (const NetworkError &error) {
         if (error.code() == NetworkError::timedOut)
-            throw InputError(timeoutText);
-        throw;
+            return std::make_exception_ptr(InputError(timeoutText));
+    } catch (...) {
     }
+    return failure;
 }
 
 } // namespace
 
 void AppStore::extractStoryboardMaterials(Route route, QObject *context, std::function<void(JSON)> completion)
 {
+    if (m_busy)
+        return;
+    if (refusedWhileUnsettled(scope(route, teamID()) + relatedPath, operationLabel(relatedPath).value_or(QString())))
+        return;
     write([this, route, guard = QPointer<QObject>(context), completion] {
         return extractTask(route, guard, completion);
     });
+}
+
+bool AppStore::referenceExtractionUnconfirmed(const Route &route) const
+{
+    return outcomeUnconfirmed(route, relatedPath);
 }
 
 void AppStore::associateStoryboardMaterials(Route route, QString prompt, QObject *context,
@@ -96,6 +108,13 @@ QCoro::Task<void> AppStore::referenceTask(ReferenceOperation operation, Route ro
 {
     const QPointer<AppStore> self(this);
     (this->*operation.setFlag)(true);
+    // A charged operation keeps a receipt in the storyboard's scope, as the production actions do.
+    const std::optional<QString> label = operationLabel(operation.path);
+    const Staleness asked = staleness();
+    const QString key = scope(route, asked.team) + operation.path;
+    JSON receipt = submittedReceipt(label.value_or(QString()), now());
+    if (label)
+        saveReceipt(key, receipt);
 
     std::optional<JSON> answer;
     std::exception_ptr failure;
@@ -109,7 +128,15 @@ QCoro::Task<void> AppStore::referenceTask(ReferenceOperation operation, Route ro
         co_return;
     if (failure) {
         (this->*operation.setFlag)(false);
-        rethrowWithTimeoutText(failure, operation.timeoutText);
+        const std::exception_ptr told = withTimeoutText(failure, operation.timeoutText);
+        if (label && keptUnknown(key, receipt, failure, describe(told), *label, asked))
+            co_return;
+        std::rethrow_exception(told);
+    }
+    // Its results went to the page: no task is left to show.
+    if (label) {
+        receipt.set(QStringLiteral("status"), JSON("results_available"));
+        saveReceipt(key, receipt);
     }
 
     try {

@@ -59,6 +59,9 @@ private slots:
         QTest::newRow("unreadable answer") << make(APIError::unreadableAnswer(QStringLiteral("x"))) << true;
         QTest::newRow("time-out") << make(NetworkError(NetworkError::timedOut)) << true;
         QTest::newRow("cancelled") << make(TaskCancelled()) << true;
+        // Nothing reached the service.
+        QTest::newRow("nothing listens") << make(NetworkError(NetworkError::cannotConnectToHost)) << false;
+        QTest::newRow("no trusted connection") << make(NetworkError(NetworkError::secureConnectionFailed)) << false;
     }
 
     void uncertainty()
@@ -66,6 +69,33 @@ private slots:
         QFETCH(ErrorFactory, error);
         QFETCH(bool, uncertain);
         QCOMPARE(isUncertain(error()), uncertain);
+    }
+
+    // The rule of every charged write: a refusal and a request that never left are known outcomes;
+    // whatever may have been taken behind a gateway, a lost connection or a wait that ran out is not.
+    void outcomeUnknown_data()
+    {
+        QTest::addColumn<ErrorFactory>("error");
+        QTest::addColumn<bool>("unknown");
+        QTest::newRow("input") << make(InputError(QStringLiteral("x"))) << false;
+        QTest::newRow("HTTP 500") << make(APIError::httpStatus(500, QStringLiteral("x"))) << false;
+        QTest::newRow("HTTP 502") << make(APIError::httpStatus(502, QStringLiteral("x"))) << true;
+        QTest::newRow("HTTP 503") << make(APIError::httpStatus(503, QStringLiteral("x"))) << false;
+        QTest::newRow("HTTP 504") << make(APIError::httpStatus(504, QStringLiteral("x"))) << true;
+        QTest::newRow("service code 502") << make(APIError(502, QStringLiteral("x"))) << false;
+        QTest::newRow("unreadable answer") << make(APIError::unreadableAnswer(QStringLiteral("x"))) << true;
+        QTest::newRow("time-out") << make(NetworkError(NetworkError::timedOut)) << true;
+        QTest::newRow("connection lost") << make(NetworkError(NetworkError::networkConnectionLost)) << true;
+        QTest::newRow("host not found") << make(NetworkError(NetworkError::cannotFindHost)) << false;
+        QTest::newRow("nothing listens") << make(NetworkError(NetworkError::cannotConnectToHost)) << false;
+        QTest::newRow("no trusted connection") << make(NetworkError(NetworkError::secureConnectionFailed)) << false;
+    }
+
+    void outcomeUnknown()
+    {
+        QFETCH(ErrorFactory, error);
+        QFETCH(bool, unknown);
+        QCOMPARE(isOutcomeUnknown(error()), unknown);
     }
 
     void unauthorized_data()

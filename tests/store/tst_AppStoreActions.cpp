@@ -181,21 +181,23 @@ private slots:
                                   << "请求失败（HTTP 500）" << false;
         QTest::newRow("unlabelled 500") << update << FakeReply::httpStatus(500) << "" << ""
                                         << "请求失败（HTTP 500）" << false;
-        QTest::newRow("dropped") << generate << FakeReply::drop() << "unknown" << "" << "*" << false;
+        // An unknown outcome raises a notice naming the operation, not an alert.
+        QTest::newRow("dropped") << generate << FakeReply::drop() << "unknown" << "素材图片生成 结果尚未确认，请刷新查看"
+                                 << "*" << false;
         // The service answered with success, but what it said cannot be read: it may have taken the
         // job, so the outcome is unknown, not a refusal.
         const QString unreadable = QStringLiteral("服务器返回格式不正确，请检查接口地址");
         QTest::newRow("HTML page") << generate << FakeReply::raw("<html>网关</html>", 200, "text/html") << "unknown"
-                                   << "" << unreadable << false;
+                                   << "素材图片生成 结果尚未确认，请刷新查看" << unreadable << false;
         QTest::newRow("cut answer") << generateVideo << FakeReply::raw("{\"code\":0,\"data\":{\"versionId\":\"v")
-                                    << "unknown" << "" << unreadable << false;
+                                    << "unknown" << "分镜视频生成 结果尚未确认，请刷新查看" << unreadable << false;
         QTest::newRow("invalid UTF-8") << generate << FakeReply::raw("{\"code\":0,\"data\":{\"a\":\"\xff\"}}")
-                                       << "unknown" << "" << unreadable << false;
+                                       << "unknown" << "素材图片生成 结果尚未确认，请刷新查看" << unreadable << false;
         QTest::newRow("no business code") << QStringLiteral("workspace/project/analyze")
                                           << FakeReply::json(JSON::object({{"data", JSON::object()}})) << "unknown"
-                                          << "" << "响应缺少业务状态码" << false;
+                                          << "剧本解析 结果尚未确认，请刷新查看" << "响应缺少业务状态码" << false;
         QTest::newRow("success without data") << extract << FakeReply::json(JSON::object({{"code", 0}})) << "unknown"
-                                              << "" << "响应缺少 data" << false;
+                                              << "分镜提取 结果尚未确认，请刷新查看" << "响应缺少 data" << false;
         QTest::newRow("refused") << generate << FakeReply::envelope(JSON(), 400, QStringLiteral("积分不足"))
                                  << "failed" << "" << "积分不足" << false;
         QTest::newRow("expired") << generateVideo << FakeReply::envelope(JSON(), 1006, QStringLiteral("登录已过期"))
@@ -233,7 +235,7 @@ private slots:
         QCOMPARE(store.notice().value_or(QString()), notice);
         QCOMPARE(received.has_value(), error.isEmpty());
         // A failure's text goes to the receipt of a labelled path, and to an alert unless the
-        // outcome is unknown: the receipt alone tells that one.
+        // outcome is unknown: the receipt and the notice tell that one.
         const bool unknown = status == u"unknown";
         QCOMPARE(store.error().has_value(), !error.isEmpty() && !unknown);
         if (!error.isEmpty()) {
@@ -247,10 +249,10 @@ private slots:
         QCOMPARE(store.token().isEmpty(), signedOut);
     }
 
-    // A gateway's 502 or 504 may have lost the answer of a service that took the generation: the
+    // A gateway's 502 or 504 may have lost the answer of a service that took the charged work: the
     // outcome is unknown and the next press is held back until a later read settles it. Every
-    // other failure status, and a gateway status of any other path, is a refusal. An unknown
-    // outcome is told by the receipt alone, never by an alert saying that the request failed.
+    // other failure status is a refusal. An unknown outcome is told by the receipt and a notice,
+    // never by an alert saying that the request failed.
     void failureStatusOfAGeneration_data()
     {
         QTest::addColumn<QString>("path");
@@ -289,8 +291,10 @@ private slots:
         // The service itself answered, whatever number it chose.
         QTest::newRow("material, service code 502") << generate << FakeReply::envelope(JSON(), 502, "上游错误")
                                                     << "failed" << "上游错误" << true;
-        QTest::newRow("extraction 502") << extract << FakeReply::httpStatus(502) << "failed"
-                                        << "请求失败（HTTP 502）" << true;
+        QTest::newRow("extraction 502") << extract << FakeReply::httpStatus(502) << "unknown"
+                                        << "请求失败（HTTP 502）" << false;
+        QTest::newRow("extraction 504") << extract << FakeReply::httpStatus(504) << "unknown"
+                                        << "请求失败（HTTP 504）" << false;
     }
 
     void failureStatusOfAGeneration()

@@ -325,7 +325,10 @@ private slots:
         press();
         QVERIFY(idle());
         QCOMPARE(posts(), sentAgain ? 2 : 1);
-        QCOMPARE(store.notice(), sentAgain ? std::nullopt : std::optional<QString>(QStringLiteral("生成任务已提交，请等待结果")));
+        // A press sent again ends unknown too, and says so.
+        const QString label = path == generate ? QStringLiteral("素材图片生成") : QStringLiteral("分镜视频生成");
+        QCOMPARE(store.notice(), sentAgain ? label + QStringLiteral(" 结果尚未确认，请刷新查看")
+                                           : QStringLiteral("生成任务已提交，请等待结果"));
     }
 
     // Library rows that could not settle an unconfirmed generation settle it when the same rows
@@ -473,9 +476,11 @@ private slots:
         QTest::newRow("extraction settles") << episode << Setup::key(episode, extract) << unknownExtraction << listed
                                             << receipt("completed", JSON::object({{"beforeStoryboardIds",
                                                                                    JSON::array({"s1"})}}));
+        // The list shows no work of the unknown extraction: it no longer holds back the next one.
         QTest::newRow("extraction nothing new")
             << episode << Setup::key(episode, extract) << unknownExtraction
-            << JSON::object({{"storyboards", JSON::object({{"list", JSON::array({material("s1")})}})}}) << none;
+            << JSON::object({{"storyboards", JSON::object({{"list", JSON::array({material("s1")})}})}})
+            << unknownExtraction.merging({{"settled", true}});
         QTest::newRow("generation without version")
             << materialPage << Setup::key(materialPage, generate) << receipt("pending")
             << JSON::object({{"versions", JSON::array({version("v1", "processing")})}}) << none;

@@ -170,7 +170,8 @@ private slots:
     }
 
     // Both requests run on the long-running session: only its (shortened) time-out applies,
-    // and running out of it reads as the operation's own text.
+    // and running out of it reads as the operation's own text. The charged extraction's outcome is
+    // then unknown: the text is kept as its cause and a notice, not an alert, tells it.
     void timeout()
     {
         QFETCH(QString, operation);
@@ -195,9 +196,18 @@ private slots:
         QVERIFY(extract ? store.extractingReferences() : store.associating());
         QVERIFY(StoreFixture::waitFor([&] { return !store.busy(); }));
 
-        QCOMPARE(store.error(), std::optional<QString>(extract ? extractTimeout : associateTimeout));
-        QCOMPARE(trace.events, (QStringList{"flag:true", "flag:false"}));
-        QVERIFY(!store.notice());
+        if (extract) {
+            QCOMPARE(store.error(), std::nullopt);
+            QCOMPARE(store.notice(), std::optional<QString>(QStringLiteral("参考素材提取 结果尚未确认，请刷新查看")));
+            const JSON receipt = store.receipts().value(QStringLiteral("operation::p1:e1:s1:") + related);
+            QCOMPARE(receipt.text(u"status"), QStringLiteral("unknown"));
+            QCOMPARE(receipt.text(u"error"), extractTimeout);
+            QCOMPARE(trace.events, (QStringList{"flag:true", "flag:false", "notice"}));
+        } else {
+            QCOMPARE(store.error(), std::optional<QString>(associateTimeout));
+            QVERIFY(!store.notice());
+            QCOMPARE(trace.events, (QStringList{"flag:true", "flag:false"}));
+        }
         QVERIFY(!store.extractingReferences());
         QVERIFY(!store.associating());
         QCOMPARE(store.token(), QStringLiteral("T"));

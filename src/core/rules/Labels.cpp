@@ -24,6 +24,7 @@ constexpr Pair operationLabels[] = {
     {u"workspace/materials/extract-episode", u"剧集素材提取"},
     {u"workspace/storyboards/extract", u"分镜提取"},
     {u"workspace/project/analyze", u"剧本解析"},
+    {u"workspace/storyboards/related-materials", u"参考素材提取"},
 };
 
 constexpr Pair taskStateLabels[] = {
@@ -65,6 +66,11 @@ std::optional<qint64> shownProgress(const JSON &task)
 std::optional<QString> operationLabel(const QString &path)
 {
     return lookUp(operationLabels, path);
+}
+
+QString unconfirmedOutcomeNotice(const QString &label)
+{
+    return label + QStringLiteral(" 结果尚未确认，请刷新查看");
 }
 
 QString taskStateLabel(const QString &status)

@@ -9,9 +9,13 @@
 // Interface texts for the service's status words and operation paths. Every comparison is
 // exact and case-sensitive.
 
-// The name of one of the five long-running operations by its service path; nothing for any
-// other path (such operations leave no receipt).
+// The name of an operation that spends points by its service path: the five long-running ones
+// and the automatic reference extraction; nothing for any other path (such operations leave no
+// receipt).
 std::optional<QString> operationLabel(const QString &path);
+
+// The notice of an operation whose outcome is unknown, by its label.
+QString unconfirmedOutcomeNotice(const QString &label);
 
 // The state text of a task banner.
 QString taskStateLabel(const QString &status);

@@ -1,5 +1,6 @@
 #include "StoryboardBar.h"
 
+#include "Labels.h"
 #include "Tasks.h"
 
 #include <algorithm>
@@ -14,6 +15,15 @@ QString taskStatus(const std::optional<JSON> &task)
 bool isOneOf(const QString &word, std::initializer_list<const char16_t *> words)
 {
     return std::any_of(words.begin(), words.end(), [&word](const char16_t *candidate) { return word == QStringView(candidate); });
+}
+
+// The page's task as far as its video is concerned: the automatic reference extraction, whose
+// receipt shares the page, says nothing about a generation.
+std::optional<JSON> videoTask(const std::optional<JSON> &task)
+{
+    if (task && task->text(u"label") == operationLabel(QStringLiteral("workspace/storyboards/related-materials")))
+        return std::nullopt;
+    return task;
 }
 
 } // namespace
@@ -34,9 +44,10 @@ bool storyboardVideoWorkPresent(const JSON &data, const std::optional<JSON> &tas
     });
 }
 
-StoryboardBar storyboardBar(const JSON &data, const std::optional<JSON> &task, bool loaded, bool busy,
+StoryboardBar storyboardBar(const JSON &data, const std::optional<JSON> &pageTask, bool loaded, bool busy,
                             const QString &lastStoryboardID, const QString &storyboardID)
 {
+    const std::optional<JSON> task = videoTask(pageTask);
     const bool running = storyboardGenerationRunning(data, task);
     const bool models = !data.obj(u"models").rows(u"list").isEmpty();
     StoryboardBar bar;

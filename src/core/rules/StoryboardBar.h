@@ -19,9 +19,9 @@ struct StoryboardBar {
     friend bool operator==(const StoryboardBar &, const StoryboardBar &) = default;
 };
 
-// From the storyboard's data, its current task (from the receipts and its versions), whether the
-// page has loaded, whether the store is busy, the storyboard where the last search for a next one
-// ended and this storyboard's id.
+// From the storyboard's data, its current task (from the receipts and its versions; one of the
+// automatic reference extraction counts as none), whether the page has loaded, whether the store
+// is busy, the storyboard where the last search for a next one ended and this storyboard's id.
 StoryboardBar storyboardBar(const JSON &data, const std::optional<JSON> &task, bool loaded, bool busy,
                             const QString &lastStoryboardID, const QString &storyboardID);
 

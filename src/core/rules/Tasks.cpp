@@ -81,6 +81,11 @@ bool isUnsettled(const JSON &receipt)
 
 } // namespace
 
+JSON submittedReceipt(const QString &label, qint64 submittedAt)
+{
+    return JSON::object({{"label", label}, {"status", "submitting"}, {"submittedAt", JSON(submittedAt)}});
+}
+
 bool generationInProgress(const JSON &item)
 {
     return firstWhere(item.rows(u"versions"), isRunning).has_value();
@@ -132,6 +137,11 @@ bool refusesNewGeneration(const JSON &receipt)
     return status == u"submitting" || status == u"pending" || status == u"processing";
 }
 
+bool outcomeUnsettled(const JSON &receipt)
+{
+    return isUnsettled(receipt);
+}
+
 QString readsBeforeKey()
 {
     return QStringLiteral("readsBefore");
@@ -142,18 +152,26 @@ bool awaitsLaterRead(const JSON &receipt, quint64 read)
     return isUnsettled(receipt) && double(read) <= receipt.number(readsBeforeKey()).value_or(0);
 }
 
+JSON settledWithoutWork(const JSON &receipt, quint64 read)
+{
+    if (!isUnsettled(receipt) || awaitsLaterRead(receipt, read))
+        return receipt;
+    JSON settled = receipt;
+    settled.set(QStringLiteral("settled"), JSON(true));
+    // Settled: the count of earlier reads no longer matters.
+    settled.remove(readsBeforeKey());
+    return settled;
+}
+
 JSON settledGeneration(const JSON &receipt, const JSON &item, quint64 read)
 {
     if (!isUnsettled(receipt) || awaitsLaterRead(receipt, read))
         return receipt;
     // Without a version id of its own, the task follows whatever version runs now.
     const std::optional<JSON> task = taskDisplay(receipt, item);
-    JSON settled = receipt;
-    if (task && !task->text(u"versionId").isEmpty())
-        settled = *task;
-    else
-        settled.set(QStringLiteral("settled"), JSON(true));
-    // Settled: the count of earlier reads no longer matters.
+    if (!task || task->text(u"versionId").isEmpty())
+        return settledWithoutWork(receipt, read);
+    JSON settled = *task;
     settled.remove(readsBeforeKey());
     return settled;
 }
@@ -188,6 +206,31 @@ JSON reconcileStoryboardExtraction(const JSON &receipt, const JSON &data)
     result.set(QStringLiteral("status"), JSON(settled));
     result.remove(QStringLiteral("error"));
     return result;
+}
+
+JSON settledStoryboardExtraction(const JSON &receipt, const JSON &data, quint64 read)
+{
+    JSON result = reconcileStoryboardExtraction(receipt, data);
+    if (result != receipt) {
+        result.remove(readsBeforeKey());
+        return result;
+    }
+    if (!data.text(u"storyboardsError").isEmpty() || !data.has(u"storyboards"))
+        return receipt;
+    return settledWithoutWork(receipt, read);
+}
+
+JSON reconciledAnalysis(const JSON &receipt, const JSON &project, quint64 read)
+{
+    const QString status = episodeAnalysisStatus(project);
+    if (status == u"pending")
+        return settledWithoutWork(receipt, read);
+    if (status == receipt.text(u"status"))
+        return receipt;
+    JSON updated = receipt.isObject() ? receipt : JSON::object();
+    updated.set(QStringLiteral("status"), JSON(status));
+    updated.remove(readsBeforeKey());
+    return updated;
 }
 
 QString episodeAnalysisStatus(const JSON &project)

@@ -9,6 +9,9 @@
 // Reading the state of long-running work out of service data and the client's own receipts.
 // Nothing here fails: absent or malformed data reads as empty.
 
+// A new receipt of a labelled operation whose request is about to be sent.
+JSON submittedReceipt(const QString &label, qint64 submittedAt);
+
 // The task a page shows: the receipt merged with the service version it follows (or the
 // running one), or nothing when there is neither.
 std::optional<JSON> taskDisplay(const std::optional<JSON> &receipt, const JSON &data);
@@ -21,6 +24,16 @@ JSON materialProductionTask(const JSON &material, const std::optional<JSON> &rec
 // waiting or running, and while its outcome is unknown until the item's data has been read again
 // (a generation that may have reached the service is not sent a second time blindly).
 bool refusesNewGeneration(const JSON &receipt);
+
+// Whether the receipt's outcome is unknown and no read since has settled it. Work that may have
+// been taken and charged is not sent a second time blindly: its operation's next press is held
+// back until a read sent after the outcome became unknown settles it.
+bool outcomeUnsettled(const JSON &receipt);
+
+// An unsettled receipt that data of the read numbered `read` shows no work of: it stays "unknown"
+// and is marked "settled", so it no longer holds its operation back. Unchanged when the read was
+// sent before the outcome became unknown (see awaitsLaterRead), and for any other receipt.
+JSON settledWithoutWork(const JSON &receipt, quint64 read);
 
 // An "unknown" generation receipt once the item's data has been read again: a running version is
 // the one it follows from then on; with none, the receipt stays "unknown" and is marked
@@ -41,6 +54,16 @@ QString readsBeforeKey();
 
 // Settles an "unknown" storyboard-extraction receipt from the episode's loaded storyboards.
 JSON reconcileStoryboardExtraction(const JSON &receipt, const JSON &data);
+
+// reconcileStoryboardExtraction, and then an extraction whose unknown outcome the episode's list,
+// read by the read numbered `read`, shows no work of is settled without it (settledWithoutWork).
+// A page whose storyboards failed to load shows nothing either way.
+JSON settledStoryboardExtraction(const JSON &receipt, const JSON &data, quint64 read);
+
+// An analysis receipt in line with the project's aggregate analysis status: a status other than
+// "pending" that differs from the receipt's becomes its status (an unknown outcome shows its work
+// so); "pending" shows no work of an unknown outcome (settledWithoutWork).
+JSON reconciledAnalysis(const JSON &receipt, const JSON &project, quint64 read);
 
 // "processing", "failed", "completed" or "pending" for a project's episode analysis.
 QString episodeAnalysisStatus(const JSON &project);

@@ -22,7 +22,7 @@ GenerationForm::GenerationForm(AppStore *store, GenerationInputs inputs, Clock c
     m_taskWasRunning = referenceTaskRunning();
     connect(store, &AppStore::associatingChanged, this, &GenerationForm::referenceTaskStateChanged);
     connect(store, &AppStore::extractingReferencesChanged, this, &GenerationForm::referenceTaskStateChanged);
-    for (auto signal : {&AppStore::busyChanged, &AppStore::errorChanged})
+    for (auto signal : {&AppStore::busyChanged, &AppStore::errorChanged, &AppStore::receiptsChanged})
         connect(store, signal, this, &GenerationForm::changed);
 }
 
@@ -148,12 +148,17 @@ bool GenerationForm::projectMaterialsEnabled() const
 
 bool GenerationForm::extractEnabled() const
 {
-    return !m_store->busy() && !referenceTaskRunning() && maxFor(QStringLiteral("image")) != 0;
+    return referenceTaskEnabled() && !(m_inputs.extractHeld && m_inputs.extractHeld());
 }
 
 bool GenerationForm::associateEnabled() const
 {
-    return extractEnabled() && !m_prompt.isEmpty();
+    return referenceTaskEnabled() && !m_prompt.isEmpty();
+}
+
+bool GenerationForm::referenceTaskEnabled() const
+{
+    return !m_store->busy() && !referenceTaskRunning() && maxFor(QStringLiteral("image")) != 0;
 }
 
 bool GenerationForm::confirmEnabled() const

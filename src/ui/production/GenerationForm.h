@@ -32,6 +32,9 @@ struct GenerationInputs {
     // hands it to the store so a completion arriving after the form went away is skipped.
     std::function<void(QObject *context, Completion)> extract;
     std::function<void(QString prompt, QObject *context, Completion)> associate;
+    // Whether the page holds the automatic extraction back: its last outcome is unknown and no
+    // read has settled it. Absent: never.
+    std::function<bool()> extractHeld;
     // Told once after every change of the prompt, the references or both.
     std::function<void(QString prompt, QList<JSON> references)> onReferenceEdit;
     // Receives the body of each confirmed generation.
@@ -93,6 +96,7 @@ public:
     bool editingEnabled() const; // prompt editor, removal
     bool uploadEnabled(const QString &mediaType) const;
     bool projectMaterialsEnabled() const;
+    // Also held back while the page holds the extraction (see GenerationInputs::extractHeld).
     bool extractEnabled() const;
     bool associateEnabled() const;
     bool confirmEnabled() const;
@@ -147,6 +151,8 @@ signals:
     void closeRequested();
 
 private:
+    // What both automatic reference tasks need: an idle store, no task of theirs running, room for images.
+    bool referenceTaskEnabled() const;
     void setModelID(const QString &id);
     void setOptions(JSON options);
     // Assigns prompt and references together, then tells the page once.

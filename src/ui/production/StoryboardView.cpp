@@ -218,6 +218,7 @@ void StoryboardView::openGeneration()
     inputs.extract = [store, route](QObject *context, GenerationInputs::Completion completion) {
         store->extractStoryboardMaterials(route, context, std::move(completion));
     };
+    inputs.extractHeld = [store, route] { return store->referenceExtractionUnconfirmed(route); };
     inputs.associate = [store, route](QString prompt, QObject *context, GenerationInputs::Completion completion) {
         store->associateStoryboardMaterials(route, prompt, context, std::move(completion));
     };

@@ -46,6 +46,9 @@ QLabel *heading(const QString &text, QWidget *parent)
     return label;
 }
 
+const QString materialExtraction = QStringLiteral("workspace/materials/extract-episode");
+const QString storyboardExtraction = QStringLiteral("workspace/storyboards/extract");
+
 FormField field(const QString &key, const QString &label, const QString &initial, bool multiline)
 {
     FormField field;
@@ -115,6 +118,7 @@ EpisodeView::EpisodeView(PageContext &context, Route route, std::chrono::millise
     connect(m_page, &PageModel::dataChanged, this, &EpisodeView::refresh);
     connect(m_page, &PageModel::loadedChanged, this, &EpisodeView::refresh);
     connect(m_store, &AppStore::receiptsChanged, this, &EpisodeView::showTask);
+    connect(m_store, &AppStore::receiptsChanged, this, &EpisodeView::updateEnabled);
     connect(m_store, &AppStore::busyChanged, this, &EpisodeView::updateEnabled);
     connect(m_batch, &BatchDownloadCard::saveRequested, this, &EpisodeView::saveAll);
     setTab(m_tab);
@@ -157,7 +161,7 @@ QWidget *EpisodeView::buildScriptTab(QWidget *parent)
     m_extractMaterials = new SecondaryButton(QStringLiteral("提取素材"), false, materialsCard);
     m_extractMaterials->setObjectName(QStringLiteral("extractMaterials"));
     connect(m_extractMaterials, &QPushButton::clicked, this,
-            [this] { confirmExtraction(QStringLiteral("workspace/materials/extract-episode")); });
+            [this] { confirmExtraction(materialExtraction); });
     row->addWidget(m_materials);
     row->addWidget(m_extractMaterials);
     row->addStretch(1);
@@ -179,7 +183,7 @@ QWidget *EpisodeView::buildBoardsTab(QWidget *parent)
     m_extractBoards = new SecondaryButton(QStringLiteral("提取分镜"), false, tab);
     m_extractBoards->setObjectName(QStringLiteral("extractStoryboards"));
     connect(m_extractBoards, &QPushButton::clicked, this,
-            [this] { confirmExtraction(QStringLiteral("workspace/storyboards/extract")); });
+            [this] { confirmExtraction(storyboardExtraction); });
     top->addWidget(m_boardCount, 1);
     top->addWidget(m_extractBoards);
     layout->addLayout(top);
@@ -339,9 +343,12 @@ void EpisodeView::updateEnabled()
 {
     const bool busy = m_store->busy();
     for (QWidget *control : {static_cast<QWidget *>(m_edit), static_cast<QWidget *>(m_materials),
-                             static_cast<QWidget *>(m_extractMaterials), static_cast<QWidget *>(m_extractBoards),
                              static_cast<QWidget *>(m_upload)})
         control->setEnabled(!busy);
+    // A charged extraction whose outcome is unknown waits for the page to be read again.
+    const Route &route = m_page->route();
+    m_extractMaterials->setEnabled(!busy && !m_store->outcomeUnconfirmed(route, materialExtraction));
+    m_extractBoards->setEnabled(!busy && !m_store->outcomeUnconfirmed(route, storyboardExtraction));
 }
 
 void EpisodeView::reload()
@@ -381,7 +388,7 @@ void EpisodeView::edit()
 
 void EpisodeView::confirmExtraction(const QString &path)
 {
-    const bool materials = path == u"workspace/materials/extract-episode";
+    const bool materials = path == materialExtraction;
     ConfirmRequest request;
     request.title = materials ? QStringLiteral("提取素材") : QStringLiteral("提取分镜");
     request.message = materials ? QStringLiteral("将调用文本模型从本集剧本中提取角色、场景和道具，并消耗积分。")

@@ -22,6 +22,12 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+namespace {
+
+const QString analyzePath = QStringLiteral("workspace/project/analyze");
+
+} // namespace
+
 ProjectSetupView::ProjectSetupView(PageContext &context, Route route, std::chrono::milliseconds interval,
                                    QWidget *parent)
     : QWidget(parent), m_context(context), m_store(context.store()), m_page(new PageModel(std::move(route), this)),
@@ -105,6 +111,7 @@ void ProjectSetupView::showTask()
     m_banner->setVisible(task.has_value());
     if (task)
         m_banner->setTask(*task);
+    m_script->setAnalysisHeld(m_store->outcomeUnconfirmed(m_page->route(), analyzePath));
 }
 
 void ProjectSetupView::reload()
@@ -144,7 +151,7 @@ void ProjectSetupView::confirmAnalysis()
     request.action = [self, data] {
         if (!self)
             return;
-        self->m_store->action(QStringLiteral("workspace/project/analyze"), JSON::object(), self->m_page->route(), data,
+        self->m_store->action(analyzePath, JSON::object(), self->m_page->route(), data,
                               self, [self](JSON) {
                                   if (self)
                                       self->reload();

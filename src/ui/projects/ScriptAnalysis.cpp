@@ -90,9 +90,9 @@ QString ScriptAnalysis::buttonTitle() const
     return running ? QStringLiteral("正在解析") : QStringLiteral("解析剧本");
 }
 
-bool ScriptAnalysis::buttonEnabled(bool busy) const
+bool ScriptAnalysis::buttonEnabled(bool busy, bool held) const
 {
-    return hasScript && modelsReady && styleSet && !running && !busy;
+    return hasScript && modelsReady && styleSet && !running && !busy && !held;
 }
 
 ScriptAnalysis::Hint ScriptAnalysis::hint() const

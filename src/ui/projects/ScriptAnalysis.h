@@ -46,7 +46,8 @@ struct ScriptAnalysis {
     static QList<Phase> phases(const JSON &project);
     bool buttonVisible() const { return !finished; }
     QString buttonTitle() const;
-    bool buttonEnabled(bool busy) const;
+    // `held`: an analysis whose outcome is unknown waits for the project to be read again.
+    bool buttonEnabled(bool busy, bool held) const;
     Hint hint() const;
     static QString hintText(Hint hint);
 };

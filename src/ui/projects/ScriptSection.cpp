@@ -176,6 +176,14 @@ void ScriptSection::showProject()
     updateEnabled();
 }
 
+void ScriptSection::setAnalysisHeld(bool held)
+{
+    if (held == m_analysisHeld)
+        return;
+    m_analysisHeld = held;
+    updateEnabled();
+}
+
 QStringList ScriptSection::phaseTexts() const
 {
     QStringList texts;
@@ -194,5 +202,5 @@ void ScriptSection::updateEnabled()
     const ScriptAnalysis state = ScriptAnalysis::from(m_project);
     m_choose->setEnabled(!busy);
     m_replace->setEnabled(!busy && !state.running);
-    m_analyze->setEnabled(state.buttonEnabled(busy));
+    m_analyze->setEnabled(state.buttonEnabled(busy, m_analysisHeld));
 }

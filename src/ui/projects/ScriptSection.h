@@ -21,6 +21,8 @@ public:
     ScriptSection(AppStore *store, QWidget *parent = nullptr);
 
     void setProject(const JSON &project);
+    // Whether the analysis's last outcome is unknown and unsettled: its button waits.
+    void setAnalysisHeld(bool held);
 
     QLabel *scriptTitle() const { return m_scriptTitle; }
     QLabel *scriptDetail() const { return m_scriptDetail; }
@@ -53,6 +55,7 @@ private:
 
     QPointer<AppStore> m_store;
     JSON m_project = JSON::object();
+    bool m_analysisHeld = false;
     QLabel *m_symbol;
     QLabel *m_scriptTitle;
     QLabel *m_scriptDetail;

@@ -24,6 +24,8 @@ private slots:
         QTest::newRow("episode materials") << "workspace/materials/extract-episode" << OptionalText(u"剧集素材提取"_s);
         QTest::newRow("storyboard extraction") << "workspace/storyboards/extract" << OptionalText(u"分镜提取"_s);
         QTest::newRow("script analysis") << "workspace/project/analyze" << OptionalText(u"剧本解析"_s);
+        QTest::newRow("reference extraction") << "workspace/storyboards/related-materials"
+                                              << OptionalText(u"参考素材提取"_s);
         QTest::newRow("other path") << "workspace/materials/update" << OptionalText();
         QTest::newRow("empty") << "" << OptionalText();
         QTest::newRow("leading slash") << "/workspace/project/analyze" << OptionalText();

@@ -38,6 +38,11 @@ std::optional<JSON> task(const QString &status)
     return JSON::object({{"label", "分镜视频生成"}, {"status", status}});
 }
 
+std::optional<JSON> reference(const QString &status)
+{
+    return JSON::object({{"label", "参考素材提取"}, {"status", status}});
+}
+
 std::optional<JSON> settled(std::optional<JSON> receipt)
 {
     receipt->set(QStringLiteral("settled"), true);
@@ -75,6 +80,11 @@ void TestStoryboardBar::bar_data()
         << storyboard({}) << task("unknown") << true << false << "" << "生成分镜视频" << "";
     QTest::newRow("a settled unconfirmed task lets generation go")
         << storyboard({}) << settled(task("unknown")) << true << false << "" << "生成分镜视频" << "G";
+    // The automatic reference extraction shares the page's receipts; its task says nothing of a video.
+    QTest::newRow("an unconfirmed reference extraction holds no generation back")
+        << storyboard({}) << reference("unknown") << true << false << "" << "生成分镜视频" << "G";
+    QTest::newRow("a reference extraction being submitted is no generation")
+        << storyboard({}) << reference("submitting") << true << false << "" << "生成分镜视频" << "G";
     QTest::newRow("a completed video") << storyboard({version("video", "completed")}) << none << true << false << ""
                                        << "生成新版本" << "GN";
     QTest::newRow("a completed picture is no video work")

@@ -237,6 +237,71 @@ private slots:
         QCOMPARE(::reconcileStoryboardExtraction(receipt, data), expected);
     }
 
+    // An unknown outcome is settled only by data of a read sent after it (numbered above its
+    // "readsBefore"): shown work becomes the receipt's state, no work shown frees the next press,
+    // and a page that could not read what the work would change settles nothing.
+    void settlingUnknownOutcomes_data()
+    {
+        QTest::addColumn<QString>("rule");
+        QTest::addColumn<JSON>("receipt");
+        QTest::addColumn<JSON>("data");
+        QTest::addColumn<int>("read");
+        QTest::addColumn<JSON>("expected");
+
+        const JSON extraction = receipt("unknown", "", {{"beforeStoryboardIds", JSON::array({"A"})}, {"readsBefore", 4}});
+        const JSON settledExtraction =
+            extraction.merging(QList<JSON::Member>{{"settled", true}, {"readsBefore", JSON()}});
+        QTest::newRow("extraction, nothing new, read later") << "extraction" << extraction << storyboardsPage({"A"}) << 5
+                                                             << settledExtraction;
+        QTest::newRow("extraction, nothing new, read earlier") << "extraction" << extraction << storyboardsPage({"A"})
+                                                               << 4 << extraction;
+        QTest::newRow("extraction, a new storyboard read earlier still shows the work")
+            << "extraction" << extraction << storyboardsPage({"A", "B"}) << 3
+            << extraction.merging(QList<JSON::Member>{{"status", "completed"}, {"readsBefore", JSON()}});
+        QTest::newRow("extraction, storyboards failed to load")
+            << "extraction" << extraction
+            << storyboardsPage({"A"}).merging(QList<JSON::Member>{{"storyboardsError", "网络错误"}}) << 5 << extraction;
+        QTest::newRow("extraction, storyboards not loaded") << "extraction" << extraction << JSON::object() << 5
+                                                            << extraction;
+        QTest::newRow("extraction, settled stays") << "extraction" << settledExtraction << storyboardsPage({"A"}) << 9
+                                                   << settledExtraction;
+
+        const JSON analysis = receipt("unknown", "", {{"readsBefore", 4}});
+        const JSON running = JSON::object({{"globalStatus", JSON::object({{"episodes", "processing"}})}});
+        QTest::newRow("analysis, pending read later") << "analysis" << analysis << JSON::object() << 5
+                                                      << analysis.merging(QList<JSON::Member>{{"settled", true},
+                                                                                              {"readsBefore", JSON()}});
+        QTest::newRow("analysis, pending read earlier") << "analysis" << analysis << JSON::object() << 4 << analysis;
+        QTest::newRow("analysis, running") << "analysis" << analysis << running << 5
+                                           << analysis.merging(QList<JSON::Member>{{"status", "processing"},
+                                                                                   {"readsBefore", JSON()}});
+        QTest::newRow("analysis, processing stays") << "analysis" << receipt("processing", "") << JSON::object() << 5
+                                                    << receipt("processing", "");
+
+        QTest::newRow("no work, read later") << "no work" << analysis << JSON::object() << 5
+                                             << analysis.merging(QList<JSON::Member>{{"settled", true},
+                                                                                     {"readsBefore", JSON()}});
+        QTest::newRow("no work, read earlier") << "no work" << analysis << JSON::object() << 4 << analysis;
+        QTest::newRow("no work, an earlier run's receipt") << "no work" << receipt("unknown", "") << JSON::object() << 1
+                                                           << receipt("unknown", "", {{"settled", true}});
+        QTest::newRow("no work, a known outcome") << "no work" << receipt("failed", "") << JSON::object() << 5
+                                                  << receipt("failed", "");
+    }
+    void settlingUnknownOutcomes()
+    {
+        QFETCH(QString, rule);
+        QFETCH(JSON, receipt);
+        QFETCH(JSON, data);
+        QFETCH(int, read);
+        QFETCH(JSON, expected);
+        const quint64 number = quint64(read);
+        const JSON settled = rule == u"extraction" ? ::settledStoryboardExtraction(receipt, data, number)
+                             : rule == u"analysis" ? ::reconciledAnalysis(receipt, data, number)
+                                                   : ::settledWithoutWork(receipt, number);
+        QCOMPARE(settled, expected);
+        QCOMPARE(::outcomeUnsettled(settled), expected.text(u"status") == u"unknown" && !expected.flag(u"settled"));
+    }
+
     void episodeAnalysisStatus_data()
     {
         QTest::addColumn<JSON>("project");

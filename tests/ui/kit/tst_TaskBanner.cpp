@@ -63,6 +63,7 @@ private slots:
     void banner_data();
     void banner();
     void longFailureIsCutAfterThreeLines();
+    void longUnknownCauseIsCut();
     void timeLine_data();
     void timeLine();
     void updatesInPlaceAndRefreshes();
@@ -106,6 +107,15 @@ void TaskBannerTest::banner_data()
     QTest::newRow("failed with error") << task("failed").merging({{"error", "模型繁忙"}}) << QStringLiteral("模型繁忙")
                                        << -1 << true;
     QTest::newRow("unknown") << task("unknown") << unconfirmed << -1 << false;
+    // The cause an unknown outcome kept goes under the sentence; other states keep their sentence.
+    QTest::newRow("unknown with its cause") << task("unknown").merging({{"error", "请求失败（HTTP 504）"}})
+                                            << unconfirmed + QStringLiteral("\n请求失败（HTTP 504）") << -1 << false;
+    QTest::newRow("settled unknown with its cause")
+        << task("unknown").merging({{"error", "请求超时，请检查网络后重试"}, {"settled", true}})
+        << unconfirmed + QStringLiteral("\n请求超时，请检查网络后重试") << -1 << false;
+    QTest::newRow("completed with an error") << task("completed", {}, "剧本解析").merging({{"error", "旧错误"}})
+                                             << QStringLiteral("处理完成，可查看对应剧集或素材。") << -1 << false;
+    QTest::newRow("pending with an error") << task("pending").merging({{"error", "旧错误"}}) << waiting << -1 << false;
     QTest::newRow("empty status") << task("") << unconfirmed << -1 << false;
 }
 
@@ -159,6 +169,21 @@ void TaskBannerTest::longFailureIsCutAfterThreeLines()
     QVERIFY(lineCount(detail) <= 3);
     banner.setTask(task("failed").merging({{"error", "模型繁忙"}}));
     QCOMPARE(detail->text(), QStringLiteral("模型繁忙"));
+}
+
+// The cause of an unknown outcome is cut like a failure's, under the whole sentence.
+void TaskBannerTest::longUnknownCauseIsCut()
+{
+    const QString cause = QStringLiteral("上游网关返回了无法解析的结果，").repeated(20);
+    TaskBanner banner(task("unknown").merging({{"error", cause}}));
+    banner.resize(360, 200);
+    banner.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&banner));
+    const QLabel *detail = child<QLabel>(banner, "taskDetail");
+    QTRY_VERIFY(detail->text().endsWith(QStringLiteral("…")));
+    QVERIFY(detail->text().startsWith(QStringLiteral("请求结果尚未确认，请刷新查看结果后再决定是否重试。")));
+    QVERIFY(lineCount(detail) <= 3);
+    QCOMPARE(detail->toolTip(), TaskBanner::detailText(banner.task()));
 }
 
 void TaskBannerTest::timeLine_data()

@@ -272,7 +272,8 @@ private slots:
 
     // A submission whose outcome was lost holds back the next one until the page has read the
     // storyboard again; with no generation running there, a new one may be sent. The banner says
-    // the outcome is unconfirmed, and no alert says that it failed.
+    // the outcome is unconfirmed, with its cause under it, a notice says so too, and no alert says
+    // that it failed.
     void unconfirmedSubmission()
     {
         QFETCH(FakeReply, reply);
@@ -287,8 +288,11 @@ private slots:
         QVERIFY(StoreFixture::waitFor([&] { return !store.busy(); }));
         auto *banner = find<TaskBanner>(&view, "taskBanner");
         QVERIFY(StoreFixture::waitFor([&] { return banner->isVisible(); }));
-        QCOMPARE(TaskBanner::detailText(banner->task()),
-                 QStringLiteral("请求结果尚未确认，请刷新查看结果后再决定是否重试。"));
+        const QString cause = banner->task().text(u"error");
+        QVERIFY(!cause.isEmpty());
+        QCOMPARE(find<QLabel>(banner, "taskDetail")->text(),
+                 QStringLiteral("请求结果尚未确认，请刷新查看结果后再决定是否重试。\n") + cause);
+        QCOMPARE(store.notice(), std::optional<QString>(QStringLiteral("分镜视频生成 结果尚未确认，请刷新查看")));
         QCOMPARE(store.error(), std::nullopt);
         auto *primary = find<QPushButton>(&view, "generateVideo");
         QCOMPARE(primary->text(), QStringLiteral("生成分镜视频"));
@@ -298,6 +302,57 @@ private slots:
         store.setRefreshTick(store.refreshTick() + 1);
         QVERIFY(StoreFixture::waitFor([&] { return primary->isEnabled(); }));
         QCOMPARE(receiptStatuses(store), QStringList{"unknown"});
+    }
+
+    void unconfirmedReferenceExtraction_data()
+    {
+        QTest::addColumn<FakeReply>("reply");
+        QTest::addColumn<QString>("cause");
+        QTest::newRow("gateway 504") << FakeReply::httpStatus(504) << "请求失败（HTTP 504）";
+        QTest::newRow("dropped") << FakeReply::drop() << "网络连接已断开，请检查网络";
+    }
+
+    // The automatic extraction spends points: an outcome lost behind a gateway or a dropped
+    // connection holds the sheet's "自动提取" until the page has read the storyboard again. The
+    // generation is not held by it. The page's banner tells it with its cause, and a notice, not
+    // an alert, says so.
+    void unconfirmedReferenceExtraction()
+    {
+        QFETCH(FakeReply, reply);
+        QFETCH(QString, cause);
+        const QString related = QStringLiteral("workspace/storyboards/related-materials");
+        StoryboardSetup setup;
+        AppStore &store = setup.fixture.store();
+        FakeService &service = setup.fixture.service();
+        service.on("GET", related, reply);
+        StoryboardView &view = setup.open(std::chrono::milliseconds(60000));
+        view.openGeneration();
+        auto *extract = find<QPushButton>(view.generationSheet(), "extractReferences");
+        QVERIFY(extract->isEnabled());
+        extract->click();
+        QVERIFY(StoreFixture::waitFor([&] { return receiptStatuses(store) == QStringList{"unknown"}; }));
+        QVERIFY(StoreFixture::waitFor([&] { return !store.busy(); }));
+        QCOMPARE(store.notice(), std::optional<QString>(QStringLiteral("参考素材提取 结果尚未确认，请刷新查看")));
+        QCOMPARE(store.error(), std::nullopt);
+        QVERIFY(!extract->isEnabled());
+        extract->click();
+        QTest::qWait(50);
+        QCOMPARE(service.requestsTo(related).size(), 1);
+
+        auto *banner = find<TaskBanner>(&view, "taskBanner");
+        QVERIFY(StoreFixture::waitFor([&] { return banner->isVisible(); }));
+        QCOMPARE(banner->task().text(u"label"), QStringLiteral("参考素材提取"));
+        QCOMPARE(find<QLabel>(banner, "taskDetail")->text(),
+                 QStringLiteral("请求结果尚未确认，请刷新查看结果后再决定是否重试。\n") + cause);
+        auto *primary = find<QPushButton>(&view, "generateVideo");
+        QCOMPARE(primary->text(), QStringLiteral("生成分镜视频"));
+        QVERIFY(primary->isEnabled());
+
+        // A read of the storyboard cannot show references: once it is sent, the press is the user's.
+        setup.reload();
+        QVERIFY(StoreFixture::waitFor([&] { return extract->isEnabled(); }));
+        extract->click();
+        QVERIFY(StoreFixture::waitFor([&] { return service.requestsTo(related).size() == 2; }));
     }
 
     void bottomBar_data()

@@ -60,13 +60,14 @@ struct EpisodePage {
     SignedIn session;
     std::unique_ptr<EpisodeView> view;
 
-    explicit EpisodePage(const JSON &data)
+    // `interval`: the pause between status refreshes while work runs.
+    explicit EpisodePage(const JSON &data, std::chrono::milliseconds interval = 40ms)
     {
         answer(data);
         session.store().setProjectPath({Route(Screen::project, QStringLiteral("p1")),
                                         Route(Screen::episode, QStringLiteral("p1"), QStringLiteral("e1"))});
         view = std::make_unique<EpisodeView>(session.context(),
-                                             Route(Screen::episode, QStringLiteral("p1"), QStringLiteral("e1")), 40ms);
+                                             Route(Screen::episode, QStringLiteral("p1"), QStringLiteral("e1")), interval);
         view->resize(900, 900);
         view->show();
         StoreFixture::waitFor([this] { return view->page()->loaded(); });
@@ -110,6 +111,8 @@ struct EpisodePage {
 
 } // namespace
 
+Q_DECLARE_METATYPE(FakeReply)
+
 class EpisodeViewTest final : public QObject {
     Q_OBJECT
 private slots:
@@ -120,6 +123,8 @@ private slots:
     void editSavesAndReloads();
     void extractionsSendTheirBodies_data();
     void extractionsSendTheirBodies();
+    void unconfirmedExtractionHoldsItsButton_data();
+    void unconfirmedExtractionHoldsItsButton();
     void uploadRegistersTheVideo();
     void uploadRegistersTheVideoAfterThePageWent();
     void storyboardsAndBatchCard();
@@ -264,6 +269,67 @@ void EpisodeViewTest::extractionsSendTheirBodies()
     QTRY_VERIFY(page.loads() > loads);
     QTRY_VERIFY(page.view->banner()->isVisible());
     QCOMPARE(page.view->banner()->task().text(u"label"), label);
+}
+
+void EpisodeViewTest::unconfirmedExtractionHoldsItsButton_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<FakeReply>("reply");
+    QTest::addColumn<QString>("cause");
+    QTest::newRow("materials, 504") << "workspace/materials/extract-episode" << "提取素材" << "剧集素材提取"
+                                    << FakeReply::httpStatus(504) << "请求失败（HTTP 504）";
+    QTest::newRow("storyboards, 502") << "workspace/storyboards/extract" << "提取分镜" << "分镜提取"
+                                      << FakeReply::httpStatus(502) << "请求失败（HTTP 502）";
+    QTest::newRow("storyboards, unreadable") << "workspace/storyboards/extract" << "提取分镜" << "分镜提取"
+                                             << FakeReply::raw("<html>网关</html>", 200, "text/html")
+                                             << "服务器返回格式不正确，请检查接口地址";
+}
+
+// An extraction the service may have taken and charged holds its button until the page has read
+// the episode again; the banner tells why, under its sentence, and a notice, not an alert, says
+// that the outcome is unknown. The other extraction stays free.
+void EpisodeViewTest::unconfirmedExtractionHoldsItsButton()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, title);
+    QFETCH(QString, label);
+    QFETCH(FakeReply, reply);
+    QFETCH(QString, cause);
+    const JSON data = episode({board("s1", 1, "completed", QStringLiteral("https://cdn.example/1.mp4"))});
+    // No status refresh meanwhile: only the user's own refresh reads the episode again.
+    EpisodePage page(data, 60s);
+    AppStore &store = page.session.store();
+    page.session.service().on("POST", path, reply);
+    const bool materials = path.contains(u"materials");
+    page.view->setTab(materials ? QStringLiteral("script") : QStringLiteral("boards"));
+    QPushButton *button = materials ? page.view->extractMaterialsButton() : page.view->extractBoardsButton();
+    QPushButton *other = materials ? page.view->extractBoardsButton() : page.view->extractMaterialsButton();
+
+    button->click();
+    page.confirm(title);
+    QTRY_VERIFY(page.view->banner()->isVisible() && page.view->banner()->task().text(u"status") == u"unknown");
+    QTRY_VERIFY(!store.busy());
+    QCOMPARE(page.view->banner()->task().text(u"label"), label);
+    QCOMPARE(page.view->banner()->findChild<QLabel *>(QStringLiteral("taskDetail"))->text(),
+             QStringLiteral("请求结果尚未确认，请刷新查看结果后再决定是否重试。\n") + cause);
+    QCOMPARE(store.notice(), std::optional<QString>(label + QStringLiteral(" 结果尚未确认，请刷新查看")));
+    QCOMPARE(store.error(), std::nullopt);
+    QVERIFY(!button->isEnabled());
+    QVERIFY(other->isEnabled());
+    button->click();
+    QTest::qWait(50);
+    QCOMPARE(page.session.service().requestsTo(path).size(), 1);
+
+    // The banner's refresh reads the episode: no new storyboard, so the user may press again.
+    const int loads = page.loads();
+    page.view->banner()->findChild<QPushButton *>(QStringLiteral("taskRefresh"))->click();
+    QTRY_VERIFY(page.loads() > loads);
+    QTRY_VERIFY(button->isEnabled());
+    button->click();
+    page.confirm(title);
+    QTRY_COMPARE(page.session.service().requestsTo(path).size(), 2);
 }
 
 void EpisodeViewTest::uploadRegistersTheVideo()

@@ -127,6 +127,8 @@ private slots:
     void sectionChosenOnce();
     void uploadThenReload();
     void analysisRunsAndPollsUntilDone();
+    void unconfirmedAnalysisHoldsItsButton_data();
+    void unconfirmedAnalysisHoldsItsButton();
     void modelSaveSendsTheBody();
     void visualBody_data();
     void visualBody();
@@ -206,7 +208,7 @@ void ProjectSetupViewTest::analysisCard()
 
     const ScriptAnalysis state = ScriptAnalysis::from(data);
     QCOMPARE(state.buttonVisible(), buttonVisible);
-    QCOMPARE(state.buttonEnabled(busy), buttonEnabled);
+    QCOMPARE(state.buttonEnabled(busy, false), buttonEnabled);
     QCOMPARE(state.buttonTitle(), buttonTitle);
     QCOMPARE(ScriptAnalysis::hintText(state.hint()), hint);
     QCOMPARE(state.countLine(), count);
@@ -353,6 +355,58 @@ void ProjectSetupViewTest::analysisRunsAndPollsUntilDone()
     QCOMPARE(page.detailLoads(), settled);
     QCOMPARE(int(service.requestsTo(QStringLiteral("workspace/episodes")).size()), episodeLoads);
     QVERIFY(!page.script()->analyzeButton()->isVisible());
+}
+
+void ProjectSetupViewTest::unconfirmedAnalysisHoldsItsButton_data()
+{
+    QTest::addColumn<bool>("workShown"); // the project read again shows the analysis running
+    QTest::newRow("the read shows no work") << false;
+    QTest::newRow("the read shows the work") << true;
+}
+
+// An analysis the service may have taken and charged (a gateway's 504) holds its button until the
+// project has been read again: a read that shows no analysis frees it, one that shows the analysis
+// running keeps it held for that reason. The banner tells the cause; a notice, not an alert, says
+// that the outcome is unknown.
+void ProjectSetupViewTest::unconfirmedAnalysisHoldsItsButton()
+{
+    QFETCH(bool, workShown);
+    const QString path = QStringLiteral("workspace/project/analyze");
+    SetupPage page(project());
+    FakeService &service = page.session.service();
+    AppStore &store = page.session.store();
+    QTest::mouseClick(page.view->chips()->chip(QStringLiteral("script")), Qt::LeftButton);
+    QPushButton *button = page.script()->analyzeButton();
+    service.on("POST", path, FakeReply::httpStatus(504));
+    button->click();
+    page.confirm();
+    QTRY_VERIFY(page.view->banner()->isVisible() && page.view->banner()->task().text(u"status") == u"unknown");
+    QTRY_VERIFY(!store.busy());
+    QCOMPARE(page.view->banner()->findChild<QLabel *>(QStringLiteral("taskDetail"))->text(),
+             QStringLiteral("请求结果尚未确认，请刷新查看结果后再决定是否重试。\n请求失败（HTTP 504）"));
+    QCOMPARE(store.notice(), std::optional<QString>(QStringLiteral("剧本解析 结果尚未确认，请刷新查看")));
+    QCOMPARE(store.error(), std::nullopt);
+    QVERIFY(button->isVisible());
+    QVERIFY(!button->isEnabled());
+    button->click();
+    QTest::qWait(50);
+    QCOMPARE(service.requestsTo(path).size(), 1);
+
+    if (workShown)
+        page.answer(project({{"stage", "analyzing"}, {"episodeList", episodes({"processing"})}}));
+    const int loads = page.detailLoads();
+    page.view->banner()->findChild<QPushButton *>(QStringLiteral("taskRefresh"))->click();
+    QTRY_VERIFY(page.detailLoads() > loads);
+    if (workShown) {
+        QTRY_COMPARE(page.view->banner()->task().text(u"status"), QStringLiteral("processing"));
+        QCOMPARE(button->text(), QStringLiteral("正在解析"));
+        QVERIFY(!button->isEnabled());
+        return;
+    }
+    QTRY_VERIFY(button->isEnabled());
+    button->click();
+    page.confirm();
+    QTRY_COMPARE(service.requestsTo(path).size(), 2);
 }
 
 void ProjectSetupViewTest::modelSaveSendsTheBody()

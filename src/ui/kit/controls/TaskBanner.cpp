@@ -168,7 +168,10 @@ QString TaskBanner::detailText(const JSON &task)
         const QString error = task.text(u"error");
         return error.isEmpty() ? QStringLiteral("任务失败，请检查参数后重新提交。") : error;
     }
-    return QStringLiteral("请求结果尚未确认，请刷新查看结果后再决定是否重试。");
+    // An unknown outcome keeps why it is unknown: the user decides on a retry knowing it.
+    const QString unconfirmed = QStringLiteral("请求结果尚未确认，请刷新查看结果后再决定是否重试。");
+    const QString cause = task.text(u"error");
+    return cause.isEmpty() ? unconfirmed : unconfirmed + u'\n' + cause;
 }
 
 void TaskBanner::setTask(const JSON &task)
@@ -196,16 +199,25 @@ void TaskBanner::showTask()
     } else {
         m_detailFull = detailText(m_task);
     }
-    PlainText::setToolTip(m_detail, failed ? m_detailFull : QString());
+    PlainText::setToolTip(m_detail, tellsError() ? m_detailFull : QString());
     Tones::apply(m_detail, failed ? Tone::danger : Tone::muted);
     fitDetail();
 }
 
-// A failure text is cut after three lines at the label's current width.
+bool TaskBanner::tellsError() const
+{
+    const QString status = m_task.text(u"status");
+    if (status == u"failed")
+        return true;
+    const bool fixed = isRunning(status) || status == u"submitting" || status == u"completed";
+    return !fixed && !m_task.text(u"error").isEmpty();
+}
+
+// A text that carries an error is cut after three lines at the label's current width.
 void TaskBanner::fitDetail()
 {
     QString shown = m_detailFull;
-    if (m_task.text(u"status") == u"failed" && m_detail->width() > 0)
+    if (tellsError() && m_detail->width() > 0)
         shown = clampLines(m_detailFull, m_detail->font(), m_detail->contentsRect().width(), maxDetailLines);
     if (shown != m_detail->text())
         m_detail->setText(shown);

@@ -26,7 +26,8 @@ public:
     // "提交于 " and the time of day of "submittedAt" (milliseconds since 1970) in the user's
     // time zone; nothing when absent or not a usable moment.
     static std::optional<QString> submittedLine(const JSON &task);
-    // The sentence under the header (without the progress line).
+    // The sentence under the header (without the progress line); an unknown outcome's sentence
+    // is followed by the error kept as its cause, on a line of its own.
     static QString detailText(const JSON &task);
 
 signals:
@@ -41,6 +42,8 @@ protected:
 private:
     void showTask();
     void fitDetail();
+    // Whether the detail carries an error text (a failure, or the cause of an unknown outcome).
+    bool tellsError() const;
     void tint();
 
     JSON m_task;

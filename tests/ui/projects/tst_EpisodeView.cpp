@@ -318,6 +318,8 @@ void EpisodeViewTest::unconfirmedExtractionHoldsItsButton()
     QCOMPARE(store.error(), std::nullopt);
     QVERIFY(!button->isEnabled());
     QVERIFY(other->isEnabled());
+    if (QTest::currentDataTag() == QByteArray("storyboards, 502"))
+        QVERIFY(saveScreenshots(page.view.get(), QStringLiteral("episode-unknown-extraction")));
     button->click();
     QTest::qWait(50);
     QCOMPARE(page.session.service().requestsTo(path).size(), 1);

@@ -118,6 +118,18 @@ FocusKeeper::FocusKeeper(QObject *parent) : QObject(parent)
 
 bool FocusKeeper::eventFilter(QObject *watched, QEvent *event)
 {
+    // Every event of the process passes here, some for objects whose type is not known where the
+    // filter was built (the web engine's): only the events of interest look at what they reach.
+    switch (event->type()) {
+    case QEvent::Show:
+    case QEvent::FocusIn:
+    case QEvent::Hide:
+    case QEvent::EnabledChange:
+    case QEvent::KeyPress:
+        break;
+    default:
+        return false;
+    }
     if (!watched->isWidgetType())
         return false;
     auto *widget = static_cast<QWidget *>(watched);

@@ -184,6 +184,41 @@ private slots:
         QCOMPARE(timed(*m_search, textInterface, u"GetCharacterAtOffset"_qs, {1}).arguments().value(0).toInt(), 22478);
     }
 
+    // Every object of the window, shown or not, asked every method its introspection lists and a
+    // few it does not, with no arguments and with its own at the ends of their ranges: each gets
+    // an answer or an error within a second. Nothing is pressed.
+    void everyObjectAnswersEverything()
+    {
+        const Reader &reader = *m_run.reader;
+        QList<Node> queue{{m_run.app, QStringLiteral("/org/a11y/atspi/accessible/root")}};
+        QList<Node> objects;
+        while (!queue.isEmpty() && objects.size() < 600) {
+            objects << queue.takeFirst();
+            queue << reader.children(objects.last());
+        }
+        int asked = 0;
+        for (const Node &node : std::as_const(objects)) {
+            QList<Method> methods = reader.methods(node);
+            for (const char *extra : {"GetNRows", "SetCurrentValue", "GetStringAtOffset", "SetId"})
+                methods << Method{tableInterface, QString::fromLatin1(extra), {}};
+            methods << Method{properties, QStringLiteral("GetAll"), {QStringLiteral("s")}};
+            for (const Method &method : std::as_const(methods)) {
+                if (method.name == u"DoAction")
+                    continue;
+                for (const QVariantList &arguments : {QVariantList{}, edges(method.arguments, INT_MAX),
+                                                      edges(method.arguments, -1)}) {
+                    const QDBusMessage reply = timed(node, method.interface, method.name, arguments);
+                    ++asked;
+                    QVERIFY2(answered(reply), qPrintable(QStringLiteral("%1.%2 on %3: %4")
+                                                             .arg(method.interface, method.name, node.path,
+                                                                  reply.errorMessage())));
+                }
+            }
+            QVERIFY2(m_run.running(), "the application ended");
+        }
+        qInfo() << asked << "questions to" << objects.size() << "objects";
+    }
+
     // busctl itself, as an administrator looks at an object.
     void busctlIntrospects()
     {
@@ -251,6 +286,27 @@ private:
         const QDBusMessage reply = bus.call(message, QDBus::Block, 1000);
         [&] { QVERIFY2(clock.elapsed() < 1000, qPrintable(QStringLiteral("%1 took %2 ms").arg(member).arg(clock.elapsed()))); }();
         return reply;
+    }
+
+    // Arguments of those types at one end of their ranges.
+    static QVariantList edges(const QStringList &types, int edge)
+    {
+        QVariantList arguments;
+        for (const QString &type : types) {
+            if (type == u"i")
+                arguments << edge;
+            else if (type == u"u")
+                arguments << uint(edge < 0 ? 0 : edge);
+            else if (type == u"s")
+                arguments << (edge < 0 ? QStringLiteral("org.a11y.atspi.Accessible") : QStringLiteral("ab"));
+            else if (type == u"b")
+                arguments << true;
+            else if (type == u"d")
+                arguments << (edge < 0 ? -1e300 : 1e300);
+            else
+                arguments << QVariant::fromValue(QDBusVariant(edge));
+        }
+        return arguments;
     }
 
     // The window's busy bar, shown or not.

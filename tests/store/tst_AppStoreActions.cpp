@@ -1,12 +1,11 @@
 #include "support/RunSync.h"
+#include "support/NeverSentAddress.h"
 #include "support/StoreFixture.h"
 #include "support/TestEnvironment.h"
 
 #include "core/APIClient.h"
 
 #include <QSignalSpy>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTest>
 
 #include <memory>
@@ -338,30 +337,14 @@ private slots:
 
     // A generation that never left the machine (nothing listens at the address, or what answers
     // there speaks no TLS) failed, whatever it was: its cause is told, and the next press is sent.
-    void aGenerationThatNeverLeftFailed_data()
-    {
-        QTest::addColumn<bool>("listening");
-        QTest::addColumn<QString>("error");
-        QTest::newRow("nothing listens") << false << "网络异常（-1004），请稍后重试";
-        QTest::newRow("no TLS there") << true << "网络异常（-1200），请稍后重试";
-    }
+    void aGenerationThatNeverLeftFailed_data() { NeverSentAddress::addRows(); }
     void aGenerationThatNeverLeftFailed()
     {
         QFETCH(bool, listening);
         QFETCH(QString, error);
 
-        QTcpServer plain;
-        QVERIFY(plain.listen(QHostAddress::LocalHost));
-        int connections = 0;
-        connect(&plain, &QTcpServer::newConnection, this, [&] {
-            while (QTcpSocket *socket = plain.nextPendingConnection()) {
-                ++connections;
-                socket->write("HTTP/1.1 200 OK\r\n\r\n");
-            }
-        });
-        const QUrl address(QStringLiteral("https://127.0.0.1:%1/api").arg(plain.serverPort()));
-        if (!listening)
-            plain.close();
+        const NeverSentAddress nowhere(listening);
+        const QUrl address = nowhere.url();
         StoreFixture fixture;
         AppStore::Dependencies dependencies = fixture.dependencies();
         dependencies.makeClient = [address](QUrl, QString token) { return APIClient::create(address, token); };
@@ -370,7 +353,7 @@ private slots:
         const QString key = AppStore::scope(materialPage, QStringLiteral("7")) + generateVideo;
 
         for (int press = 1; press <= 2; ++press) {
-            const int before = connections;
+            const int before = nowhere.connections();
             store.setError(std::nullopt);
             store.action(generateVideo, JSON::object(), materialPage, JSON::object(), this, [](JSON) {});
             QVERIFY(StoreFixture::waitFor([&] { return !store.busy(); }));
@@ -379,7 +362,7 @@ private slots:
             QCOMPARE(store.error(), error);
             QCOMPARE(store.notice(), std::nullopt);
             if (listening)
-                QVERIFY(connections > before); // Qt may try the handshake more than once
+                QVERIFY(nowhere.connections() > before); // Qt may try the handshake more than once
         }
     }
 

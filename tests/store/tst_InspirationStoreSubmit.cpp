@@ -1,4 +1,5 @@
 #include "support/RunSync.h"
+#include "support/NeverSentAddress.h"
 #include "support/StoreFixture.h"
 #include "support/TestEnvironment.h"
 
@@ -6,8 +7,6 @@
 #include "store/InspirationStore.h"
 
 #include <QSignalSpy>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTest>
 
 #include <chrono>
@@ -182,30 +181,14 @@ private slots:
     // A creation that never left the machine (nothing listens at the address, or what answers
     // there speaks no TLS) failed, whatever it was: its cause is told, nothing is held as
     // unconfirmed, and the next press is sent.
-    void aCreationThatNeverLeftFailed_data()
-    {
-        QTest::addColumn<bool>("listening");
-        QTest::addColumn<QString>("error");
-        QTest::newRow("nothing listens") << false << "网络异常（-1004），请稍后重试";
-        QTest::newRow("no TLS there") << true << "网络异常（-1200），请稍后重试";
-    }
+    void aCreationThatNeverLeftFailed_data() { NeverSentAddress::addRows(); }
     void aCreationThatNeverLeftFailed()
     {
         QFETCH(bool, listening);
         QFETCH(QString, error);
 
-        QTcpServer plain;
-        QVERIFY(plain.listen(QHostAddress::LocalHost));
-        int connections = 0;
-        connect(&plain, &QTcpServer::newConnection, this, [&] {
-            while (QTcpSocket *socket = plain.nextPendingConnection()) {
-                ++connections;
-                socket->write("HTTP/1.1 200 OK\r\n\r\n");
-            }
-        });
-        const QUrl address(QStringLiteral("https://127.0.0.1:%1/api").arg(plain.serverPort()));
-        if (!listening)
-            plain.close();
+        const NeverSentAddress nowhere(listening);
+        const QUrl address = nowhere.url();
         StoreFixture fixture;
         AppStore::Dependencies dependencies = fixture.dependencies();
         dependencies.makeClient = [address](QUrl, QString token) { return APIClient::create(address, token); };
@@ -216,7 +199,7 @@ private slots:
         QVERIFY(StoreFixture::waitFor([&] { return !store.loading(); }));
 
         for (int press = 1; press <= 2; ++press) {
-            const int before = connections;
+            const int before = nowhere.connections();
             store.submit(QStringLiteral("image"), imageInput(), nullptr, {});
             QVERIFY2(store.busy(), "the press was refused");
             QVERIFY(StoreFixture::waitFor([&] { return !store.busy(); }, 10000));
@@ -224,7 +207,7 @@ private slots:
             QCOMPARE(fixture.settings().value(uncertainKey).toBool(), false);
             QCOMPARE(store.error(), std::optional<QString>(error));
             if (listening)
-                QVERIFY(connections > before); // Qt may try the handshake more than once
+                QVERIFY(nowhere.connections() > before); // Qt may try the handshake more than once
         }
     }
 

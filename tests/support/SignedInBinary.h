@@ -220,11 +220,14 @@ inline JSON threeProjects()
 }
 
 // What this machine lacks to drive the binary, if anything; a machine where the test does not run as
-// root skips it rather than fails.
+// root skips it rather than fails. Otherwise the accessibility bus the binary is driven through.
 struct Unmet {
     QString reason;
     bool skip = false;
+    QString bus;
 };
+
+inline QString accessibilityBus();
 
 inline Unmet unmetNeeds()
 {
@@ -240,7 +243,10 @@ inline Unmet unmetNeeds()
     QDBusConnectionInterface *session = QDBusConnection::sessionBus().interface();
     if (!session || !session->isServiceRegistered(QStringLiteral("org.freedesktop.secrets")))
         return {QStringLiteral("No secret service on the session bus (this test runs with a keyring of its own)")};
-    return {};
+    const QString bus = accessibilityBus();
+    if (bus.isEmpty())
+        return {QStringLiteral("no accessibility bus (scripts/setup.sh installs at-spi2-core)")};
+    return {QString(), false, bus};
 }
 
 // The address of the accessibility bus of this session, or empty when there is none.

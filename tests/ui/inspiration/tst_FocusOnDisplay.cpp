@@ -19,10 +19,7 @@ const QString title = QStringLiteral("雨夜长街");
 
 void answer(FakeService &service)
 {
-    service.on("GET", QStringLiteral("auth/profile"),
-               FakeReply::envelope(JSON::object({{"nickname", "林一"}, {"phone", "13800000000"}})));
-    service.on("GET", QStringLiteral("team/list"),
-               FakeReply::envelope(list({JSON::object({{"id", 7}, {"name", "第一工作室"}})})));
+    answerAccount(service);
     QList<JSON> assets;
     for (int i = 0; i < 3; ++i)
         assets << JSON::object({{"id", QString::number(i)}, {"type", "image"},
@@ -35,7 +32,6 @@ void answer(FakeService &service)
     // The pictures, and so the download, never arrive: the button stays disabled while it runs.
     for (int i = 0; i < 3; ++i)
         service.on("GET", QStringLiteral("/media/%1.png").arg(i), FakeReply::held());
-    service.on("GET", QStringLiteral("order/payment/capabilities"), FakeReply::envelope(JSON::object({{"appleIAP", false}})));
     // Whatever else a page asks for is there and empty.
     service.onAny([](const RecordedRequest &) { return FakeReply::envelope(list({})); });
 }
@@ -52,8 +48,7 @@ private slots:
         if (unmet.skip)
             QSKIP(qPrintable(unmet.reason));
         QVERIFY2(unmet.reason.isEmpty(), qPrintable(unmet.reason));
-        m_busAddress = accessibilityBus();
-        QVERIFY2(!m_busAddress.isEmpty(), "no accessibility bus (scripts/setup.sh installs at-spi2-core)");
+        m_busAddress = unmet.bus;
     }
 
     void init()

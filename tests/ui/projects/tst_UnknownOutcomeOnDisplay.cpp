@@ -31,8 +31,7 @@ private slots:
         if (unmet.skip)
             QSKIP(qPrintable(unmet.reason));
         QVERIFY2(unmet.reason.isEmpty(), qPrintable(unmet.reason));
-        m_busAddress = accessibilityBus();
-        QVERIFY2(!m_busAddress.isEmpty(), "no accessibility bus (scripts/setup.sh installs at-spi2-core)");
+        m_busAddress = unmet.bus;
     }
 
     void init()
@@ -116,10 +115,7 @@ private:
     // press below comes before any read.
     static void answer(FakeService &service, const std::shared_ptr<bool> &taken)
     {
-        service.on("GET", QStringLiteral("auth/profile"),
-                   FakeReply::envelope(JSON::object({{"nickname", "林一"}, {"phone", "13800000000"}})));
-        service.on("GET", QStringLiteral("team/list"),
-                   FakeReply::envelope(list({JSON::object({{"id", 7}, {"name", "第一工作室"}})})));
+        answerAccount(service);
         const JSON project = JSON::object({{"id", "p1"}, {"name", "雾城"}, {"episodes", JSON::array()},
                                            {"status", "pending"}, {"cover", ""}});
         service.on("GET", QStringLiteral("workspace/projects"), FakeReply::envelope(list({project})));
@@ -136,8 +132,6 @@ private:
             *taken = true;
             return FakeReply::httpStatus(504, "<html>Gateway Time-out</html>");
         });
-        service.on("GET", QStringLiteral("order/payment/capabilities"),
-                   FakeReply::envelope(JSON::object({{"appleIAP", false}})));
         service.onAny([](const RecordedRequest &) { return FakeReply::envelope(list({})); });
     }
 

@@ -48,8 +48,7 @@ private slots:
         if (unmet.skip)
             QSKIP(qPrintable(unmet.reason));
         QVERIFY2(unmet.reason.isEmpty(), qPrintable(unmet.reason));
-        m_busAddress = accessibilityBus();
-        QVERIFY2(!m_busAddress.isEmpty(), "no accessibility bus (scripts/setup.sh installs at-spi2-core)");
+        m_busAddress = unmet.bus;
         const QString failure = m_run.launch(m_busAddress, answer);
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
         const Reader &reader = *m_run.reader;

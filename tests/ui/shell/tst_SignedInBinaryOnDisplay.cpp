@@ -38,8 +38,7 @@ private slots:
         if (unmet.skip)
             QSKIP(qPrintable(unmet.reason));
         QVERIFY2(unmet.reason.isEmpty(), qPrintable(unmet.reason));
-        m_busAddress = accessibilityBus();
-        QVERIFY2(!m_busAddress.isEmpty(), "no accessibility bus (scripts/setup.sh installs at-spi2-core)");
+        m_busAddress = unmet.bus;
     }
 
     // Every test starts the binary afresh, signed in, and finds it on the accessibility bus.

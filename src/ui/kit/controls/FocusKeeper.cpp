@@ -1,14 +1,11 @@
 #include "ui/kit/controls/FocusKeeper.h"
 
-#include <QAbstractSpinBox>
+#include "ui/kit/controls/TypedFields.h"
+
 #include <QApplication>
-#include <QComboBox>
 #include <QEvent>
 #include <QKeyEvent>
-#include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QScopedValueRollback>
-#include <QTextEdit>
 #include <QWidget>
 #include <QWindow>
 
@@ -17,19 +14,6 @@ namespace {
 // Marks a page whose accessible name the keeper gave it, so that it follows the page's title.
 constexpr const char *titledByKeeper = "focusKeeperTitled";
 
-// A control the user types into: Return and Space type there, or confirm a sheet that allows it.
-bool isField(const QWidget *widget)
-{
-    if (const auto *line = qobject_cast<const QLineEdit *>(widget))
-        return !line->isReadOnly();
-    if (const auto *plain = qobject_cast<const QPlainTextEdit *>(widget))
-        return !plain->isReadOnly();
-    if (const auto *rich = qobject_cast<const QTextEdit *>(widget))
-        return !rich->isReadOnly();
-    if (const auto *combo = qobject_cast<const QComboBox *>(widget))
-        return combo->isEditable();
-    return qobject_cast<const QAbstractSpinBox *>(widget) != nullptr;
-}
 
 // A page (a widget with a title of its own) or a window: where a reader is when it reads the title.
 bool isPage(const QWidget *widget)
@@ -301,7 +285,7 @@ QWidget *FocusKeeper::harmlessPlace(const Loss &loss)
     QWidget *window = loss.window;
     QWidget *place = page(loss);
     for (QWidget *widget = window->nextInFocusChain(); widget && widget != window; widget = widget->nextInFocusChain()) {
-        if (isField(widget) && (place == window || place->isAncestorOf(widget)) && canHold(widget, window, loss.lost))
+        if (TypedFields::isField(widget) && (place == window || place->isAncestorOf(widget)) && canHold(widget, window, loss.lost))
             return widget;
     }
     return place;

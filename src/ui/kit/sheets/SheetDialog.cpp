@@ -8,21 +8,17 @@
 #include "ui/kit/theme/Fonts.h"
 #include "ui/kit/theme/KitStyleSheet.h"
 #include "ui/kit/controls/SecondaryButton.h"
+#include "ui/kit/controls/TypedFields.h"
 #include "ui/kit/theme/Tone.h"
 
-#include <QAbstractSpinBox>
 #include <QAccessible>
 #include <QApplication>
-#include <QComboBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPainter>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QTextEdit>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -35,19 +31,6 @@ bool isTabStop(const QWidget *widget)
     return (widget->focusPolicy() & Qt::TabFocus) && widget->isEnabled() && widget->isVisible();
 }
 
-// A control the user types into.
-bool isField(const QWidget *widget)
-{
-    if (const auto *line = qobject_cast<const QLineEdit *>(widget))
-        return !line->isReadOnly();
-    if (const auto *plain = qobject_cast<const QPlainTextEdit *>(widget))
-        return !plain->isReadOnly();
-    if (const auto *rich = qobject_cast<const QTextEdit *>(widget))
-        return !rich->isReadOnly();
-    if (const auto *combo = qobject_cast<const QComboBox *>(widget))
-        return combo->isEditable();
-    return qobject_cast<const QAbstractSpinBox *>(widget) != nullptr;
-}
 
 // What the labels inside a widget say, as a reader reads each of them.
 QString labelText(QWidget *content)
@@ -270,7 +253,7 @@ void SheetDialog::placeFirstFocus()
     for (QWidget *widget = nextInFocusChain(); widget && widget != this; widget = widget->nextInFocusChain()) {
         if (widget->window() != this || !isTabStop(widget) || (m_toolbar && m_toolbar->isAncestorOf(widget)))
             continue;
-        if (isField(widget)) {
+        if (TypedFields::isField(widget)) {
             widget->setFocus(Qt::OtherFocusReason);
             return;
         }

@@ -1,0 +1,44 @@
+#pragma once
+
+// A service address where a request never leaves the machine: nothing listens there, or what
+// answers speaks plain HTTP where the client expects TLS. It counts the connections it takes.
+#include <QHostAddress>
+#include <QObject>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+#include <QUrl>
+
+class NeverSentAddress final {
+public:
+    // The two ways, as rows of a table: "listening" and the error the client tells.
+    static void addRows()
+    {
+        QTest::addColumn<bool>("listening");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("nothing listens") << false << "网络异常（-1004），请稍后重试";
+        QTest::newRow("no TLS there") << true << "网络异常（-1200），请稍后重试";
+    }
+
+    explicit NeverSentAddress(bool listening)
+    {
+        m_server.listen(QHostAddress::LocalHost);
+        QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this] {
+            while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+                ++m_connections;
+                socket->write("HTTP/1.1 200 OK\r\n\r\n");
+            }
+        });
+        m_url = QUrl(QStringLiteral("https://127.0.0.1:%1/api").arg(m_server.serverPort()));
+        if (!listening)
+            m_server.close();
+    }
+
+    QUrl url() const { return m_url; }
+    int connections() const { return m_connections; }
+
+private:
+    QTcpServer m_server;
+    QUrl m_url;
+    int m_connections = 0;
+};

@@ -1,6 +1,7 @@
 #include "MaterialFixture.h"
 #include "StoryboardFixture.h"
 
+#include "support/AppTestMain.h"
 #include "support/GenerationModels.h"
 #include "support/TestEnvironment.h"
 #include "support/TestPageContext.h"
@@ -336,5 +337,5 @@ private slots:
     }
 };
 
-MIRAVEL_TEST_MAIN(TestGenerationKeys, QApplication)
+MIRAVEL_APP_TEST_MAIN(TestGenerationKeys)
 #include "tst_GenerationKeys.moc"

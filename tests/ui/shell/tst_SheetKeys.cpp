@@ -1,3 +1,4 @@
+#include "support/AppTestMain.h"
 #include "support/RunSync.h"
 #include "support/StoreFixture.h"
 #include "support/TestEnvironment.h"
@@ -558,6 +559,62 @@ private slots:
             QCOMPARE(bench.store().apiURL() == otherAPI, bench.handedOver == 1);
     }
 
+    // Every sheet and alert, keyed as a keyboard user keys it: Tab to each stop in turn, and there
+    // Return and keypad Enter with Shift or Ctrl held; then, from each stop of a sheet opened
+    // afresh, Escape. A modified key hands nothing over and leaves the sheet open with the focus
+    // in it; Escape closes it, handing nothing over (an error alert's one answer is its dismissal).
+    void everyStopTakesModifiedKeysAndEscape_data()
+    {
+        QTest::addColumn<QString>("sheet");
+        for (const char *sheet : {"form", "new project", "nickname", "episode", "visual", "choice", "materials",
+                                  "generation", "agent options", "project models", "connection", "asset image",
+                                  "asset video", "teams", "history", "alert", "error alert"})
+            QTest::newRow(sheet) << QString::fromLatin1(sheet);
+    }
+
+    void everyStopTakesModifiedKeysAndEscape()
+    {
+        QFETCH(QString, sheet);
+        const auto open = [&sheet](Bench &bench) {
+            return QPointer<QDialog>(sheet.endsWith(u"alert") ? static_cast<QDialog *>(bench.openAlert(sheet))
+                                                             : static_cast<QDialog *>(bench.open(sheet)));
+        };
+        int stops = 0;
+        {
+            Bench bench;
+            const QPointer<QDialog> dialog = open(bench);
+            stops = int(tabStops(dialog).size());
+            QVERIFY(stops > 0);
+            for (int stop = 0; stop < stops; ++stop) {
+                QWidget *at = keyTarget(dialog);
+                const QString name = describe(at);
+                for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+                    for (const Qt::KeyboardModifiers held : {Qt::KeyboardModifiers(Qt::ShiftModifier),
+                                                             Qt::KeyboardModifiers(Qt::ControlModifier)}) {
+                        QTest::keyClick(keyTarget(dialog), key, held | (key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier));
+                        QCoreApplication::processEvents();
+                        QVERIFY2(bench.handedOver == 0, qPrintable(name));
+                        QVERIFY2(dialog && dialog->isVisible(), qPrintable(name));
+                        QWidget *focus = QApplication::focusWidget();
+                        QVERIFY2(focus && (focus == dialog || dialog->isAncestorOf(focus)), qPrintable(name));
+                    }
+                }
+                QTest::keyClick(keyTarget(dialog), Qt::Key_Tab);
+            }
+        }
+        for (int stop = 0; stop < stops; ++stop) {
+            Bench bench;
+            const QPointer<QDialog> dialog = open(bench);
+            for (int tab = 0; tab < stop; ++tab)
+                QTest::keyClick(keyTarget(dialog), Qt::Key_Tab);
+            const QString name = describe(keyTarget(dialog));
+            QTest::keyClick(keyTarget(dialog), Qt::Key_Escape);
+            QCoreApplication::processEvents();
+            QVERIFY2(bench.handedOver == (sheet == u"error alert" ? 1 : 0), qPrintable(name));
+            QVERIFY2(!dialog || !dialog->isVisible(), qPrintable(name));
+        }
+    }
+
     // A dialog's default button is the one it chose, or none, wherever the focus goes: Tab takes
     // it round every stop once and back, and at each stop the default is still that one.
     void focusMakesNoButtonTheDefault_data()
@@ -888,5 +945,5 @@ private slots:
     }
 };
 
-MIRAVEL_TEST_MAIN(SheetKeysTest, QApplication)
+MIRAVEL_APP_TEST_MAIN(SheetKeysTest)
 #include "tst_SheetKeys.moc"

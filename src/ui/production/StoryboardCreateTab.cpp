@@ -16,7 +16,7 @@
 
 namespace {
 
-// The preview card keeps a width-to-height ratio of 1.8.
+// The preview card keeps a width-to-height ratio of 1.8 while its content fits.
 class RatioButtonHost final : public QWidget {
 public:
     explicit RatioButtonHost(QWidget *child, QWidget *parent) : QWidget(parent), m_child(child)
@@ -27,7 +27,11 @@ public:
         setSizePolicy(policy);
     }
     bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override { return qRound(width / 1.8); }
+    // Never shorter than what the card shows: its rows would be drawn over one another.
+    int heightForWidth(int width) const override
+    {
+        return qMax(qRound(width / 1.8), m_child->minimumSizeHint().height());
+    }
     QSize sizeHint() const override { return {540, 300}; }
 
 protected:

@@ -1,5 +1,6 @@
 #include "ui/shell/NoticeToast.h"
 
+#include "ui/kit/controls/ReadableWidth.h"
 #include "ui/kit/theme/Brand.h"
 #include "ui/kit/theme/Fonts.h"
 
@@ -124,12 +125,18 @@ void NoticeToast::animateTo(qreal end)
 
 void NoticeToast::place()
 {
-    const int maxWidth = std::max(120, m_host->width() - 2 * bottomGap);
-    m_label->setMaximumWidth(maxWidth - 2 * horizontalMargin);
-    const QSize hint = sizeHint().boundedTo(QSize(maxWidth, m_host->height()));
-    const int width = std::max(hint.width(), 2 * hint.height());
-    const int y = m_host->height() - bottomGap - hint.height() + int((1 - m_progress) * slideDistance);
-    setGeometry((m_host->width() - std::min(width, maxWidth)) / 2, y, std::min(width, maxWidth), hint.height());
+    // As wide as the text on one line, up to what the window can hold at a readable width;
+    // only then does it wrap. A label's own size hint wraps a longer text at a fraction of that.
+    const int readable = std::min(m_host->width() - 2 * bottomGap, ReadableWidth::pageColumnWidth);
+    const int textRoom = std::max(1, readable - 2 * horizontalMargin);
+    const QRect text = m_label->fontMetrics().boundingRect(QRect(0, 0, textRoom, QWIDGETSIZE_MAX),
+                                                           Qt::TextWordWrap | Qt::AlignCenter, m_label->text());
+    const int textWidth = std::min(text.width() + 1, textRoom); // the advance's fraction rounded up
+    const int height = m_label->heightForWidth(textWidth) + 2 * verticalMargin;
+    // A capsule keeps its round ends apart, within the readable width.
+    const int width = std::max(textWidth + 2 * horizontalMargin, std::min(2 * height, readable));
+    const int y = m_host->height() - bottomGap - height + int((1 - m_progress) * slideDistance);
+    setGeometry((m_host->width() - width) / 2, y, width, height);
 }
 
 bool NoticeToast::eventFilter(QObject *watched, QEvent *event)

@@ -2,10 +2,13 @@
 
 #include "support/TestEnvironment.h"
 #include "support/TestPageContext.h"
+#include "support/TextFit.h"
+#include "support/WidgetOverlaps.h"
 
 #include "core/APIError.h"
 #include "store/AppStore.h"
 #include "ui/kit/controls/Pill.h"
+#include "ui/kit/controls/TaskBanner.h"
 #include "ui/kit/media/RemoteImageLoader.h"
 #include "ui/kit/page/PageModel.h"
 #include "ui/kit/sheets/SheetPresenter.h"
@@ -18,6 +21,8 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 using namespace ProductionFixtures;
@@ -214,6 +219,58 @@ private slots:
         QVERIFY(StoreFixture::waitFor([&] { return receipt().text(u"status") == u"completed"; }));
         QVERIFY(StoreFixture::waitFor([&] { return primary->isEnabled(); }));
         QCOMPARE(service.requestsTo(path).size(), 1);
+    }
+
+    void layoutAtTextSizes_data()
+    {
+        QTest::addColumn<qreal>("factor");
+        QTest::addColumn<QSize>("size");
+        for (const qreal factor : {1.0, 1.25, 1.5, 2.0}) {
+            QTest::addRow("%gx, first window", factor) << factor << QSize(1020, 780);
+            QTest::addRow("%gx, smallest window", factor) << factor << QSize(700, 600);
+        }
+    }
+
+    // At every text size the desktop offers, with the banner of an unconfirmed generation over
+    // it, nothing on the page is drawn over something else and the page scrolls instead of
+    // squeezing its rows.
+    void layoutAtTextSizes()
+    {
+        QFETCH(qreal, factor);
+        QFETCH(QSize, size);
+        ApplicationFont text(factor);
+        MaterialSetup setup;
+        setup.detail.set(QStringLiteral("versions"),
+                         JSON::array({version("v2", "completed", {{"versionNumber", 2}}),
+                                      version("v1", "failed", {{"name", "初始版本"}, {"error", "生成失败：图片审核未通过。"}})}));
+        setup.fixture.service().on("POST", QStringLiteral("workspace/materials/generate"), FakeReply::drop());
+        MaterialDetailView &view = setup.open();
+        view.resize(size);
+        QTest::mouseClick(find<QPushButton>(&view, "generatePicture"), Qt::LeftButton);
+        QVERIFY(view.generationSheet());
+        QTest::mouseClick(find<QPushButton>(view.generationSheet(), "generationConfirm"), Qt::LeftButton);
+        auto *banner = find<TaskBanner>(&view, "taskBanner");
+        QVERIFY2(StoreFixture::waitFor([&] {
+                     return banner->isVisible() && !setup.fixture.store().busy() && !view.generationSheet();
+                 }),
+                 "the banner of the unconfirmed generation did not show");
+        TestEnvironment::settleLayouts();
+        for (const QString tab : {"detail", "versions"}) {
+            view.setTab(tab);
+            TestEnvironment::settleLayouts();
+            const QStringList overlaps = WidgetOverlaps::found(&view);
+            QVERIFY2(overlaps.isEmpty(), qPrintable(tab + u'\n' + overlaps.join(u'\n')));
+            auto *scroll = view.findChild<QScrollArea *>();
+            QVERIFY(scroll && scroll->widget());
+            QWidget *column = scroll->widget();
+            const int needed = column->hasHeightForWidth() ? column->heightForWidth(column->width())
+                                                           : column->minimumSizeHint().height();
+            const QString figures = QStringLiteral("%1: column %2x%3 needs %4, view %5 high")
+                                        .arg(tab).arg(column->width()).arg(column->height()).arg(needed)
+                                        .arg(scroll->viewport()->height());
+            QVERIFY2(column->height() >= needed, qPrintable(figures));
+            QCOMPARE(scroll->verticalScrollBar()->maximum() > 0, needed > scroll->viewport()->height());
+        }
     }
 
     void versions_data()

@@ -2,6 +2,7 @@
 
 #include "support/TestEnvironment.h"
 #include "support/TextFit.h"
+#include "support/WidgetOverlaps.h"
 
 #include "store/AppStore.h"
 #include "ui/kit/controls/ChipTabs.h"
@@ -22,6 +23,8 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 
@@ -353,6 +356,75 @@ private slots:
         QVERIFY(StoreFixture::waitFor([&] { return extract->isEnabled(); }));
         extract->click();
         QVERIFY(StoreFixture::waitFor([&] { return service.requestsTo(related).size() == 2; }));
+    }
+
+    void layoutAtTextSizes_data()
+    {
+        QTest::addColumn<qreal>("factor");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("dark");
+        // The page in the main window at its first size and at its smallest.
+        const std::pair<const char *, QSize> sizes[] = {{"first window", QSize(1020, 780)},
+                                                        {"smallest window", QSize(700, 600)}};
+        for (const qreal factor : {1.0, 1.25, 1.5, 2.0}) {
+            for (const auto &[name, size] : sizes) {
+                for (const bool dark : {false, true})
+                    QTest::addRow("%gx, %s, %s", factor, name, dark ? "dark" : "light") << factor << size << dark;
+            }
+        }
+    }
+
+    // At every text size the desktop offers, with the banner of an unconfirmed generation over
+    // it, nothing on the page is drawn over something else: the preview card keeps its shape and
+    // the page scrolls instead of squeezing its rows.
+    void layoutAtTextSizes()
+    {
+        QFETCH(qreal, factor);
+        QFETCH(QSize, size);
+        QFETCH(bool, dark);
+        ApplicationFont text(factor);
+        Theme theme(std::make_unique<NoPreference>());
+        theme.apply(dark ? Appearance::dark : Appearance::light);
+        StoryboardSetup setup;
+        setup.detail.set(QStringLiteral("versions"),
+                         JSON::array({version("a", "video", "completed", {{"videoUrl", "c"}})}));
+        setup.fixture.service().on("POST", generate, FakeReply::drop());
+        StoryboardView &view = setup.open(std::chrono::milliseconds(60000));
+        view.resize(size);
+        view.openGeneration();
+        QTest::mouseClick(find<QPushButton>(view.generationSheet(), "generationConfirm"), Qt::LeftButton);
+        auto *banner = find<TaskBanner>(&view, "taskBanner");
+        QVERIFY2(StoreFixture::waitFor([&] { return banner->isVisible() && !setup.fixture.store().busy(); }),
+                 "the banner of the unconfirmed generation did not show");
+        QVERIFY(StoreFixture::waitFor([&] { return !view.generationSheet(); }));
+        TestEnvironment::settleLayouts();
+
+        auto *card = find<PanelButton>(&view, "previewCard");
+        QCOMPARE(card->accessibleName(), QStringLiteral("播放分镜"));
+        const QStringList overlaps = WidgetOverlaps::found(&view);
+        if (factor == 1.5) {
+            const QString path = QStringLiteral("%1/storyboard-banner-1.5x-%2-%3.png")
+                                     .arg(TestEnvironment::outputDir(), size.height() > 700 ? "first" : "smallest",
+                                          dark ? "dark" : "light");
+            QVERIFY(view.grab().save(path));
+            qInfo("saved %s", qPrintable(path));
+        }
+        QVERIFY2(overlaps.isEmpty(), qPrintable(overlaps.join(u'\n')));
+        QVERIFY2(card->height() >= qRound(card->width() / 1.8) - 1,
+                 qPrintable(QStringLiteral("the preview card is %1x%2").arg(card->width()).arg(card->height())));
+        const QStringList clipped = TextFit::clippedTexts(card);
+        QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(u'\n')));
+
+        // The column has the height it needs at its width; what the view cannot show scrolls.
+        auto *scroll = find<QScrollArea>(&view, "storyboardScroll");
+        QWidget *column = scroll->widget();
+        const int needed = column->hasHeightForWidth() ? column->heightForWidth(column->width())
+                                                       : column->minimumSizeHint().height();
+        const QString figures = QStringLiteral("column %1x%2 needs %3, view %4 high")
+                                    .arg(column->width()).arg(column->height()).arg(needed)
+                                    .arg(scroll->viewport()->height());
+        QVERIFY2(column->height() >= needed, qPrintable(figures));
+        QCOMPARE(scroll->verticalScrollBar()->maximum() > 0, needed > scroll->viewport()->height());
     }
 
     void bottomBar_data()

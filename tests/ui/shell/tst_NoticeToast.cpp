@@ -1,12 +1,16 @@
 #include "support/StoreFixture.h"
 #include "support/TestPageContext.h"
 #include "support/TestEnvironment.h"
+#include "support/TextFit.h"
 
 #include "ui/shell/NoticeToast.h"
+#include "ui/kit/theme/ColorSchemeDetector.h"
+#include "ui/kit/theme/Theme.h"
 #include "ui/shell/RootView.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QMainWindow>
 #include <QSignalSpy>
 #include <QTest>
@@ -26,6 +30,13 @@ struct Step {
     enum Kind { set, clear, expect } kind;
     QString text; // for expect: empty means no notice
 };
+
+class NoPreference final : public ColorSchemeDetector {
+public:
+    std::optional<bool> prefersDark() const override { return std::nullopt; }
+};
+
+const QString unconfirmedNotice = QStringLiteral("剧集素材提取 结果尚未确认，请刷新查看");
 
 } // namespace
 
@@ -108,6 +119,82 @@ private slots:
         // Cleared by someone else: gone at once, without waiting for an animation.
         fixture.store().setNotice(std::nullopt);
         QVERIFY(!toast->isVisible());
+    }
+
+    void widthFollowsTheText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("windowWidth");
+        QTest::addColumn<qreal>("factor");
+        const QString longNotice = QStringList(5, unconfirmedNotice).join(QStringLiteral("；"));
+        for (const qreal factor : {1.0, 1.25, 1.5, 2.0}) {
+            QTest::addRow("unconfirmed, wide window, %gx", factor) << unconfirmedNotice << 1280 << factor;
+            QTest::addRow("unconfirmed, narrow window, %gx", factor) << unconfirmedNotice << 300 << factor;
+            QTest::addRow("long, wide window, %gx", factor) << longNotice << 1280 << factor;
+            QTest::addRow("long, very wide window, %gx", factor) << longNotice << 2400 << factor;
+        }
+        QTest::addRow("short") << QStringLiteral("已保存") << 1280 << 1.0;
+    }
+
+    // A notice is as wide as its text on one line needs, up to the window's readable width (the
+    // window less the toast's gaps, at most a page's column); only then does it wrap. Either way
+    // all of its text shows.
+    void widthFollowsTheText()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, windowWidth);
+        QFETCH(qreal, factor);
+        ApplicationFont textSize(factor);
+        QWidget root;
+        auto *toast = new NoticeToast(&root, 10s);
+        root.resize(windowWidth, 600);
+        root.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&root));
+        toast->setNotice(text);
+        QTRY_COMPARE(toast->geometry().bottom() + 1, root.height() - 24); // once slid in
+        auto *label = toast->findChild<QLabel *>(QStringLiteral("noticeText"));
+        QVERIFY(label);
+        const QFontMetrics metrics(label->font());
+        const int readable = std::min(root.width() - 2 * 24, 960);
+        const int oneLine = metrics.horizontalAdvance(text);
+        const QString figures = QStringLiteral("toast %1x%2, label %3x%4, text %5 px on one line, readable %6")
+                                    .arg(toast->width()).arg(toast->height()).arg(label->width()).arg(label->height())
+                                    .arg(oneLine).arg(readable);
+        QVERIFY2(toast->width() <= readable, qPrintable(figures));
+        QVERIFY2(qAbs(toast->geometry().center().x() - root.width() / 2) <= 1, qPrintable(figures));
+        QVERIFY2(label->heightForWidth(label->width()) <= label->height(), qPrintable(figures));
+        QVERIFY2(toast->rect().contains(label->geometry()), qPrintable(figures));
+        const bool fits = oneLine + 2 * 16 <= readable;
+        const bool shownOnOneLine = label->height() < 2 * metrics.lineSpacing();
+        QVERIFY2(shownOnOneLine == fits, qPrintable(figures));
+        if (fits)
+            QVERIFY2(label->width() >= oneLine, qPrintable(figures));
+        else // wrapped only where the readable width ends: no line could have taken another character
+            QVERIFY2(toast->width() >= readable - 2 * metrics.height(), qPrintable(figures));
+    }
+
+    void pictures()
+    {
+        ApplicationFont textSize(1.5);
+        Theme theme(std::make_unique<NoPreference>());
+        for (const bool dark : {false, true}) {
+            theme.apply(dark ? Appearance::dark : Appearance::light);
+            StoreFixture fixture;
+            TestPageContext rootPages(&fixture.store());
+            RootView root(rootPages.context(), 10s);
+            root.resize(1280, 820);
+            root.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&root));
+            fixture.store().setNotice(unconfirmedNotice);
+            QTRY_COMPARE(root.toast()->geometry().bottom() + 1, root.height() - 24);
+            TestEnvironment::settleLayouts();
+            const QString mode = dark ? QStringLiteral("dark") : QStringLiteral("light");
+            const QString toastPath = TestEnvironment::outputDir() + QStringLiteral("/notice-toast-1.5x-%1.png").arg(mode);
+            QVERIFY(root.toast()->grab().save(toastPath));
+            const QString windowPath = TestEnvironment::outputDir() + QStringLiteral("/notice-window-1.5x-%1.png").arg(mode);
+            QVERIFY(root.grab().save(windowPath));
+            qInfo("saved %s and %s", qPrintable(toastPath), qPrintable(windowPath));
+        }
     }
 
     void hidingTheWindowClearsAnUnchangedNotice()

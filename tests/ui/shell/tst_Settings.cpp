@@ -10,6 +10,7 @@
 #include "ui/shell/settings/GeneralSettings.h"
 #include "ui/shell/LoginView.h"
 #include "ui/shell/settings/SettingsView.h"
+#include "ui/shell/settings/SettingsWindow.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -152,6 +153,58 @@ private slots:
         fixture.service().release(FakeReply::envelope(JSON(), 1001, QStringLiteral("验证码错误")));
         QVERIFY(StoreFixture::waitFor([&] { return !store.busy(); }));
         QVERIFY(form.saveButton()->isEnabled()); // signed out and idle again
+    }
+
+    void returnInTheWindow_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+        const std::pair<const char *, Qt::KeyboardModifiers> held[] = {
+            {"", Qt::NoModifier},           {"Shift+", Qt::ShiftModifier}, {"Ctrl+", Qt::ControlModifier},
+            {"Alt+", Qt::AltModifier}, {"Shift+Ctrl+", Qt::ShiftModifier | Qt::ControlModifier}};
+        for (const char *field : {"apiField", "captchaField"}) {
+            for (const auto &[name, modifiers] : held) {
+                QTest::addRow("%s %sReturn", field, name) << field << int(Qt::Key_Return) << modifiers;
+                QTest::addRow("%s %skeypad Enter", field, name)
+                    << field << int(Qt::Key_Enter) << (modifiers | Qt::KeypadModifier);
+            }
+        }
+    }
+
+    // In the settings window's "连接" tab a plain Return or keypad Enter in a field saves what was
+    // typed; with a modifier held it does nothing, as in every sheet.
+    void returnInTheWindow()
+    {
+        QFETCH(QString, field);
+        QFETCH(int, key);
+        QFETCH(Qt::KeyboardModifiers, modifiers);
+        const bool saves = (modifiers & ~Qt::KeypadModifier) == Qt::NoModifier;
+        StoreFixture fixture;
+        AppearancePreference preference(&fixture.settings());
+        SettingsWindow window(&fixture.store(), &preference, [] {});
+        window.present();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        auto *tabs = window.findChild<QTabWidget *>(QStringLiteral("settingsTabs"));
+        QVERIFY(tabs);
+        tabs->setCurrentIndex(1);
+        auto *form = window.findChild<ConnectionSettings *>();
+        QVERIFY(form && form->isVisible());
+        const QString before = storedAPI(fixture);
+        const QString typed = QStringLiteral("https://typed.example/api");
+        form->apiField()->setText(typed);
+        auto *focused = form->findChild<QLineEdit *>(field);
+        focused->setFocus();
+        QTRY_VERIFY(focused->hasFocus());
+        QSignalSpy notices(&fixture.store(), &AppStore::noticeChanged);
+        QTest::keyClick(focused, Qt::Key(key), modifiers);
+        QTest::qWait(20);
+        QCOMPARE(storedAPI(fixture), saves ? typed : before);
+        QCOMPARE(fixture.store().apiURL() == typed, saves);
+        QCOMPARE(notices.count(), saves ? 1 : 0);
+        QCOMPARE(form->error(), std::nullopt);
+        QVERIFY(focused->hasFocus()); // nothing moved the focus
+        QCOMPARE(form->apiField()->text(), typed);
     }
 
     void footerAndDefaults()

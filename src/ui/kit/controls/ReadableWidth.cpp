@@ -6,7 +6,12 @@
 ReadableWidth::ReadableWidth(int maximumWidth, QWidget *content, QWidget *parent)
     : QWidget(parent), m_maximumWidth(maximumWidth)
 {
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    // A scroll area asks a content without a layout through its size policy whether the height
+    // follows the width; without the flag it squeezes such a content into its view instead of
+    // scrolling. heightForWidth() answers for a content whose height does not follow its width.
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
     setContent(content);
 }
 
@@ -33,6 +38,8 @@ int ReadableWidth::heightForWidth(int width) const
 {
     if (!m_content)
         return 0;
+    if (!m_content->hasHeightForWidth())
+        return m_content->minimumSizeHint().expandedTo(m_content->minimumSize()).height();
     return m_content->heightForWidth(qMin(width, m_maximumWidth));
 }
 

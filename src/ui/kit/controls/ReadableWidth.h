@@ -7,6 +7,9 @@
 class ReadableWidth final : public QWidget {
     Q_OBJECT
 public:
+    // The widest a page's column of text and controls grows.
+    static constexpr int pageColumnWidth = 960;
+
     explicit ReadableWidth(int maximumWidth, QWidget *content = nullptr, QWidget *parent = nullptr);
 
     void setContent(QWidget *content);

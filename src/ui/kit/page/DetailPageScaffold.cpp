@@ -16,8 +16,6 @@
 
 namespace {
 
-constexpr int readableColumnWidth = 960;
-
 QVBoxLayout *stackedRows(QWidget *owner, int spacing)
 {
     auto *rows = new QVBoxLayout(owner);
@@ -60,7 +58,7 @@ DetailPageScaffold::DetailPageScaffold(QWidget *page, PageModel *model, PageLife
 
     m_scroll = new PageScroll(page);
     m_scroll->setObjectName(setup.scroll);
-    m_scroll->setWidget(new ReadableWidth(readableColumnWidth, column));
+    m_scroll->setWidget(new ReadableWidth(ReadableWidth::pageColumnWidth, column));
     lifecycle->enablePullToRefresh(m_scroll);
     frame->addWidget(m_scroll, 1);
 

@@ -8,10 +8,12 @@
 #include "ui/kit/theme/Fonts.h"
 #include "ui/kit/controls/SecondaryButton.h"
 #include "ui/kit/controls/SurfaceCard.h"
+#include "ui/kit/sheets/DialogKeys.h"
 #include "ui/kit/theme/Tone.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QShowEvent>
@@ -98,13 +100,9 @@ ConnectionSettings::ConnectionSettings(AppStore *store, bool embedded, QWidget *
 
     connect(m_restore, &QPushButton::clicked, this, &ConnectionSettings::restoreDefaults);
     connect(m_save, &QPushButton::clicked, this, &ConnectionSettings::save);
-    for (QLineEdit *field : {m_api, m_captcha}) {
-        if (m_embedded) {
-            connect(field, &QLineEdit::returnPressed, this, [this] {
-                if (m_save->isEnabled())
-                    save();
-            });
-        }
+    if (m_embedded) {
+        m_api->installEventFilter(this);
+        m_captcha->installEventFilter(this);
     }
     connect(m_store, &AppStore::tokenChanged, this, &ConnectionSettings::updateSave);
     connect(m_store, &AppStore::busyChanged, this, &ConnectionSettings::updateSave);
@@ -164,4 +162,21 @@ void ConnectionSettings::showEvent(QShowEvent *event)
     // A restored window keeps its edits; a form brought up again starts from the store.
     if (!event->spontaneous())
         load();
+}
+
+bool ConnectionSettings::eventFilter(QObject *watched, QEvent *event)
+{
+    // In the settings window a plain Return or Enter in a field saves, as a sheet's confirmation
+    // does; with a modifier held it does nothing, as in every sheet. (The sign-in screen's sheet
+    // answers the keys itself.)
+    if (event->type() == QEvent::KeyPress && (watched == m_api || watched == m_captcha)) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (DialogKeys::isReturn(key)) {
+            if (!DialogKeys::isModifiedReturn(key) && m_save->isEnabled())
+                save();
+            key->accept();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }

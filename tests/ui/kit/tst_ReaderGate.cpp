@@ -192,6 +192,7 @@ private slots:
         row("insert into a button", "button", editable, "InsertText", {0, u"ab"_qs, 2}, "UnknownInterface");
         row("insert into a read-only field", "readOnly", editable, "InsertText", {0, u"ab"_qs, 2}, "AccessDenied");
         row("contents of a read-only field", "readOnly", editable, "SetTextContents", {u"AT Nick"_qs}, "AccessDenied");
+        row("copy from a read-only field", "readOnly", editable, "CopyText", {0, 5}, "gate");
         row("contents", "field", editable, "SetTextContents", {u"AT Nick"_qs}, "bridge");
         // Components and actions.
         row("object at a point", "field", QStringLiteral("org.a11y.atspi.Component"), "GetAccessibleAtPoint",

@@ -242,9 +242,9 @@ std::optional<QDBusMessage> text(QAccessibleInterface *object, const QDBusMessag
 std::optional<QDBusMessage> editableText(QAccessibleInterface *object, const QDBusMessage &message)
 {
     // The interface stays listed while the object takes no input; a write is then refused, as a
-    // reader can tell, rather than taken and dropped.
+    // reader can tell, rather than taken and dropped. Copying writes nothing.
     const QAccessible::State state = object->state();
-    if (state.readOnly || state.disabled) {
+    if ((state.readOnly || state.disabled) && message.member() != u"CopyText") {
         return message.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.AccessDenied"),
                                          QStringLiteral("%1.%2: the object takes no input while it is %3")
                                              .arg(message.interface(), message.member(),

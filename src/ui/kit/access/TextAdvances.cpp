@@ -28,6 +28,8 @@ QList<qreal> caretsOf(QStringView piece, const QFont &font)
     QTextLayout layout(piece.toString(), font);
     QTextOption option;
     option.setFlags(QTextOption::IncludeTrailingSpaces);
+    // Every piece runs the way the line does, whatever script it starts with.
+    option.setTextDirection(Qt::LeftToRight);
     layout.setTextOption(option);
     layout.beginLayout();
     const QTextLine line = layout.createLine();

@@ -4,8 +4,8 @@
 #include <QList>
 #include <QString>
 
-// Where each character of a one-line text stands when it is laid out in a font, measured in one
-// pass over the text. A reader may ask for the place of every character of a long field, or of
+// Where each character of a one-line text stands when it is laid out in a font, left to right,
+// measured in one pass over the text. A reader may ask for the place of every character of a long field, or of
 // any one of them again and again as it moves: each is then a look-up, where measuring the text
 // before a character anew for each would lay the text out once per character.
 class TextAdvances final {

@@ -198,6 +198,22 @@ private slots:
         QCOMPARE(reading->offsetAtPoint(later.center()), 6);
     }
 
+    // An empty field, in the application's own font or another, has no place to tell.
+    void emptyFieldHasNoPlaces()
+    {
+        for (bool ownFont : {false, true}) {
+            QLineEdit field;
+            if (ownFont)
+                field.setFont(QFont(QStringLiteral("Monospace"), 20));
+            QAccessibleInterface *object = QAccessible::queryAccessibleInterface(&field);
+            auto *ranges = dynamic_cast<TextRangeReading *>(object);
+            QVERIFY(ranges);
+            QVERIFY(object->textInterface()->characterRect(0).isNull());
+            QVERIFY(ranges->rangeRect(0, INT_MAX).isNull());
+            QVERIFY(ranges->rangeRect(INT_MIN, 0).isNull());
+        }
+    }
+
     // Each character of a short text stands where the field lays it out, measured from the caret
     // the field shows; a range covers its characters and nothing more.
     void charactersStandWhereTheFieldLaysThemOut_data()

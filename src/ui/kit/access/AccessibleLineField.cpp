@@ -146,6 +146,8 @@ public:
         const TextAdvances &line = advances();
         const int start = std::clamp(startOffset, 0, line.size());
         const int end = std::clamp(endOffset, start, line.size());
+        if (end <= start)
+            return {};
         const Placing placed = placing(line);
         QRect united;
         for (int unit = start; unit < end; ++unit)

@@ -34,5 +34,5 @@ private:
     QString m_text;
     QFont m_font;
     QList<Edges> m_edges; // one per UTF-16 unit of the text
-    QList<qreal> m_carets; // one per offset, the end included
+    QList<qreal> m_carets{0}; // one per offset, the end included
 };

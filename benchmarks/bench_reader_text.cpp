@@ -29,10 +29,10 @@ namespace {
 // A search as a user may paste it: Chinese, Latin and spaces.
 QString textOf(int size)
 {
-    const QString piece = QStringLiteral("雾城导演 hello world AVATAR 第一集 ");
+    const QString part = QStringLiteral("雾城导演 hello world AVATAR 第一集 ");
     QString text;
     while (text.size() < size)
-        text += piece;
+        text += part;
     text.truncate(size);
     return text;
 }

@@ -329,7 +329,7 @@ private slots:
         QCOMPARE(ranges->rangeRect(0, 32767), first | last);
         QCOMPARE(ranges->rangeRect(0, INT_MAX), first | last);
         QCOMPARE(ranges->rangeRect(1000, 2000), reading->characterRect(1000) | reading->characterRect(1999));
-        // The text measured whole is as wide as its places: nothing lost at the cuts between pieces.
+        // The text measured whole is as wide as its places: nothing lost where the text is cut for measuring.
         QVERIFY(std::abs(last.right() + 1 - first.x() - metrics.horizontalAdvance(text)) <= 2);
     }
 };

@@ -39,10 +39,10 @@ void answer(FakeService &service)
 
 QString longSearch()
 {
-    const QString piece = QStringLiteral("雾城导演 hello world AVATAR 第一集 ");
+    const QString part = QStringLiteral("雾城导演 hello world AVATAR 第一集 ");
     QString text;
     while (text.size() < fieldLimit)
-        text += piece;
+        text += part;
     text.truncate(fieldLimit);
     return text;
 }

@@ -10,33 +10,33 @@
 
 namespace {
 
-// The text is laid out in pieces of this many characters: a place inside a piece is found by
-// walking the piece alone, so the whole text costs one pass instead of one per character.
-constexpr qsizetype pieceCharacters = 64;
+// The text is laid out in stretches of this many characters: a place inside a stretch is found by
+// walking the stretch alone, so the whole text costs one pass instead of one per character.
+constexpr qsizetype stretchCharacters = 64;
 
 // How much nearer (or further) two neighbours stand when laid out together than apart: the
-// kerning a cut between two pieces would otherwise lose.
+// kerning a cut between two stretches would otherwise lose.
 qreal pairAdjustment(const QFontMetricsF &metrics, QStringView first, QStringView second)
 {
     return metrics.horizontalAdvance(first.toString() + second.toString())
            - metrics.horizontalAdvance(first.toString()) - metrics.horizontalAdvance(second.toString());
 }
 
-// The caret places at every offset of one piece, laid out as a field lays out its text.
-QList<qreal> caretsOf(QStringView piece, const QFont &font)
+// The caret places at every offset of one stretch, laid out as a field lays out its text.
+QList<qreal> caretsOf(QStringView stretch, const QFont &font)
 {
-    QTextLayout layout(piece.toString(), font);
+    QTextLayout layout(stretch.toString(), font);
     QTextOption option;
     option.setFlags(QTextOption::IncludeTrailingSpaces);
-    // Every piece runs the way the line does, whatever script it starts with.
+    // Every stretch runs the way the line does, whatever script it starts with.
     option.setTextDirection(Qt::LeftToRight);
     layout.setTextOption(option);
     layout.beginLayout();
     const QTextLine line = layout.createLine();
     layout.endLayout();
     QList<qreal> carets;
-    carets.reserve(piece.size() + 1);
-    for (qsizetype offset = 0; offset <= piece.size(); ++offset)
+    carets.reserve(stretch.size() + 1);
+    for (qsizetype offset = 0; offset <= stretch.size(); ++offset)
         carets << line.cursorToX(int(offset));
     return carets;
 }
@@ -50,11 +50,11 @@ TextAdvances::TextAdvances(const QString &text, const QFont &font) : m_text(text
     const QList<qsizetype> ends = Graphemes::ends(text);
     const QFontMetricsF metrics(font);
     qreal base = 0;
-    qsizetype lastStart = -1; // where the last character of the previous piece starts
+    qsizetype lastStart = -1; // where the last character of the previous stretch starts
     qsizetype start = 0;
-    for (qsizetype first = 0; first < ends.size(); first += pieceCharacters) {
-        const qsizetype last = std::min<qsizetype>(first + pieceCharacters, ends.size());
-        const qsizetype pieceEnd = ends[last - 1];
+    for (qsizetype first = 0; first < ends.size(); first += stretchCharacters) {
+        const qsizetype last = std::min<qsizetype>(first + stretchCharacters, ends.size());
+        const qsizetype stretchEnd = ends[last - 1];
         if (lastStart >= 0) {
             const QStringView whole(text);
             base += pairAdjustment(metrics, whole.sliced(lastStart, start - lastStart),
@@ -63,7 +63,7 @@ TextAdvances::TextAdvances(const QString &text, const QFont &font) : m_text(text
             for (qsizetype unit = lastStart; unit < start; ++unit)
                 m_edges[unit].right = std::max(m_edges[unit].left, base);
         }
-        const QList<qreal> carets = caretsOf(QStringView(text).sliced(start, pieceEnd - start), font);
+        const QList<qreal> carets = caretsOf(QStringView(text).sliced(start, stretchEnd - start), font);
         for (qsizetype offset = 0; offset < carets.size(); ++offset)
             m_carets[start + offset] = base + carets[offset];
         qsizetype from = start;
@@ -76,7 +76,7 @@ TextAdvances::TextAdvances(const QString &text, const QFont &font) : m_text(text
             from = ends[i];
         }
         base += carets.last();
-        start = pieceEnd;
+        start = stretchEnd;
     }
 }
 

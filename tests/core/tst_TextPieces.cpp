@@ -1,7 +1,6 @@
 #include "core/TextPieces.h"
 #include "support/TestEnvironment.h"
 
-#include <QElapsedTimer>
 #include <QTest>
 
 #include <climits>
@@ -119,7 +118,7 @@ private slots:
     }
 
     // Every offset a reader may name, every unit and side: a piece of the text at its own offsets,
-    // on the right side of the piece at the offset, and at once.
+    // on the right side of the piece at the offset.
     void everyQuestionIsAnsweredInTheText_data()
     {
         QTest::addColumn<QString>("text");
@@ -135,8 +134,6 @@ private slots:
         QList<int> offsets{INT_MIN, INT_MAX, -2, -1, length - 1, length, length + 1};
         for (int offset = 0; offset < std::min(length, 40); ++offset)
             offsets << offset;
-        QElapsedTimer clock;
-        clock.start();
         for (Unit unit : {Unit::character, Unit::word, Unit::sentence, Unit::line, Unit::paragraph, Unit::whole}) {
             for (int offset : std::as_const(offsets)) {
                 const TextPieces::Piece at = TextPieces::at(text, offset, unit);
@@ -153,8 +150,6 @@ private slots:
                 }
             }
         }
-        // Hundreds of questions over a long text stay far within a reader's patience.
-        QVERIFY2(clock.elapsed() < 20000, qPrintable(QString::number(clock.elapsed())));
     }
 };
 

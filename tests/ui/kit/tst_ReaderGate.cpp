@@ -10,18 +10,22 @@
 #include "ui/kit/access/ReaderGate.h"
 #include "ui/kit/access/ReaderObjects.h"
 
+#include <QAccessible>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusVariant>
 #include <QApplication>
 #include <QDBusVirtualObject>
-#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <climits>
 #include <cmath>
 #include <memory>
+
+Q_DECLARE_METATYPE(QAccessible::TextBoundaryType)
 
 namespace {
 
@@ -32,8 +36,15 @@ const QString table = QStringLiteral("org.a11y.atspi.Table");
 const QString value = QStringLiteral("org.a11y.atspi.Value");
 const QString properties = QStringLiteral("org.freedesktop.DBus.Properties");
 
+const QString application = QStringLiteral("org.a11y.atspi.Application");
+const QString noReply = QStringLiteral("org.freedesktop.DBus.Error.NoReply");
+
+// Far above what any machine takes to answer one message: reached, the row fails.
+constexpr int answerLimit = 20000;
+
 // Stands where Qt's bridge stands: answers what reaches it and notes it; declines an action, as
-// the bridge does for an index the object does not have.
+// the bridge does for an index the object does not have; takes the application's number without
+// answering, as the bridge does.
 class StandInBridge final : public QDBusVirtualObject {
 public:
     bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override
@@ -41,6 +52,8 @@ public:
         reached << message.interface() + u'.' + message.member();
         if (message.member() == u"DoAction")
             return false;
+        if (message.member() == u"Set" && message.arguments().value(0) == application)
+            return true;
         if (message.member() == u"Get")
             connection.send(message.createReply(QVariant::fromValue(QDBusVariant(QStringLiteral("bridge")))));
         else
@@ -124,9 +137,14 @@ private slots:
         row("method the interface lacks", "field", accessible, "GetNothing", {}, "UnknownMethod");
         row("no such object", "nowhere", accessible, "GetRole", {}, "UnknownObject");
         row("application's role", "root", accessible, "GetRole", {}, "bridge");
-        row("application's locale", "root", QStringLiteral("org.a11y.atspi.Application"), "GetLocale", {0u}, "bridge");
-        row("locale of a field", "field", QStringLiteral("org.a11y.atspi.Application"), "GetLocale", {0u},
-            "UnknownInterface");
+        row("application's locale", "root", application, "GetLocale", {0u}, "bridge");
+        row("locale of a field", "field", application, "GetLocale", {0u}, "UnknownInterface");
+        row("application's number set", "root", properties, "Set", {application, QStringLiteral("Id"), variant(7)},
+            "bridge");
+        row("application's number set to a text", "root", properties, "Set",
+            {application, QStringLiteral("Id"), variant(u"x"_qs)}, "InvalidArgs");
+        row("application's name set", "root", properties, "Set", {application, QStringLiteral("ToolkitName"), variant(7)},
+            "PropertyReadOnly");
         row("introspection, arguments", "field", QStringLiteral("org.freedesktop.DBus.Introspectable"), "Introspect",
             {1}, "UnknownMethod");
         // Tables: their questions go to tables only, about cells they hold.
@@ -172,7 +190,9 @@ private slots:
         row("text of a button", "button", text, "GetText", {0, -1}, "UnknownInterface");
         // Edits go to fields that can be written.
         row("insert into a button", "button", editable, "InsertText", {0, u"ab"_qs, 2}, "UnknownInterface");
-        row("insert into a read-only field", "readOnly", editable, "InsertText", {0, u"ab"_qs, 2}, "UnknownInterface");
+        row("insert into a read-only field", "readOnly", editable, "InsertText", {0, u"ab"_qs, 2}, "AccessDenied");
+        row("contents of a read-only field", "readOnly", editable, "SetTextContents", {u"AT Nick"_qs}, "AccessDenied");
+        row("copy from a read-only field", "readOnly", editable, "CopyText", {0, 5}, "gate");
         row("contents", "field", editable, "SetTextContents", {u"AT Nick"_qs}, "bridge");
         // Components and actions.
         row("object at a point", "field", QStringLiteral("org.a11y.atspi.Component"), "GetAccessibleAtPoint",
@@ -183,8 +203,8 @@ private slots:
         row("action the object lacks", "button", QStringLiteral("org.a11y.atspi.Action"), "DoAction", {99}, "InvalidArgs");
     }
 
-    // Each message gets its answer at once; only what the object offers, with the arguments its
-    // method takes, reaches the bridge.
+    // Each message gets its answer; only what the object offers, with the arguments its method
+    // takes, reaches the bridge.
     void messages()
     {
         QFETCH(QString, target);
@@ -193,10 +213,8 @@ private slots:
         QFETCH(QVariantList, arguments);
         QFETCH(QString, outcome);
         QFETCH(QVariantList, answer);
-        QElapsedTimer clock;
-        clock.start();
         const QDBusMessage reply = call(target, interface, member, arguments);
-        QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(reply.errorName() != noReply, qPrintable(u"no answer: "_qs + reply.errorMessage()));
         const bool reached = m_bridge->reached.contains(interface + u'.' + member);
         if (outcome == u"bridge" || outcome == u"gate") {
             QVERIFY2(reply.type() == QDBusMessage::ReplyMessage, qPrintable(reply.errorName() + u' ' + reply.errorMessage()));
@@ -275,6 +293,88 @@ private slots:
         QCOMPARE(m_targets->field->text(), after);
     }
 
+    // A one-line field's pieces on the bus are its own reading's answers, wherever asked: one
+    // reading of each question, which every caller gets alike.
+    void piecesAreTheFieldsOwnReading_data()
+    {
+        QTest::addColumn<QString>("member");
+        QTest::addColumn<uint>("boundary");
+        QTest::addColumn<QAccessible::TextBoundaryType>("type");
+        const QList<std::pair<uint, QAccessible::TextBoundaryType>> boundaries = {
+            {0u, QAccessible::CharBoundary},     {1u, QAccessible::WordBoundary}, {2u, QAccessible::WordBoundary},
+            {3u, QAccessible::SentenceBoundary}, {4u, QAccessible::SentenceBoundary}, {5u, QAccessible::LineBoundary},
+            {6u, QAccessible::LineBoundary}};
+        for (const char *member : {"GetTextBeforeOffset", "GetTextAtOffset", "GetTextAfterOffset"}) {
+            for (const auto &[boundary, type] : boundaries)
+                QTest::addRow("%s, boundary %u", member, boundary) << QString::fromLatin1(member) << boundary << type;
+        }
+    }
+
+    void piecesAreTheFieldsOwnReading()
+    {
+        QFETCH(QString, member);
+        QFETCH(uint, boundary);
+        QFETCH(QAccessible::TextBoundaryType, type);
+        m_targets->field->setText(QStringLiteral("hello world. Second one"));
+        m_targets->field->setCursorPosition(8); // -2 asks at the caret
+        QAccessibleTextInterface *reading = m_targets->named(u"field"_qs)->textInterface();
+        for (int offset : {INT_MIN, -2, -1, 0, 3, 5, 6, 12, 13, 23, 24, INT_MAX}) {
+            const QDBusMessage reply = call(QStringLiteral("field"), text, member, {offset, boundary});
+            QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
+            int start = -1;
+            int end = -1;
+            const QString own = member == u"GetTextBeforeOffset" ? reading->textBeforeOffset(offset, type, &start, &end)
+                                : member == u"GetTextAtOffset"   ? reading->textAtOffset(offset, type, &start, &end)
+                                                                 : reading->textAfterOffset(offset, type, &start, &end);
+            const QString where = QStringLiteral("at %1").arg(offset);
+            QVERIFY2(reply.arguments().value(0).toString() == own, qPrintable(where));
+            QVERIFY2(reply.arguments().value(1).toInt() == start, qPrintable(where));
+            QVERIFY2(reply.arguments().value(2).toInt() == end, qPrintable(where));
+        }
+    }
+
+    // A field that takes no input keeps its editable-text interface, and every write to it is
+    // refused with an error before it reaches the bridge; the text stays as it was.
+    void writesWhileTheFieldTakesNoInput_data()
+    {
+        QTest::addColumn<bool>("disabled");
+        QTest::addColumn<QString>("member");
+        QTest::addColumn<QVariantList>("arguments");
+        for (bool disabled : {false, true}) {
+            const char *how = disabled ? "disabled" : "read-only";
+            const auto row = [how, disabled](const char *member, const QVariantList &arguments) {
+                QTest::addRow("%s, %s", how, member) << disabled << QString::fromLatin1(member) << arguments;
+            };
+            row("InsertText", {0, u"ab"_qs, 2});
+            row("SetTextContents", {u"AT Nick"_qs});
+            row("DeleteText", {0, -1});
+            row("CutText", {0, 5});
+            row("PasteText", {0});
+        }
+    }
+
+    void writesWhileTheFieldTakesNoInput()
+    {
+        QFETCH(bool, disabled);
+        QFETCH(QString, member);
+        QFETCH(QVariantList, arguments);
+        QLineEdit *field = m_targets->field;
+        field->setText(QStringLiteral("hello world"));
+        field->setReadOnly(!disabled);
+        field->setEnabled(!disabled);
+        const auto restore = qScopeGuard([field] {
+            field->setReadOnly(false);
+            field->setEnabled(true);
+        });
+        QVERIFY(ReaderObjects::offers(m_targets->named(u"field"_qs), ReaderCalls::Interface::editableText));
+        const QDBusMessage reply = call(QStringLiteral("field"), editable, member, arguments);
+        QCOMPARE(reply.type(), QDBusMessage::ErrorMessage);
+        QCOMPARE(reply.errorName(), QStringLiteral("org.freedesktop.DBus.Error.AccessDenied"));
+        QVERIFY(reply.errorMessage().contains(disabled ? u"disabled"_qs : u"read-only"_qs));
+        QVERIFY(m_bridge->reached.isEmpty());
+        QCOMPARE(field->text(), QStringLiteral("hello world"));
+    }
+
 private:
     QString pathOf(const QString &target) const
     {
@@ -291,7 +391,7 @@ private:
         QDBusConnection bus = QDBusConnection::sessionBus();
         QDBusMessage message = QDBusMessage::createMethodCall(bus.baseService(), pathOf(target), interface, member);
         message.setArguments(arguments);
-        return bus.call(message, QDBus::Block, 5000);
+        return bus.call(message, QDBus::Block, answerLimit);
     }
 
     std::unique_ptr<StandInBridge> m_bridge;

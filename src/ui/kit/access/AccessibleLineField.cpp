@@ -1,10 +1,11 @@
 #include "ui/kit/access/AccessibleLineField.h"
 
 #include "core/TextPieces.h"
+#include "ui/kit/access/TextAdvances.h"
+#include "ui/kit/access/TextRangeReading.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
-#include <QFontMetricsF>
 #include <QLineEdit>
 #include <QValidator>
 
@@ -33,7 +34,8 @@ TextPieces::Unit unitOf(QAccessible::TextBoundaryType type)
 
 class LineFieldAccessible final : public QAccessibleWidget,
                                   public QAccessibleTextInterface,
-                                  public QAccessibleEditableTextInterface {
+                                  public QAccessibleEditableTextInterface,
+                                  public TextRangeReading {
 public:
     explicit LineFieldAccessible(QLineEdit *field) : QAccessibleWidget(field, QAccessible::EditableText)
     {
@@ -45,7 +47,9 @@ public:
     {
         if (type == QAccessible::TextInterface)
             return static_cast<QAccessibleTextInterface *>(this);
-        if (type == QAccessible::EditableTextInterface && writable())
+        // Offered even while the field takes no input: a reader keeps the list it first read, and a
+        // field met while disabled would stay unwritable for it. A write then changes nothing.
+        if (type == QAccessible::EditableTextInterface)
             return static_cast<QAccessibleEditableTextInterface *>(this);
         return QAccessibleWidget::interface_cast(type);
     }
@@ -129,19 +133,26 @@ public:
         return answer(TextPieces::after(readable(), caretFor(offset), unitOf(type)), startOffset, endOffset);
     }
 
-    // Measured from the caret, the one place the field tells where its text stands once scrolled.
     QRect characterRect(int offset) const override
     {
-        const QString shown = field()->displayText();
+        const TextAdvances &line = advances();
         const int at = inside(offset);
-        if (at >= shown.size())
+        if (at >= line.size())
             return {};
-        const QRect caret = field()->inputMethodQuery(Qt::ImCursorRectangle).toRect();
-        const QFontMetricsF metrics(field()->font());
-        const qreal caretAdvance = metrics.horizontalAdvance(shown.left(field()->cursorPosition()));
-        const qreal x = caret.x() + metrics.horizontalAdvance(shown.left(at)) - caretAdvance;
-        const QRectF rect(x, caret.y(), metrics.horizontalAdvance(shown.mid(at, 1)), caret.height());
-        return QRect(field()->mapToGlobal(rect.topLeft().toPoint()), rect.size().toSize());
+        return placing(line).rectOf(line.character(at));
+    }
+    QRect rangeRect(int startOffset, int endOffset) const override
+    {
+        const TextAdvances &line = advances();
+        const int start = std::clamp(startOffset, 0, line.size());
+        const int end = std::clamp(endOffset, start, line.size());
+        if (end <= start)
+            return {};
+        const Placing placed = placing(line);
+        QRect united;
+        for (int unit = start; unit < end; ++unit)
+            united |= placed.rectOf(line.character(unit));
+        return united;
     }
     int offsetAtPoint(const QPoint &point) const override
     {
@@ -182,6 +193,37 @@ private:
 
     bool writable() const { return !field()->isReadOnly() && field()->isEnabled(); }
 
+    // The places of the shown text's characters, measured once for each text and font.
+    const TextAdvances &advances() const
+    {
+        const QString shown = field()->displayText();
+        if (!m_advances.measures(shown, field()->font()))
+            m_advances = TextAdvances(shown, field()->font());
+        return m_advances;
+    }
+
+    // Where the shown text's start stands on the screen, found from the caret: the one place the
+    // field tells where its text stands once scrolled. Qt's caret rectangle reaches 5 px left of
+    // the caret itself.
+    struct Placing {
+        qreal start = 0;
+        int top = 0;
+        int height = 0;
+
+        QRect rectOf(TextAdvances::Edges edges) const
+        {
+            const QRectF rect(start + edges.left, top, edges.right - edges.left, height);
+            return {rect.topLeft().toPoint(), rect.size().toSize()};
+        }
+    };
+    Placing placing(const TextAdvances &line) const
+    {
+        constexpr int caretReach = 5;
+        const QRect caret = field()->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+        const QPoint onScreen = field()->mapToGlobal(caret.topLeft() + QPoint(caretReach, 0));
+        return {onScreen.x() - line.caret(field()->cursorPosition()), onScreen.y(), caret.height()};
+    }
+
     // What the field shows of its text: a password's is never read out.
     QString shownText() const
     {
@@ -215,6 +257,8 @@ private:
         *endOffset = piece.end;
         return piece.text;
     }
+
+    mutable TextAdvances m_advances;
 };
 
 QAccessibleInterface *lineFieldFactory(const QString &className, QObject *object)

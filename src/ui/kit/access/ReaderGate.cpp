@@ -187,6 +187,9 @@ bool ReaderGate::properties(const QDBusMessage &message, const QDBusConnection &
             return reply(connection, error(message, "PropertyReadOnly", QStringLiteral("%1 is read-only").arg(name)));
         if (!fits(message.arguments().value(2).value<QDBusVariant>().variant(), property->type))
             return reply(connection, ReaderAnswers::invalid(message, QStringLiteral("%1 takes a %2").arg(name, property->type)));
+        // The bridge takes the application's number without answering: the gate answers for it.
+        if (*known == ReaderCalls::Interface::application && m_bridge && m_bridge->handleMessage(message, connection))
+            return reply(connection, message.createReply());
     }
     return passOn(message, connection);
 }

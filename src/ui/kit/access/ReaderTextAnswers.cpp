@@ -4,6 +4,7 @@
 #include "ui/kit/access/BusReference.h"
 #include "ui/kit/access/ReaderAnswers.h"
 #include "ui/kit/access/ReaderCalls.h"
+#include "ui/kit/access/TextRangeReading.h"
 
 #include <QAccessible>
 #include <QAccessibleInterface>
@@ -19,8 +20,9 @@ namespace ReaderTextAnswers {
 
 namespace {
 
-// A range is measured from at most this many characters of it, evenly spread, its two ends
-// always among them: a reader may name the whole of a long text.
+// A range of a reading that cannot measure it in one pass is measured from at most this many
+// characters of it, evenly spread, its two ends always among them: a reader may name the whole of
+// a long text.
 constexpr int measuredCharacters = 2000;
 
 int argument(const QDBusMessage &message, int index)
@@ -88,6 +90,7 @@ QAccessible::TextBoundaryType boundaryOf(TextPieces::Unit unit)
 
 using TextPieces::Side;
 
+// The kit's own readings answer their pieces themselves, as every other caller of them gets them.
 // A multi-line field measures its lines as they are laid out, which only its own reading knows;
 // it answers at once for an offset inside its text. Any other reading is asked for its text alone:
 // Qt's own pieces for a one-line text loop for ever at its end.
@@ -95,11 +98,17 @@ TextPieces::Piece pieceOf(QAccessibleInterface *object, int offset, uint boundar
 {
     const TextPieces::Unit unit = unitOf(boundary);
     QAccessibleTextInterface *reading = object->textInterface();
+    const QAccessible::TextBoundaryType type = boundaryOf(unit);
+    int start = -1;
+    int end = -1;
+    if (dynamic_cast<TextRangeReading *>(object)) {
+        QString text = side == Side::before  ? reading->textBeforeOffset(offset, type, &start, &end)
+                       : side == Side::after ? reading->textAfterOffset(offset, type, &start, &end)
+                                             : reading->textAtOffset(offset, type, &start, &end);
+        return {text, start, end};
+    }
     if (object->state().multiLine) {
         const int place = inside(object, offset);
-        const QAccessible::TextBoundaryType type = boundaryOf(unit);
-        int start = -1;
-        int end = -1;
         QString text = reading->textAtOffset(place, type, &start, &end);
         // Its reading steps one character off the piece at the offset for the one before or
         // after, also off either end of the text, where there is none.
@@ -151,12 +160,16 @@ QDBusMessage rangeExtents(QAccessibleInterface *object, const QDBusMessage &mess
     const auto [start, end] = rangeOf(object, argument(message, 0), argument(message, 1));
     if (end <= start)
         return message.createReply(QVariantList{-1, -1, 0, 0});
-    QAccessibleTextInterface *reading = object->textInterface();
-    const int stride = std::max(1, (end - start) / measuredCharacters);
     QRect united;
-    for (int offset = start; offset < end; offset += stride)
-        united |= reading->characterRect(offset);
-    united |= reading->characterRect(end - 1);
+    if (const auto *own = dynamic_cast<const TextRangeReading *>(object)) {
+        united = own->rangeRect(start, end);
+    } else {
+        QAccessibleTextInterface *reading = object->textInterface();
+        const int stride = std::max(1, (end - start) / measuredCharacters);
+        for (int offset = start; offset < end; offset += stride)
+            united |= reading->characterRect(offset);
+        united |= reading->characterRect(end - 1);
+    }
     if (unsignedArgument(message, 2) == 1)
         united.translate(-windowOrigin(object));
     return message.createReply(QVariantList{united.x(), united.y(), united.width(), united.height()});
@@ -228,6 +241,15 @@ std::optional<QDBusMessage> text(QAccessibleInterface *object, const QDBusMessag
 
 std::optional<QDBusMessage> editableText(QAccessibleInterface *object, const QDBusMessage &message)
 {
+    // The interface stays listed while the object takes no input; a write is then refused, as a
+    // reader can tell, rather than taken and dropped. Copying writes nothing.
+    const QAccessible::State state = object->state();
+    if ((state.readOnly || state.disabled) && message.member() != u"CopyText") {
+        return message.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.AccessDenied"),
+                                         QStringLiteral("%1.%2: the object takes no input while it is %3")
+                                             .arg(message.interface(), message.member(),
+                                                  state.disabled ? QStringLiteral("disabled") : QStringLiteral("read-only")));
+    }
     const QString member = message.member();
     QAccessibleEditableTextInterface *editing = object->editableTextInterface();
     if (member == u"InsertText") {

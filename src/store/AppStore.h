@@ -189,11 +189,13 @@ public:
     void createTeam(QString name, QString description);
 
     // ---- submission receipts
-    // The task a production page shows, from its newest receipt and its data.
+    // The task a production page shows, from its newest receipt and its data; the automatic
+    // reference extraction's only where nothing else of the page shows. None for an unknown
+    // outcome a read has settled.
     std::optional<JSON> currentTask(const Route &route, const JSON &data) const;
     // The production task of one material row of a page.
     JSON materialTask(const JSON &material, const Route &route) const;
-    // Whether an episode page's storyboard extraction has an unconfirmed outcome.
+    // Whether an episode page's storyboard extraction has an unconfirmed outcome no read has settled.
     bool storyboardExtractionNeedsRefresh(const Route &route) const;
     // Whether the page's charged operation of that service path has an unknown outcome that no
     // read has settled yet: its press is held back (see outcomeUnsettled).

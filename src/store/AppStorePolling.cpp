@@ -17,12 +17,6 @@ bool isRunningVideo(const QString &status)
     return status == u"pending" || status == u"processing";
 }
 
-// A task whose outcome is not settled yet, an unconfirmed one included.
-bool isRunningTask(const QString &status)
-{
-    return status == u"pending" || status == u"processing" || status == u"unknown";
-}
-
 bool anyVideoRunning(const JSON &data)
 {
     for (const JSON &storyboard : data.obj(PageKeys::storyboards).rows(u"list")) {
@@ -46,7 +40,7 @@ JSON objectOrEmpty(const JSON &data)
 bool isRunningMaterial(const JSON &material, const std::optional<JSON::Member> &receipt)
 {
     const std::optional<JSON> stored = receipt ? std::optional<JSON>(receipt->second) : std::nullopt;
-    return isRunningTask(materialProductionTask(material, stored).text(u"status"));
+    return workOutstanding(materialProductionTask(material, stored));
 }
 
 } // namespace
@@ -54,7 +48,6 @@ bool isRunningMaterial(const JSON &material, const std::optional<JSON::Member> &
 bool AppStore::needsPolling(const Route &route, const JSON &data) const
 {
     const std::optional<JSON> task = currentTask(route, data);
-    const QString current = task ? task->text(u"status") : QString();
     switch (route.screen) {
     case Screen::project:
     case Screen::global:
@@ -64,8 +57,10 @@ bool AppStore::needsPolling(const Route &route, const JSON &data) const
     case Screen::materials:
         return anyMaterialRunning(route, data[u"list"]);
     case Screen::material:
+        return generationInProgress(data) || (task && workOutstanding(*task));
     case Screen::storyboard:
-        return generationInProgress(data) || isRunningTask(current);
+        // The automatic reference extraction waits for a read even where the banner shows a generation.
+        return generationInProgress(data) || (task && workOutstanding(*task)) || referenceExtractionUnconfirmed(route);
     case Screen::home:
     case Screen::assets:
     case Screen::purchase:
@@ -116,7 +111,7 @@ QCoro::Task<JSON> AppStore::refreshMaterials(QString team, Route route, JSON dat
     const QPointer<AppStore> self(this);
     QList<JSON> rows = data.rows(u"list");
     for (JSON &row : rows) {
-        if (!isRunningTask(materialTask(row, route).text(u"status")))
+        if (!workOutstanding(materialTask(row, route)))
             continue;
         row = co_await fetch(QStringLiteral("workspace/materials/detail"), team, route.project,
                              PageRequests::materialQuery(row.id()), cancel);
@@ -249,7 +244,7 @@ void AppStore::reconcileMaterials(const Route &route, const JSON &list, quint64 
                 live = live || m_receipts.revision() != ++revision;
                 continue;
             }
-            rowRunning = settled == stored->second ? isRunningTask(task.text(u"status")) : isRunningMaterial(row, stored);
+            rowRunning = settled == stored->second ? workOutstanding(task) : isRunningMaterial(row, stored);
         }
         running = running || rowRunning;
         if (!rowRunning)

@@ -10,6 +10,16 @@ namespace {
 const QString receiptPrefix = QStringLiteral("operation:");
 const QString receiptsKey = QStringLiteral("operations");
 constexpr qsizetype persistedReceipts = 200;
+const QString referenceExtractionPath = QStringLiteral("workspace/storyboards/related-materials");
+
+// What a banner shows of a task: nothing for results that cannot be told apart, nor for an
+// unknown outcome that a read settled, which has nothing left to confirm, as its released hold says.
+std::optional<JSON> shownTask(std::optional<JSON> task)
+{
+    if (!task || task->text(u"status") == u"results_available" || outcomeSettledWithoutWork(*task))
+        return std::nullopt;
+    return task;
+}
 
 } // namespace
 
@@ -57,15 +67,18 @@ void AppStore::saveReceipt(const QString &key, JSON receipt)
     m_settings->setValue(receiptsKey, JSON::object(m_receipts.newest(persistedReceipts)).serialized());
 }
 
+// The automatic reference extraction keeps its receipt in the storyboard's scope, but it holds
+// only its own button: it shows where no other task of the page does, and never in place of a
+// generation's.
 std::optional<JSON> AppStore::currentTask(const Route &route, const JSON &data) const
 {
     const QString prefix = scope(route, teamID());
-    const std::optional<QString> key = m_receipts.newestWithPrefix(prefix);
+    const std::optional<QString> key = m_receipts.newestWithPrefix(prefix, referenceExtractionPath);
     const std::optional<JSON> receipt = key ? std::optional<JSON>(m_receipts.value(*key)) : std::nullopt;
-    std::optional<JSON> task = taskDisplay(receipt, data);
-    if (!task || task->text(u"status") == u"results_available")
-        return std::nullopt;
-    return task;
+    if (std::optional<JSON> task = shownTask(taskDisplay(receipt, data)))
+        return task;
+    const auto extraction = m_receipts.all().constFind(prefix + referenceExtractionPath);
+    return extraction == m_receipts.all().cend() ? std::nullopt : shownTask(*extraction);
 }
 
 // A material's generation is found from the library of any episode of its project.
@@ -144,7 +157,7 @@ bool AppStore::storyboardExtractionNeedsRefresh(const Route &route) const
     if (route.screen != Screen::episode)
         return false;
     const auto it = m_receipts.all().constFind(scope(route, teamID()) + QStringLiteral("workspace/storyboards/extract"));
-    return it != m_receipts.all().cend() && it->text(u"status") == u"unknown";
+    return it != m_receipts.all().cend() && outcomeUnsettled(*it);
 }
 
 bool AppStore::outcomeUnconfirmed(const Route &route, const QString &path) const

@@ -82,12 +82,14 @@ bool ReceiptBook::put(const QString &key, JSON receipt)
     return true;
 }
 
-std::optional<QString> ReceiptBook::newestWithPrefix(const QString &prefix) const
+std::optional<QString> ReceiptBook::newestWithPrefix(const QString &prefix, QStringView passedOver) const
 {
     // Keys are ordered, so those with the prefix form one run.
     std::optional<QString> best;
     double bestTime = 0;
     for (auto it = m_receipts.lowerBound(prefix); it != m_receipts.cend() && it.key().startsWith(prefix); ++it) {
+        if (!passedOver.isEmpty() && it.key().endsWith(passedOver))
+            continue;
         const double time = submittedAt(it.value());
         if (!best || time > bestTime) {
             best = it.key();

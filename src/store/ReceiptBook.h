@@ -28,9 +28,9 @@ public:
     // Counts the changes put() made: what was read from the book holds while it stays the same.
     quint64 revision() const { return m_revision; }
 
-    // The key of the newest receipt whose key begins with the prefix; the first in key order wins
-    // a tie.
-    std::optional<QString> newestWithPrefix(const QString &prefix) const;
+    // The key of the newest receipt whose key begins with the prefix, passing over keys that end
+    // with `passedOver` (when given); the first in key order wins a tie.
+    std::optional<QString> newestWithPrefix(const QString &prefix, QStringView passedOver = {}) const;
     // The key and receipt of the newest generation of the material below the prefix, whatever lies
     // between the prefix and ":<material id>:" + the generation path.
     std::optional<JSON::Member> newestMaterialGeneration(QStringView prefix, const QString &materialID) const;

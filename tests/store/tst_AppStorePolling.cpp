@@ -151,6 +151,17 @@ private slots:
                                                << false;
         QTest::newRow("storyboard completed") << storyboardPage << JSON::object()
                                               << Setup::key(storyboardPage, generate) << receipt("completed") << false;
+        // A read settled the unknown outcome, showing no work of it: nothing is left to wait for.
+        const JSON settled = receipt("unknown", JSON::object({{"settled", true}}));
+        QTest::newRow("episode extraction settled") << episode << JSON::object() << Setup::key(episode, extract)
+                                                    << settled << false;
+        QTest::newRow("library receipt settled")
+            << library << JSON::object({{"list", JSON::array({material("m1", "completed"), material("m2")})}})
+            << materialKey("m2") << settled << false;
+        QTest::newRow("material task settled") << materialPage << JSON::object() << Setup::key(materialPage, generate)
+                                               << settled << false;
+        QTest::newRow("storyboard video settled") << storyboardPage << JSON::object()
+                                                  << Setup::key(storyboardPage, generateVideo) << settled << false;
         QTest::newRow("player never") << Route(Screen::player, "p1") << analysing << "" << none << false;
         QTest::newRow("profile never") << Route(Screen::profile) << running << "" << none << false;
     }
@@ -349,6 +360,54 @@ private slots:
 
         setup.store.reconcileTasks(library, page, setup.store.startRead());
         QCOMPARE(setup.store.receipts().value(materialKey("m1")), receipt("unknown", JSON::object({{"settled", true}})));
+    }
+
+    // An unknown storyboard extraction keeps its episode page polling until a read sent after the
+    // answer settles it, with or without the list the page showed at the press.
+    void extractionPollsUntilALaterRead_data()
+    {
+        QTest::addColumn<JSON>("before"); // the ids listed at the press; null: none
+        QTest::addColumn<QStringList>("listed");
+        QTest::addColumn<bool>("later");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<bool>("polls");
+
+        const JSON list = JSON::array({"s1"});
+        const JSON none;
+        QTest::newRow("listed, nothing new, read earlier") << list << QStringList{"s1"} << false << "unknown" << true;
+        QTest::newRow("listed, nothing new, read later") << list << QStringList{"s1"} << true << "unknown" << false;
+        QTest::newRow("listed, a new one, read earlier") << list << QStringList{"s1", "s2"} << false << "unknown"
+                                                         << true;
+        QTest::newRow("listed, a new one, read later") << list << QStringList{"s1", "s2"} << true << "completed"
+                                                       << false;
+        QTest::newRow("no list, read earlier") << none << QStringList{"s1"} << false << "unknown" << true;
+        QTest::newRow("no list, read later") << none << QStringList{"s1"} << true << "results_available" << false;
+    }
+
+    void extractionPollsUntilALaterRead()
+    {
+        QFETCH(JSON, before);
+        QFETCH(QStringList, listed);
+        QFETCH(bool, later);
+        QFETCH(QString, status);
+        QFETCH(bool, polls);
+
+        Setup setup;
+        const quint64 early = setup.store.startRead();
+        JSON unknown = receipt("unknown", JSON::object({{"error", "请求失败（HTTP 504）"}, {"readsBefore", JSON(qint64(early))}}));
+        if (!before.isNull())
+            unknown.set(QStringLiteral("beforeStoryboardIds"), before);
+        const QString key = Setup::key(episode, extract);
+        setup.save(key, unknown);
+        QList<JSON> rows;
+        for (const QString &id : listed)
+            rows << material(id);
+        const JSON page = JSON::object({{"storyboards", JSON::object({{"list", JSON::list(rows)}})}});
+
+        setup.store.reconcileTasks(episode, page, later ? setup.store.startRead() : early);
+        QCOMPARE(setup.store.receipts().value(key).text(u"status"), status);
+        QCOMPARE(setup.store.needsPolling(episode, page), polls);
+        QCOMPARE(setup.store.outcomeUnconfirmed(episode, extract), polls);
     }
 
     void refreshProjectMerges()

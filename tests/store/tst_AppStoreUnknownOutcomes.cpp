@@ -58,6 +58,14 @@ Operation operation(const QString &name)
     if (name == u"storyboard extraction")
         return {"POST", QStringLiteral("workspace/storyboards/extract"), episode, storyboards({"s1"}),
                 storyboards({"s1"}), storyboards({"s1", "s2"}), false};
+    // Without the list at the press, storyboards a read shows cannot be told from earlier ones.
+    if (name == u"storyboard extraction, list not loaded")
+        return {"POST", QStringLiteral("workspace/storyboards/extract"), episode, JSON::object(),
+                storyboards({"s1"}), storyboards({"s1", "s2"}), false};
+    if (name == u"storyboard extraction, list failed")
+        return {"POST", QStringLiteral("workspace/storyboards/extract"), episode,
+                JSON::object({{"storyboardsError", "加载失败"}}), storyboards({"s1"}), storyboards({"s1", "s2"}),
+                false};
     if (name == u"material extraction")
         return {"POST", QStringLiteral("workspace/materials/extract-episode"), episode, storyboards({"s1"}),
                 storyboards({"s1"}), JSON(), false};
@@ -69,6 +77,17 @@ Operation operation(const QString &name)
                 versions({"completed"}), versions({"completed", "processing"}), true};
     return {"GET", QStringLiteral("workspace/storyboards/related-materials"), storyboard, versions({}),
             versions({"completed"}), JSON(), false};
+}
+
+// Sends one read on the client; `answer` says how it ended once it did.
+QCoro::Task<void> read(std::shared_ptr<APIClient> client, std::shared_ptr<std::optional<bool>> answer)
+{
+    try {
+        co_await client->request(QStringLiteral("auth/profile"));
+        *answer = true;
+    } catch (...) {
+        *answer = false;
+    }
 }
 
 } // namespace
@@ -93,7 +112,8 @@ private slots:
             {"dropped after sending", FakeReply::drop()},
             {"time-out", FakeReply::held()},
         };
-        for (const char *name : {"script analysis", "storyboard extraction", "material extraction", "storyboard video",
+        for (const char *name : {"script analysis", "storyboard extraction", "storyboard extraction, list not loaded",
+                                 "storyboard extraction, list failed", "material extraction", "storyboard video",
                                  "material image", "reference extraction"}) {
             const Operation charged = operation(QString::fromUtf8(name));
             for (const auto &[failure, reply] : failures) {
@@ -121,21 +141,39 @@ private slots:
         const Operation charged = operation(name);
         StoreFixture fixture(QStringLiteral("T"));
         // Only a time-out row waits for the client to give up.
-        const std::unique_ptr<AppStore> quick = reply.mode == FakeReply::Mode::hold ? fixture.quickStore(1000ms) : nullptr;
+        const bool timeOut = reply.mode == FakeReply::Mode::hold;
+        const std::unique_ptr<AppStore> quick = timeOut ? fixture.quickStore(1000ms) : nullptr;
         AppStore &store = quick ? *quick : fixture.store();
         FakeService &service = fixture.service();
         service.on(charged.method, charged.path, reply);
-        service.onAny([](const RecordedRequest &) { return FakeReply::envelope(JSON::object({{"list", JSON::array()}})); });
+        // Kept open: a press after a warm-up is written at once on a connection already made.
+        service.onAny([](const RecordedRequest &) {
+            return FakeReply::envelope(JSON::object({{"list", JSON::array()}})).keptAlive();
+        });
         store.selectTeam(JSON::object({{"id", "7"}}));
         const QString label = operationLabel(charged.path).value_or(QStringLiteral("(no label)"));
 
+        // The client's wait starts when the request is sent: in a time-out row the connection and
+        // its handshake are made beforehand, so the wait can only run out once the request is written.
+        const auto warmUp = [&] {
+            // A read that itself runs out of time (a slow handshake) is sent again.
+            for (int attempt = 0; timeOut && attempt < 20; ++attempt) {
+                const auto answer = std::make_shared<std::optional<bool>>();
+                read(store.api(), answer);
+                if (!StoreFixture::waitFor([&] { return answer->has_value(); }, 30000))
+                    return false;
+                if (**answer)
+                    return true;
+            }
+            return !timeOut;
+        };
         const auto press = [&](const JSON &data) {
             if (charged.method == "GET")
                 store.extractStoryboardMaterials(charged.route, this, [](JSON) {});
             else
                 store.action(charged.path, JSON::object(), charged.route, data, this, [](JSON) {});
         };
-        const auto idle = [&] { return StoreFixture::waitFor([&] { return !store.busy(); }, 10000); };
+        const auto idle = [&] { return StoreFixture::waitFor([&] { return !store.busy(); }, 30000); };
         const QString key = QStringLiteral("operation:7:%1:%2:%3:%4")
                                 .arg(charged.route.project, charged.route.episode, charged.route.item, charged.path);
         const auto unsettled = [&] {
@@ -144,6 +182,7 @@ private slots:
         };
 
         const quint64 early = store.startRead();
+        QVERIFY2(warmUp(), "the warm-up request got no answer");
         press(charged.shown);
         QVERIFY(idle());
         QCOMPARE(service.requestsTo(charged.path).size(), 1);
@@ -167,6 +206,7 @@ private slots:
         const bool stillHeld = unsettled();
 
         store.setNotice(std::nullopt);
+        QVERIFY2(warmUp(), "the warm-up request got no answer");
         press(data);
         const bool refused = !store.busy();
         const std::optional<QString> refusal = store.notice();

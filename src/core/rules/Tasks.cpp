@@ -142,6 +142,19 @@ bool outcomeUnsettled(const JSON &receipt)
     return isUnsettled(receipt);
 }
 
+bool outcomeSettledWithoutWork(const JSON &task)
+{
+    return task.text(u"status") == u"unknown" && task.flag(u"settled");
+}
+
+bool workOutstanding(const JSON &task)
+{
+    const QString status = task.text(u"status");
+    if (status == u"unknown")
+        return !task.flag(u"settled");
+    return status == u"pending" || status == u"processing";
+}
+
 QString readsBeforeKey()
 {
     return QStringLiteral("readsBefore");
@@ -210,6 +223,9 @@ JSON reconcileStoryboardExtraction(const JSON &receipt, const JSON &data)
 
 JSON settledStoryboardExtraction(const JSON &receipt, const JSON &data, quint64 read)
 {
+    // Asked for before the answer: whatever it lists, the extraction may still have been at work.
+    if (awaitsLaterRead(receipt, read))
+        return receipt;
     JSON result = reconcileStoryboardExtraction(receipt, data);
     if (result != receipt) {
         result.remove(readsBeforeKey());

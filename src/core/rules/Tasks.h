@@ -30,6 +30,14 @@ bool refusesNewGeneration(const JSON &receipt);
 // back until a read sent after the outcome became unknown settles it.
 bool outcomeUnsettled(const JSON &receipt);
 
+// Whether the task is an unknown outcome that a read has settled (see settledWithoutWork): the
+// read showed no work of it, so there is nothing left to confirm and nothing to show for it.
+bool outcomeSettledWithoutWork(const JSON &task);
+
+// Whether the task's work is still to come: waiting, running, or an unknown outcome that no read
+// has settled yet. A page showing such a task polls; a settled one does not.
+bool workOutstanding(const JSON &task);
+
 // An unsettled receipt that data of the read numbered `read` shows no work of: it stays "unknown"
 // and is marked "settled", so it no longer holds its operation back. Unchanged when the read was
 // sent before the outcome became unknown (see awaitsLaterRead), and for any other receipt.
@@ -57,7 +65,8 @@ JSON reconcileStoryboardExtraction(const JSON &receipt, const JSON &data);
 
 // reconcileStoryboardExtraction, and then an extraction whose unknown outcome the episode's list,
 // read by the read numbered `read`, shows no work of is settled without it (settledWithoutWork).
-// A page whose storyboards failed to load shows nothing either way.
+// A page whose storyboards failed to load shows nothing either way, and a read sent before the
+// outcome became unknown (awaitsLaterRead) changes nothing, with or without the earlier list.
 JSON settledStoryboardExtraction(const JSON &receipt, const JSON &data, quint64 read);
 
 // An analysis receipt in line with the project's aggregate analysis status: a status other than

@@ -255,9 +255,25 @@ private slots:
                                                              << settledExtraction;
         QTest::newRow("extraction, nothing new, read earlier") << "extraction" << extraction << storyboardsPage({"A"})
                                                                << 4 << extraction;
-        QTest::newRow("extraction, a new storyboard read earlier still shows the work")
-            << "extraction" << extraction << storyboardsPage({"A", "B"}) << 3
+        // Asked for before the answer, a list may hold storyboards made by anyone since the
+        // page's list: only a later read tells what the extraction did.
+        QTest::newRow("extraction, a new storyboard read earlier waits for a later read")
+            << "extraction" << extraction << storyboardsPage({"A", "B"}) << 3 << extraction;
+        QTest::newRow("extraction, a new storyboard read later")
+            << "extraction" << extraction << storyboardsPage({"A", "B"}) << 5
             << extraction.merging(QList<JSON::Member>{{"status", "completed"}, {"readsBefore", JSON()}});
+        // Without the list at the press, any storyboard may be an earlier one.
+        const JSON unlisted = receipt("unknown", "", {{"error", "请求失败（HTTP 504）"}, {"readsBefore", 4}});
+        const JSON available = receipt("results_available", "");
+        for (const auto &[shown, ids] : {std::pair{"one storyboard", QStringList{"A"}},
+                                         std::pair{"two storyboards", QStringList{"A", "B"}}}) {
+            QTest::addRow("extraction without a list, %s read earlier", shown)
+                << "extraction" << unlisted << storyboardsPage(ids) << 4 << unlisted;
+            QTest::addRow("extraction without a list, %s read later", shown)
+                << "extraction" << unlisted << storyboardsPage(ids) << 5 << available;
+        }
+        QTest::newRow("extraction without a list, an earlier run's receipt")
+            << "extraction" << receipt("unknown", "") << storyboardsPage({"A"}) << 1 << available;
         QTest::newRow("extraction, storyboards failed to load")
             << "extraction" << extraction
             << storyboardsPage({"A"}).merging(QList<JSON::Member>{{"storyboardsError", "网络错误"}}) << 5 << extraction;

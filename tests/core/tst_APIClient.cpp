@@ -670,6 +670,49 @@ private slots:
         QVERIFY(isUncertain(pending->error));
     }
 
+    // A server applies one coding, rarely two. An answer listing more, each truly applied, is
+    // refused as unreadable before any is undone: every coding costs a pass over the body, and
+    // a small answer may list thousands. "identity" entries cost nothing and do not count.
+    void codingsListedManyTimes_data()
+    {
+        QTest::addColumn<int>("layers");
+        QTest::addColumn<int>("identities");
+        QTest::addColumn<bool>("readable");
+        QTest::newRow("once") << 1 << 0 << true;
+        QTest::newRow("twice") << 2 << 0 << true;
+        QTest::newRow("twice among identities") << 2 << 5 << true;
+        QTest::newRow("three times") << 3 << 0 << false;
+        QTest::newRow("a few times") << 8 << 0 << false;
+        QTest::newRow("thousands of times") << 2500 << 0 << false;
+    }
+    void codingsListedManyTimes()
+    {
+        QFETCH(int, layers);
+        QFETCH(int, identities);
+        QFETCH(bool, readable);
+        QByteArray body = R"({"code":0,"message":"ok","data":{"pad":"layered"}})";
+        QByteArrayList listed(identities, QByteArrayLiteral("identity"));
+        for (int layer = 0; layer < layers; ++layer) {
+            body = FakeReply::deflated(body, FakeReply::Wrapping::gzip);
+            listed.append(QByteArrayLiteral("gzip"));
+        }
+        const QString path = QStringLiteral("workspace/materials/generate");
+        FakeReply reply = FakeReply::raw(body);
+        reply.headers.append({QByteArrayLiteral("Content-Encoding"), listed.join(", ")});
+        m_service->on("POST", path, reply);
+        auto pending = std::make_shared<Pending>();
+        runSync(collect(client(QStringLiteral("tok"))->request(path, {}, {}, JSON::object({{"prompt", "雨夜"}})), pending));
+        if (readable) {
+            QVERIFY2(pending->data.has_value(), qPrintable(describe(pending->error)));
+            QCOMPARE(pending->data->text(u"pad"), QStringLiteral("layered"));
+            return;
+        }
+        const Failure f = failureOf(pending->error);
+        QCOMPARE(f.kind, QStringLiteral("api"));
+        QCOMPARE(f.text, unreadableText);
+        QVERIFY(isUncertain(pending->error));
+    }
+
     // A large answer is parsed on a worker while the interface thread goes on; a small one is
     // parsed at once, without waiting for a worker.
     void largeAnswerParsedAside_data()

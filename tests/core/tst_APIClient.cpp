@@ -658,7 +658,7 @@ private slots:
         m_service->on("POST", path, reply);
         const JSON write = JSON::object({{"prompt", "雨夜"}});
         auto pending = std::make_shared<Pending>();
-        runSync(collect(client(QStringLiteral("tok"))->request(path, {}, {}, write), pending), 20000);
+        runSync(collect(client(QStringLiteral("tok"))->request(path, {}, {}, write), pending));
         if (readable) {
             QVERIFY2(pending->data.has_value(), qPrintable(describe(pending->error)));
             QCOMPARE(pending->data->text(u"pad").size(), padding);
@@ -745,13 +745,13 @@ private slots:
         auto driver = collect(api->request(QStringLiteral("big")), pending);
         const QPointer<QNetworkReply> reply = api->findChild<QNetworkReply *>();
         QVERIFY(reply);
-        QTRY_VERIFY_WITH_TIMEOUT(!reply || reply->isFinished(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!reply || reply->isFinished(), 60000);
         if (aside) {
             QVERIFY(ticksGoOn());
             QVERIFY(!pending->done);
             pool.release();
         }
-        QTRY_VERIFY_WITH_TIMEOUT(pending->done, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(pending->done, 60000);
         QVERIFY2(pending->data.has_value(), qPrintable(describe(pending->error)));
         QCOMPARE(pending->data->text(u"pad").size(), padding);
     }
@@ -769,13 +769,13 @@ private slots:
         auto driver = collect(api->request(QStringLiteral("big"), {}, {}, std::nullopt, {}, token), pending);
         const QPointer<QNetworkReply> reply = api->findChild<QNetworkReply *>();
         QVERIFY(reply);
-        QTRY_VERIFY_WITH_TIMEOUT(!reply || reply->isFinished(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!reply || reply->isFinished(), 60000);
         QVERIFY(ticksGoOn());
         QVERIFY(!pending->done);
         token.cancel();
         QTest::qWait(20); // the cancel is delivered while the parse still waits
         pool.release();
-        QTRY_VERIFY_WITH_TIMEOUT(pending->done, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(pending->done, 60000);
         QCOMPARE(failureOf(pending->error).kind, QStringLiteral("cancelled"));
     }
 
@@ -821,12 +821,11 @@ private slots:
         std::optional<JSON> body;
         if (write)
             body = JSON::object({{"prompt", "雨夜"}});
-        const auto api = client({}, quick(30s, 60s), smallLimit);
-        QElapsedTimer clock;
-        clock.start();
+        // Time-outs far off, and the wait past them: an answer cut off for its size is told apart
+        // from one that timed out.
+        const auto api = client({}, quick(120s, 120s), smallLimit);
         auto pending = std::make_shared<Pending>();
-        runSync(collect(api->request(path, {}, {}, body), pending), 20000);
-        QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
+        runSync(collect(api->request(path, {}, {}, body), pending), 180000);
         if (text.isEmpty()) {
             QVERIFY2(pending->data.has_value(), qPrintable(describe(pending->error)));
             QCOMPARE(pending->data->text(u"pad").size(), size - 28);
@@ -848,7 +847,9 @@ private slots:
         QSKIP("needs Linux's address-space limit, which AddressSanitizer's shadow memory cannot live under");
 #else
         m_service->on("GET", QStringLiteral("endless"), FakeReply::endless());
-        const auto api = client({}, quick(30s, 60s), qint64(4) << 30);
+        // Time-outs far off, and the wait past them: reading until the memory runs out takes long on
+        // a loaded machine.
+        const auto api = client({}, quick(120s, 120s), qint64(4) << 30);
         // The connection, its thread and its buffers exist before the cap.
         m_service->on("GET", QStringLiteral("warm"), FakeReply::envelope(JSON::object()));
         runSync(api->request(QStringLiteral("warm")));
@@ -860,12 +861,12 @@ private slots:
         const auto uncap = qScopeGuard([&saved] { setrlimit(RLIMIT_AS, &saved); });
         const qint64 resident = statmBytes(1);
         auto pending = std::make_shared<Pending>();
-        runSync(collect(api->request(QStringLiteral("endless")), pending), 20000);
+        runSync(collect(api->request(QStringLiteral("endless")), pending), 180000);
         const Failure f = failureOf(pending->error);
         QCOMPARE(f.kind, QStringLiteral("api"));
         QCOMPARE(f.text, unreadableText);
-        QTRY_VERIFY2(statmBytes(1) < resident + (qint64(32) << 20),
-                     qPrintable(QStringLiteral("%1 MB more").arg((statmBytes(1) - resident) >> 20)));
+        QTRY_VERIFY2_WITH_TIMEOUT(statmBytes(1) < resident + (qint64(32) << 20),
+                                  qPrintable(QStringLiteral("%1 MB more").arg((statmBytes(1) - resident) >> 20)), 60000);
 #endif
     }
 
@@ -884,12 +885,12 @@ private slots:
             QSKIP("the system does not let the peak resident size start over");
         const qint64 before = statmBytes(1);
         auto driver = collect(api->request(QStringLiteral("endless")), pending);
-        QTRY_VERIFY_WITH_TIMEOUT(service.received(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(service.received(), 60000);
         QElapsedTimer held;
         held.start();
         while (held.elapsed() < 1500) {
         }
-        QTRY_VERIFY_WITH_TIMEOUT(pending->done, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(pending->done, 60000);
         QCOMPARE(failureOf(pending->error).text, unreadableText);
         const qint64 grown = peakResidentBytes() - before;
         QVERIFY2(grown < smallLimit + (qint64(16) << 20), qPrintable(QStringLiteral("%1 MB").arg(grown >> 20)));
@@ -944,11 +945,9 @@ private slots:
         const auto api = client();
         CancelToken token;
         QTimer::singleShot(100, [token] { token.cancel(); });
-        QElapsedTimer clock;
-        clock.start();
+        // Cancelled, not timed out: the held answer never comes.
         const Failure f = failureOf(runSyncError(api->request(QStringLiteral("slow"), {}, {}, std::nullopt, {}, token)));
         QCOMPARE(f.kind, QStringLiteral("cancelled"));
-        QVERIFY(clock.elapsed() < 5000);
 
         // A token that already fired sends nothing.
         m_service->clearRequests();

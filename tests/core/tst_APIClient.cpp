@@ -190,15 +190,16 @@ struct Pending {
     bool done = false;
 };
 
-// Whether a 5 ms timer of the test's thread ticks ten times within a few seconds: the thread is
-// free while the request waits.
+// Whether a 5 ms timer of the test's thread ticks ten times: the thread is free while the request
+// waits. A thread held by the request never ticks until the test lets it go, so the limit only
+// needs to be far above what a loaded machine takes for ten ticks.
 bool ticksGoOn()
 {
     int ticks = 0;
     QTimer ticker;
     QObject::connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
     ticker.start(5);
-    return QTest::qWaitFor([&ticks] { return ticks >= 10; }, 5000);
+    return QTest::qWaitFor([&ticks] { return ticks >= 10; }, 30000);
 }
 
 QCoro::Task<void> collect(QCoro::Task<JSON> task, std::shared_ptr<Pending> into)

@@ -107,6 +107,8 @@ std::optional<QList<Coding>> codings(QByteArrayView contentEncoding)
         const QByteArray name = element.trimmed().toLower();
         if (name.isEmpty() || name == "identity")
             continue;
+        if (listed.size() == mostCodings)
+            return std::nullopt;
         if (name == "gzip" || name == "x-gzip")
             listed.append(Coding::gzip);
         else if (name == "deflate")

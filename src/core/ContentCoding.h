@@ -19,9 +19,13 @@ enum class Coding {
     deflate, // a zlib stream, or a raw deflate stream as sent by servers that leave out the wrapper
 };
 
+// The most codings an answer may list once "identity" is left out. A server applies one, rarely
+// two; each listed coding costs a pass over the body, so a long list is refused before any is undone.
+inline constexpr qsizetype mostCodings = 2;
+
 // The codings a Content-Encoding value lists, in the order they were applied, with "identity"
 // (a no-op) left out: empty for a body sent as it is. nullopt when it lists a coding the client
-// cannot undo.
+// cannot undo, or more than mostCodings.
 std::optional<QList<Coding>> codings(QByteArrayView contentEncoding);
 
 struct Inflated {

@@ -1,6 +1,7 @@
 #include "Preferences.h"
 
 #include <QCoreApplication>
+#include <QStandardPaths>
 
 namespace Preferences {
 
@@ -10,6 +11,19 @@ std::unique_ptr<QSettings> defaults()
     if (QCoreApplication::organizationName().isEmpty())
         return std::make_unique<QSettings>(QStringLiteral("Miravel"), QStringLiteral("Miravel"));
     return std::make_unique<QSettings>();
+}
+
+QString defaultsFile()
+{
+    QString organization = QCoreApplication::organizationName();
+    QString application = QCoreApplication::applicationName();
+    if (organization.isEmpty()) {
+        organization = QStringLiteral("Miravel");
+        application = QStringLiteral("Miravel");
+    }
+    // Where QSettings keeps a user's native-format settings on this platform.
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + u'/' + organization + u'/'
+           + application + QStringLiteral(".conf");
 }
 
 } // namespace Preferences

@@ -13,4 +13,7 @@ namespace Preferences {
 // sets at start-up). Objects on the same store see each other's changes within the process.
 std::unique_ptr<QSettings> defaults();
 
+// The file defaults() keeps the preferences in, found without opening it.
+QString defaultsFile();
+
 } // namespace Preferences

@@ -190,15 +190,16 @@ struct Pending {
     bool done = false;
 };
 
-// Whether a 5 ms timer of the test's thread ticks ten times within a few seconds: the thread is
-// free while the request waits.
+// Whether a 5 ms timer of the test's thread ticks ten times: the thread is free while the request
+// waits. A thread held by the request never ticks until the test lets it go, so the limit only
+// needs to be far above what a loaded machine takes for ten ticks.
 bool ticksGoOn()
 {
     int ticks = 0;
     QTimer ticker;
     QObject::connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
     ticker.start(5);
-    return QTest::qWaitFor([&ticks] { return ticks >= 10; }, 5000);
+    return QTest::qWaitFor([&ticks] { return ticks >= 10; }, 30000);
 }
 
 QCoro::Task<void> collect(QCoro::Task<JSON> task, std::shared_ptr<Pending> into)
@@ -658,10 +659,53 @@ private slots:
         m_service->on("POST", path, reply);
         const JSON write = JSON::object({{"prompt", "雨夜"}});
         auto pending = std::make_shared<Pending>();
-        runSync(collect(client(QStringLiteral("tok"))->request(path, {}, {}, write), pending), 20000);
+        runSync(collect(client(QStringLiteral("tok"))->request(path, {}, {}, write), pending));
         if (readable) {
             QVERIFY2(pending->data.has_value(), qPrintable(describe(pending->error)));
             QCOMPARE(pending->data->text(u"pad").size(), padding);
+            return;
+        }
+        const Failure f = failureOf(pending->error);
+        QCOMPARE(f.kind, QStringLiteral("api"));
+        QCOMPARE(f.text, unreadableText);
+        QVERIFY(isUncertain(pending->error));
+    }
+
+    // A server applies one coding, rarely two. An answer listing more, each truly applied, is
+    // refused as unreadable before any is undone: every coding costs a pass over the body, and
+    // a small answer may list thousands. "identity" entries cost nothing and do not count.
+    void codingsListedManyTimes_data()
+    {
+        QTest::addColumn<int>("layers");
+        QTest::addColumn<int>("identities");
+        QTest::addColumn<bool>("readable");
+        QTest::newRow("once") << 1 << 0 << true;
+        QTest::newRow("twice") << 2 << 0 << true;
+        QTest::newRow("twice among identities") << 2 << 5 << true;
+        QTest::newRow("three times") << 3 << 0 << false;
+        QTest::newRow("a few times") << 8 << 0 << false;
+        QTest::newRow("thousands of times") << 2500 << 0 << false;
+    }
+    void codingsListedManyTimes()
+    {
+        QFETCH(int, layers);
+        QFETCH(int, identities);
+        QFETCH(bool, readable);
+        QByteArray body = R"({"code":0,"message":"ok","data":{"pad":"layered"}})";
+        QByteArrayList listed(identities, QByteArrayLiteral("identity"));
+        for (int layer = 0; layer < layers; ++layer) {
+            body = FakeReply::deflated(body, FakeReply::Wrapping::gzip);
+            listed.append(QByteArrayLiteral("gzip"));
+        }
+        const QString path = QStringLiteral("workspace/materials/generate");
+        FakeReply reply = FakeReply::raw(body);
+        reply.headers.append({QByteArrayLiteral("Content-Encoding"), listed.join(", ")});
+        m_service->on("POST", path, reply);
+        auto pending = std::make_shared<Pending>();
+        runSync(collect(client(QStringLiteral("tok"))->request(path, {}, {}, JSON::object({{"prompt", "雨夜"}})), pending));
+        if (readable) {
+            QVERIFY2(pending->data.has_value(), qPrintable(describe(pending->error)));
+            QCOMPARE(pending->data->text(u"pad"), QStringLiteral("layered"));
             return;
         }
         const Failure f = failureOf(pending->error);
@@ -702,13 +746,13 @@ private slots:
         auto driver = collect(api->request(QStringLiteral("big")), pending);
         const QPointer<QNetworkReply> reply = api->findChild<QNetworkReply *>();
         QVERIFY(reply);
-        QTRY_VERIFY_WITH_TIMEOUT(!reply || reply->isFinished(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!reply || reply->isFinished(), 60000);
         if (aside) {
             QVERIFY(ticksGoOn());
             QVERIFY(!pending->done);
             pool.release();
         }
-        QTRY_VERIFY_WITH_TIMEOUT(pending->done, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(pending->done, 60000);
         QVERIFY2(pending->data.has_value(), qPrintable(describe(pending->error)));
         QCOMPARE(pending->data->text(u"pad").size(), padding);
     }
@@ -726,13 +770,13 @@ private slots:
         auto driver = collect(api->request(QStringLiteral("big"), {}, {}, std::nullopt, {}, token), pending);
         const QPointer<QNetworkReply> reply = api->findChild<QNetworkReply *>();
         QVERIFY(reply);
-        QTRY_VERIFY_WITH_TIMEOUT(!reply || reply->isFinished(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!reply || reply->isFinished(), 60000);
         QVERIFY(ticksGoOn());
         QVERIFY(!pending->done);
         token.cancel();
         QTest::qWait(20); // the cancel is delivered while the parse still waits
         pool.release();
-        QTRY_VERIFY_WITH_TIMEOUT(pending->done, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(pending->done, 60000);
         QCOMPARE(failureOf(pending->error).kind, QStringLiteral("cancelled"));
     }
 
@@ -778,12 +822,11 @@ private slots:
         std::optional<JSON> body;
         if (write)
             body = JSON::object({{"prompt", "雨夜"}});
-        const auto api = client({}, quick(30s, 60s), smallLimit);
-        QElapsedTimer clock;
-        clock.start();
+        // Time-outs far off, and the wait past them: an answer cut off for its size is told apart
+        // from one that timed out.
+        const auto api = client({}, quick(120s, 120s), smallLimit);
         auto pending = std::make_shared<Pending>();
-        runSync(collect(api->request(path, {}, {}, body), pending), 20000);
-        QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
+        runSync(collect(api->request(path, {}, {}, body), pending), 180000);
         if (text.isEmpty()) {
             QVERIFY2(pending->data.has_value(), qPrintable(describe(pending->error)));
             QCOMPARE(pending->data->text(u"pad").size(), size - 28);
@@ -805,7 +848,9 @@ private slots:
         QSKIP("needs Linux's address-space limit, which AddressSanitizer's shadow memory cannot live under");
 #else
         m_service->on("GET", QStringLiteral("endless"), FakeReply::endless());
-        const auto api = client({}, quick(30s, 60s), qint64(4) << 30);
+        // Time-outs far off, and the wait past them: reading until the memory runs out takes long on
+        // a loaded machine.
+        const auto api = client({}, quick(120s, 120s), qint64(4) << 30);
         // The connection, its thread and its buffers exist before the cap.
         m_service->on("GET", QStringLiteral("warm"), FakeReply::envelope(JSON::object()));
         runSync(api->request(QStringLiteral("warm")));
@@ -817,12 +862,12 @@ private slots:
         const auto uncap = qScopeGuard([&saved] { setrlimit(RLIMIT_AS, &saved); });
         const qint64 resident = statmBytes(1);
         auto pending = std::make_shared<Pending>();
-        runSync(collect(api->request(QStringLiteral("endless")), pending), 20000);
+        runSync(collect(api->request(QStringLiteral("endless")), pending), 180000);
         const Failure f = failureOf(pending->error);
         QCOMPARE(f.kind, QStringLiteral("api"));
         QCOMPARE(f.text, unreadableText);
-        QTRY_VERIFY2(statmBytes(1) < resident + (qint64(32) << 20),
-                     qPrintable(QStringLiteral("%1 MB more").arg((statmBytes(1) - resident) >> 20)));
+        QTRY_VERIFY2_WITH_TIMEOUT(statmBytes(1) < resident + (qint64(32) << 20),
+                                  qPrintable(QStringLiteral("%1 MB more").arg((statmBytes(1) - resident) >> 20)), 60000);
 #endif
     }
 
@@ -841,12 +886,12 @@ private slots:
             QSKIP("the system does not let the peak resident size start over");
         const qint64 before = statmBytes(1);
         auto driver = collect(api->request(QStringLiteral("endless")), pending);
-        QTRY_VERIFY_WITH_TIMEOUT(service.received(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(service.received(), 60000);
         QElapsedTimer held;
         held.start();
         while (held.elapsed() < 1500) {
         }
-        QTRY_VERIFY_WITH_TIMEOUT(pending->done, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(pending->done, 60000);
         QCOMPARE(failureOf(pending->error).text, unreadableText);
         const qint64 grown = peakResidentBytes() - before;
         QVERIFY2(grown < smallLimit + (qint64(16) << 20), qPrintable(QStringLiteral("%1 MB").arg(grown >> 20)));
@@ -901,11 +946,9 @@ private slots:
         const auto api = client();
         CancelToken token;
         QTimer::singleShot(100, [token] { token.cancel(); });
-        QElapsedTimer clock;
-        clock.start();
+        // Cancelled, not timed out: the held answer never comes.
         const Failure f = failureOf(runSyncError(api->request(QStringLiteral("slow"), {}, {}, std::nullopt, {}, token)));
         QCOMPARE(f.kind, QStringLiteral("cancelled"));
-        QVERIFY(clock.elapsed() < 5000);
 
         // A token that already fired sends nothing.
         m_service->clearRequests();

@@ -4,6 +4,7 @@
 #include "support/TestEnvironment.h"
 
 #include "core/APIClient.h"
+#include "store/InspirationStore.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -335,11 +336,24 @@ private slots:
         QCOMPARE(store.notice().has_value(), !sentAgain);
     }
 
-    // A generation that never left the machine (nothing listens at the address, or what answers
-    // there speaks no TLS) failed, whatever it was: its cause is told, and the next press is sent.
-    void aGenerationThatNeverLeftFailed_data() { NeverSentAddress::addRows(); }
-    void aGenerationThatNeverLeftFailed()
+    // A charged press that never left the machine (nothing listens at the address, or what answers
+    // there speaks no TLS) failed, whatever it was: its cause is told, nothing is held as
+    // unconfirmed, and the next press is sent. A production generation and an inspiration creation
+    // alike, each pressed twice.
+    void aChargedPressThatNeverLeftFailed_data()
     {
+        QTest::addColumn<bool>("creation");
+        QTest::addColumn<bool>("listening");
+        QTest::addColumn<QString>("error");
+        for (const bool creation : {false, true}) {
+            for (const NeverSentAddress::Way &way : NeverSentAddress::ways())
+                QTest::addRow("%s, %s", creation ? "creation" : "generation", way.name)
+                    << creation << way.listening << way.error;
+        }
+    }
+    void aChargedPressThatNeverLeftFailed()
+    {
+        QFETCH(bool, creation);
         QFETCH(bool, listening);
         QFETCH(QString, error);
 
@@ -349,18 +363,36 @@ private slots:
         AppStore::Dependencies dependencies = fixture.dependencies();
         dependencies.makeClient = [address](QUrl, QString token) { return APIClient::create(address, token); };
         AppStore store(dependencies, QStringLiteral("T"));
-        store.selectTeam(JSON::object({{"id", "7"}}));
+        InspirationStore &inspiration = *store.inspiration();
         const QString key = AppStore::scope(materialPage, QStringLiteral("7")) + generateVideo;
+        if (creation) {
+            // The binding's own loads fail the same way; the workspace is bound all the same.
+            inspiration.bind(QStringLiteral("7"));
+            QVERIFY(StoreFixture::waitFor([&] { return !inspiration.loading(); }, 60000));
+        } else {
+            store.selectTeam(JSON::object({{"id", "7"}}));
+        }
 
         for (int press = 1; press <= 2; ++press) {
             const int before = nowhere.connections();
-            store.setError(std::nullopt);
-            store.action(generateVideo, JSON::object(), materialPage, JSON::object(), this, [](JSON) {});
-            QVERIFY(StoreFixture::waitFor([&] { return !store.busy(); }));
-            QCOMPARE(store.receipts().value(key).text(u"status"), QStringLiteral("failed"));
-            QCOMPARE(store.receipts().value(key).text(u"error"), error);
-            QCOMPARE(store.error(), error);
-            QCOMPARE(store.notice(), std::nullopt);
+            if (creation) {
+                const JSON input = JSON::object(
+                    {{"prompt", "一只猫"}, {"modelId", "m1"}, {"options", JSON::object({{"size", "1:1"}})}});
+                inspiration.submit(QStringLiteral("image"), input, nullptr, {});
+                QVERIFY2(inspiration.busy(), "the press was refused");
+                QVERIFY(StoreFixture::waitFor([&] { return !inspiration.busy(); }, 60000));
+                QVERIFY(!inspiration.uncertain());
+                QCOMPARE(fixture.settings().value(QStringLiteral("inspiration_uncertain:7")).toBool(), false);
+                QCOMPARE(inspiration.error(), std::optional<QString>(error));
+            } else {
+                store.setError(std::nullopt);
+                store.action(generateVideo, JSON::object(), materialPage, JSON::object(), this, [](JSON) {});
+                QVERIFY(StoreFixture::waitFor([&] { return !store.busy(); }, 60000));
+                QCOMPARE(store.receipts().value(key).text(u"status"), QStringLiteral("failed"));
+                QCOMPARE(store.receipts().value(key).text(u"error"), error);
+                QCOMPARE(store.error(), error);
+                QCOMPARE(store.notice(), std::nullopt);
+            }
             if (listening)
                 QVERIFY(nowhere.connections() > before); // Qt may try the handshake more than once
         }

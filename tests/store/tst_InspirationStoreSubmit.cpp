@@ -1,5 +1,4 @@
 #include "support/RunSync.h"
-#include "support/NeverSentAddress.h"
 #include "support/StoreFixture.h"
 #include "support/TestEnvironment.h"
 
@@ -176,39 +175,6 @@ private slots:
         const auto restarted = fixture.quickStore(300ms);
         restarted->inspiration()->bind(QStringLiteral("7"));
         QCOMPARE(restarted->inspiration()->uncertain(), uncertain);
-    }
-
-    // A creation that never left the machine (nothing listens at the address, or what answers
-    // there speaks no TLS) failed, whatever it was: its cause is told, nothing is held as
-    // unconfirmed, and the next press is sent.
-    void aCreationThatNeverLeftFailed_data() { NeverSentAddress::addRows(); }
-    void aCreationThatNeverLeftFailed()
-    {
-        QFETCH(bool, listening);
-        QFETCH(QString, error);
-
-        const NeverSentAddress nowhere(listening);
-        const QUrl address = nowhere.url();
-        StoreFixture fixture;
-        AppStore::Dependencies dependencies = fixture.dependencies();
-        dependencies.makeClient = [address](QUrl, QString token) { return APIClient::create(address, token); };
-        AppStore app(dependencies, QStringLiteral("T"));
-        InspirationStore &store = *app.inspiration();
-        // The binding's own loads fail the same way; the workspace is bound all the same.
-        store.bind(QStringLiteral("7"));
-        QVERIFY(StoreFixture::waitFor([&] { return !store.loading(); }));
-
-        for (int press = 1; press <= 2; ++press) {
-            const int before = nowhere.connections();
-            store.submit(QStringLiteral("image"), imageInput(), nullptr, {});
-            QVERIFY2(store.busy(), "the press was refused");
-            QVERIFY(StoreFixture::waitFor([&] { return !store.busy(); }, 10000));
-            QVERIFY(!store.uncertain());
-            QCOMPARE(fixture.settings().value(uncertainKey).toBool(), false);
-            QCOMPARE(store.error(), std::optional<QString>(error));
-            if (listening)
-                QVERIFY(nowhere.connections() > before); // Qt may try the handshake more than once
-        }
     }
 
     // Refused before anything is sent: the flag is not written and busy never set.

@@ -11,13 +11,24 @@
 
 class NeverSentAddress final {
 public:
+    // The two ways: whether something listens, and the error the client tells.
+    struct Way {
+        const char *name;
+        bool listening;
+        QString error;
+    };
+    static QList<Way> ways()
+    {
+        return {{"nothing listens", false, QStringLiteral("网络异常（-1004），请稍后重试")},
+                {"no TLS there", true, QStringLiteral("网络异常（-1200），请稍后重试")}};
+    }
     // The two ways, as rows of a table: "listening" and the error the client tells.
     static void addRows()
     {
         QTest::addColumn<bool>("listening");
         QTest::addColumn<QString>("error");
-        QTest::newRow("nothing listens") << false << "网络异常（-1004），请稍后重试";
-        QTest::newRow("no TLS there") << true << "网络异常（-1200），请稍后重试";
+        for (const Way &way : ways())
+            QTest::newRow(way.name) << way.listening << way.error;
     }
 
     explicit NeverSentAddress(bool listening)

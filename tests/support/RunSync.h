@@ -7,8 +7,9 @@
 #include <QCoro/QCoroTask>
 
 #include <exception>
+#include <memory>
 #include <optional>
-#include <stdexcept>
+#include <source_location>
 
 // Runs a task to completion from a test slot, turning the event loop meanwhile, and returns
 // its value or rethrows its exception. QCoro::waitFor hangs on a task that throws; this does not.
@@ -27,8 +28,9 @@ struct SyncResult<void> {
     bool done = false;
 };
 
+// The result is shared with the caller: the driver writes to it when the task ends, whenever that is.
 template <typename T>
-QCoro::Task<void> drive(QCoro::Task<T> task, SyncResult<T> *result)
+QCoro::Task<void> drive(QCoro::Task<T> task, std::shared_ptr<SyncResult<T>> result)
 {
     try {
         if constexpr (std::is_void_v<T>)
@@ -41,37 +43,49 @@ QCoro::Task<void> drive(QCoro::Task<T> task, SyncResult<T> *result)
     result->done = true;
 }
 
+inline void turnEventLoop()
+{
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
 } // namespace detail
 
-class SyncTimeout final : public std::runtime_error {
-public:
-    SyncTimeout() : std::runtime_error("runSync: the task did not finish in time") {}
-};
+// A limit far above what the slowest loaded machine takes: reaching it means the task is stuck.
+inline constexpr int runSyncLimitMs = 60000;
 
+// When the limit passes, the row fails with a message saying where, and the wait goes on until the
+// task ends: no exception leaves the test function (QtTest would end the program with it, taking
+// every later row along), and the task never outlives the objects of the test it works on. A task
+// that never ends is left to the test's own time limit, with the failure already in the log.
 template <typename T>
-T runSync(QCoro::Task<T> task, int timeoutMs = 10000)
+T runSync(QCoro::Task<T> task, int timeoutMs = runSyncLimitMs,
+          std::source_location where = std::source_location::current())
 {
-    detail::SyncResult<T> result;
-    auto driver = detail::drive(std::move(task), &result);
+    const auto result = std::make_shared<detail::SyncResult<T>>();
+    auto driver = detail::drive(std::move(task), result);
     QDeadlineTimer deadline(timeoutMs);
-    while (!result.done && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    if (!result.done)
-        throw SyncTimeout();
-    if (result.error)
-        std::rethrow_exception(result.error);
+    while (!result->done && !deadline.hasExpired())
+        detail::turnEventLoop();
+    if (!result->done) {
+        const QByteArray message = "runSync: the task did not finish within " + QByteArray::number(timeoutMs)
+                                   + " ms; waiting on for it to end";
+        QTest::qFail(message.constData(), where.file_name(), int(where.line()));
+        while (!result->done)
+            detail::turnEventLoop();
+    }
+    if (result->error)
+        std::rethrow_exception(result->error);
     if constexpr (!std::is_void_v<T>)
-        return std::move(*result.value);
+        return std::move(*result->value);
 }
 
 // Runs a task and returns the exception it threw (null when it succeeded).
 template <typename T>
-std::exception_ptr runSyncError(QCoro::Task<T> task, int timeoutMs = 10000)
+std::exception_ptr runSyncError(QCoro::Task<T> task, int timeoutMs = runSyncLimitMs,
+                                std::source_location where = std::source_location::current())
 {
     try {
-        runSync(std::move(task), timeoutMs);
-    } catch (const SyncTimeout &) {
-        throw;
+        runSync(std::move(task), timeoutMs, where);
     } catch (...) {
         return std::current_exception();
     }

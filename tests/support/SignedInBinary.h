@@ -67,6 +67,9 @@ struct Method {
 // A screen reader's side of the accessibility bus.
 class Reader final {
 public:
+    // How long a question waits for its answer before it counts as unanswered.
+    static constexpr int callLimitMs = 10000;
+
     explicit Reader(QDBusConnection bus) : m_bus(std::move(bus)) {}
 
     QDBusMessage call(const Node &node, const QString &interface, const QString &method,
@@ -74,7 +77,7 @@ public:
     {
         QDBusMessage message = QDBusMessage::createMethodCall(node.service, node.path, interface, method);
         message.setArguments(arguments);
-        return m_bus.call(message, QDBus::Block, 10000);
+        return m_bus.call(message, QDBus::Block, callLimitMs);
     }
     QVariant property(const Node &node, const QString &interface, const QString &name) const
     {
@@ -258,17 +261,10 @@ inline QString accessibilityBus()
     return reply.type() == QDBusMessage::ReplyMessage ? reply.arguments().value(0).toString() : QString();
 }
 
-// The binary with a home of its own, signed in to the service, trusting the service's
-// certificate only: in a mount namespace of its own, the system's certificate folder holds
-// that certificate alone.
-inline void startSignedIn(QProcess &miravel, const FakeService &service, const QTemporaryDir &home)
+// The home made ready for the binary to start in, signed in to the service: its preferences name
+// the service, the keyring holds its token, and a certificate folder holds the service's alone.
+inline void signIn(const FakeService &service, const QTemporaryDir &home)
 {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment = withHomeIn(environment, home);
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
-    environment.remove(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"));
-
     const QString address = APIConfig::addressText(service.baseUrl());
     {
         QSettings settings(home.filePath(QStringLiteral("XDG_CONFIG_HOME/Miravel/Miravel.conf")), QSettings::IniFormat);
@@ -277,7 +273,7 @@ inline void startSignedIn(QProcess &miravel, const FakeService &service, const Q
         settings.setValue(QStringLiteral("team"), QStringLiteral("7"));
     }
     const SessionStore session(std::make_shared<KeychainSecretStore>());
-    runSync(session.save(QStringLiteral("reader-token"), address), 20000);
+    runSync(session.save(QStringLiteral("reader-token"), address));
 
     const QString certificates = home.filePath(QStringLiteral("certificates"));
     QDir().mkpath(certificates);
@@ -286,17 +282,36 @@ inline void startSignedIn(QProcess &miravel, const FakeService &service, const Q
     pem.write(FakeService::certificate().toPem());
     pem.close();
     QCOMPARE(QProcess::execute(QStringLiteral("openssl"), {QStringLiteral("rehash"), certificates}), 0);
+}
 
+// The binary started in a home signIn() made ready, trusting the service's certificate only: in a
+// mount namespace of its own, the system's certificate folder holds that certificate alone. Any
+// number of copies may start in the same home.
+inline void startIn(QProcess &miravel, const QTemporaryDir &home)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment = withHomeIn(environment, home);
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+    environment.remove(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"));
     miravel.setProcessEnvironment(environment);
     miravel.setProcessChannelMode(QProcess::ForwardedChannels);
     miravel.start(QStringLiteral("unshare"),
                   {QStringLiteral("--mount"), QStringLiteral("--propagation"), QStringLiteral("private"),
                    QStringLiteral("sh"), QStringLiteral("-c"),
                    QStringLiteral("mount --bind \"$1\" /etc/ssl/certs && exec \"$2\""), QStringLiteral("sh"),
-                   certificates, QStringLiteral(MIRAVEL_BINARY)});
+                   home.filePath(QStringLiteral("certificates")), QStringLiteral(MIRAVEL_BINARY)});
     QVERIFY(miravel.waitForStarted());
 }
 
+// The binary with a home of its own, signed in to the service: signIn() then startIn().
+inline void startSignedIn(QProcess &miravel, const FakeService &service, const QTemporaryDir &home)
+{
+    signIn(service, home);
+    if (QTest::currentTestFailed())
+        return;
+    startIn(miravel, home);
+}
 
 // One run of the binary: its loopback service answering as `answer` sets it up, its home, the
 // process, and a reader connected to the accessibility bus that found it there.
@@ -306,6 +321,7 @@ struct Run final {
     std::unique_ptr<QProcess> process;
     std::unique_ptr<Reader> reader;
     QString app; // the binary's connection on the accessibility bus
+    QString busAddress; // the accessibility bus, once prepare() found it
 
     Run() = default;
     Run(const Run &) = delete;
@@ -331,6 +347,36 @@ struct Run final {
         if (!within(60000, [this] { return !(app = reader->serviceOf(process->processId())).isEmpty(); }))
             return QStringLiteral("the application never came onto the accessibility bus");
         return {};
+    }
+
+    // What a test program of the signed-in binary does before its first test (its initTestCase):
+    // the machine's needs are checked and the accessibility bus found. A machine where the test does
+    // not run as root skips the program; one that lacks something fails it with the reason. True
+    // when the binary can be driven.
+    bool prepare()
+    {
+        const Unmet unmet = unmetNeeds();
+        if (unmet.skip)
+            QTest::qSkip(qPrintable(unmet.reason), __FILE__, __LINE__);
+        else if (!unmet.reason.isEmpty())
+            QTest::qFail(qPrintable(unmet.reason), __FILE__, __LINE__);
+        busAddress = unmet.bus;
+        return unmet.reason.isEmpty();
+    }
+    // Starts the binary (a test's init): what went wrong fails the test with the reason.
+    void start(const std::function<void(FakeService &)> &answer)
+    {
+        const QString failure = launch(busAddress, answer);
+        if (!failure.isEmpty() && !QTest::currentTestFailed())
+            QTest::qFail(qPrintable(failure), __FILE__, __LINE__);
+    }
+    // After a test (its cleanup): a failed test's log gets what the reader saw and what was asked;
+    // the binary ends.
+    void finish()
+    {
+        if (QTest::currentTestFailed())
+            report();
+        stop();
     }
 
     bool running() const { return process && process->state() == QProcess::Running; }

@@ -42,27 +42,11 @@ class TestFocusOnDisplay final : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        const Unmet unmet = unmetNeeds();
-        if (unmet.skip)
-            QSKIP(qPrintable(unmet.reason));
-        QVERIFY2(unmet.reason.isEmpty(), qPrintable(unmet.reason));
-        m_busAddress = unmet.bus;
-    }
+    void initTestCase() { m_run.prepare(); }
 
-    void init()
-    {
-        const QString failure = m_run.launch(m_busAddress, answer);
-        QVERIFY2(failure.isEmpty(), qPrintable(failure));
-    }
+    void init() { m_run.start(answer); }
 
-    void cleanup()
-    {
-        if (QTest::currentTestFailed())
-            m_run.report();
-        m_run.stop();
-    }
+    void cleanup() { m_run.finish(); }
 
     void downloadWithReturnKeepsTheFocusOffReuse()
     {
@@ -124,7 +108,6 @@ private slots:
     }
 
 private:
-    QString m_busAddress;
     Run m_run;
 };
 

@@ -154,9 +154,11 @@ void PageLifecycleTest::refreshTickReloadsOnlyAVisiblePage()
 void PageLifecycleTest::pollsAfterAnIntervalOneAtATime()
 {
     Fixture f;
+    // Each clock starts before the step that starts the wait, so a stall between them never
+    // shortens what it measures: only a refresh that came early fails.
     QElapsedTimer clock;
-    f.showLoaded(running(true));
     clock.start();
+    f.showLoaded(running(true));
     QVERIFY(f.lifecycle->isPolling());
     QVERIFY(f.source.refreshes.isEmpty());
 
@@ -169,8 +171,8 @@ void PageLifecycleTest::pollsAfterAnIntervalOneAtATime()
     QCOMPARE(f.source.refreshes.size(), 1);
 
     // The next one comes a full interval after the answer.
-    f.source.refreshes[0].succeed(running(true));
     clock.restart();
+    f.source.refreshes[0].succeed(running(true));
     QTRY_COMPARE(f.source.refreshes.size(), 2);
     QVERIFY(clock.elapsed() >= interval.count() - 1);
 
@@ -216,9 +218,9 @@ void PageLifecycleTest::backgroundStopsPollingUntilAFullIntervalAfterReturn()
     QCOMPARE(f.source.refreshes.size(), before);
 
     // Inactive is not background.
-    f.activity.setOverride(AppActivity::State::inactive);
     QElapsedTimer clock;
     clock.start();
+    f.activity.setOverride(AppActivity::State::inactive);
     QVERIFY(f.lifecycle->isPolling());
     QTRY_COMPARE(f.source.refreshes.size(), before + 1);
     QVERIFY(clock.elapsed() >= interval.count() - 1);

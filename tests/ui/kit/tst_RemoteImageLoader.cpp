@@ -232,8 +232,9 @@ void RemoteImageLoaderTest::abandonedDecodeNeverCallsBack()
     // Downloaded and decoding: the receiver goes away before the picture is ready.
     QElapsedTimer clock;
     clock.start();
-    while (loader.decodesInFlight() == 0 && gone.calls == 0 && clock.elapsed() < 20000)
+    while (loader.decodesInFlight() == 0 && gone.calls == 0 && clock.elapsed() < 60000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+    QVERIFY2(loader.decodesInFlight() != 0 || gone.calls != 0, "the picture never finished downloading");
     QCOMPARE(gone.calls, 0);
     QCOMPARE(loader.decodesInFlight(), 1);
     delete receiver;

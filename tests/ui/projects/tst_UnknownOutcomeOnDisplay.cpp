@@ -25,28 +25,15 @@ class TestUnknownOutcomeOnDisplay final : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        const Unmet unmet = unmetNeeds();
-        if (unmet.skip)
-            QSKIP(qPrintable(unmet.reason));
-        QVERIFY2(unmet.reason.isEmpty(), qPrintable(unmet.reason));
-        m_busAddress = unmet.bus;
-    }
+    void initTestCase() { m_run.prepare(); }
 
     void init()
     {
         const auto taken = std::make_shared<bool>(false);
-        const QString failure = m_run.launch(m_busAddress, [taken](FakeService &service) { answer(service, taken); });
-        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        m_run.start([taken](FakeService &service) { answer(service, taken); });
     }
 
-    void cleanup()
-    {
-        if (QTest::currentTestFailed())
-            m_run.report();
-        m_run.stop();
-    }
+    void cleanup() { m_run.finish(); }
 
     void extractionTakenBehindAGatewayIsNotSentAgain()
     {
@@ -135,7 +122,6 @@ private:
         service.onAny([](const RecordedRequest &) { return FakeReply::envelope(list({})); });
     }
 
-    QString m_busAddress;
     Run m_run;
 };
 

@@ -44,13 +44,11 @@ class TestReaderOnDisplay final : public QObject {
 private slots:
     void initTestCase()
     {
-        const Unmet unmet = unmetNeeds();
-        if (unmet.skip)
-            QSKIP(qPrintable(unmet.reason));
-        QVERIFY2(unmet.reason.isEmpty(), qPrintable(unmet.reason));
-        m_busAddress = unmet.bus;
-        const QString failure = m_run.launch(m_busAddress, answer);
-        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        if (!m_run.prepare())
+            return;
+        m_run.start(answer);
+        if (QTest::currentTestFailed())
+            return;
         const Reader &reader = *m_run.reader;
         const auto reportFailure = qScopeGuard([this] {
             if (QTest::currentTestFailed())
@@ -224,7 +222,7 @@ private slots:
         if (QStandardPaths::findExecutable(QStringLiteral("busctl")).isEmpty())
             QSKIP("busctl is not installed");
         QProcess busctl;
-        busctl.start(QStringLiteral("busctl"), {QStringLiteral("--address=") + m_busAddress, QStringLiteral("introspect"),
+        busctl.start(QStringLiteral("busctl"), {QStringLiteral("--address=") + m_run.busAddress, QStringLiteral("introspect"),
                                                 m_run.app, m_search->path});
         QVERIFY(busctl.waitForFinished(10000));
         const QString shown = QString::fromUtf8(busctl.readAllStandardOutput());
@@ -322,7 +320,6 @@ private:
         return {};
     }
 
-    QString m_busAddress;
     Run m_run;
     std::optional<Node> m_grid;
     std::optional<Node> m_search;

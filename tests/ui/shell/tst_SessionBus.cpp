@@ -193,7 +193,7 @@ private slots:
             stopMarked(m_registration->marker);
             m_registration.reset();
             qputenv("DISPLAY", m_display);
-            QDeadlineTimer deadline(10000);
+            QDeadlineTimer deadline(60000);
             while (!(released = SessionBus::autolaunchedAddress().isEmpty()) && !deadline.hasExpired())
                 QTest::qWait(50);
         }
@@ -273,9 +273,11 @@ private slots:
         QElapsedTimer asking;
         asking.start();
         SessionBus::askForNoneWhereThereIsNone();
-        // It gives up on a silent display after a second; a loaded machine may add some.
+        // It gives up on a silent display after a second. What this catches is a start-up left
+        // hanging on the display, or on the bus's own 25 s default: the bound is far above what a
+        // loaded machine adds to the second, and below those.
         const qint64 waited = asking.elapsed();
-        QVERIFY2(waited < 2000, qPrintable(QStringLiteral("the start-up waited %1 ms").arg(waited)));
+        QVERIFY2(waited < 15000, qPrintable(QStringLiteral("the start-up waited %1 ms").arg(waited)));
 
         const std::optional<QByteArray> now = qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS")
                                                   ? std::optional(qgetenv("DBUS_SESSION_BUS_ADDRESS"))

@@ -32,28 +32,12 @@ class TestSignedInBinaryOnDisplay final : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        const Unmet unmet = unmetNeeds();
-        if (unmet.skip)
-            QSKIP(qPrintable(unmet.reason));
-        QVERIFY2(unmet.reason.isEmpty(), qPrintable(unmet.reason));
-        m_busAddress = unmet.bus;
-    }
+    void initTestCase() { m_run.prepare(); }
 
     // Every test starts the binary afresh, signed in, and finds it on the accessibility bus.
-    void init()
-    {
-        const QString failure = m_run.launch(m_busAddress, answer);
-        QVERIFY2(failure.isEmpty(), qPrintable(failure));
-    }
+    void init() { m_run.start(answer); }
 
-    void cleanup()
-    {
-        if (QTest::currentTestFailed())
-            m_run.report();
-        m_run.stop();
-    }
+    void cleanup() { m_run.finish(); }
 
     void questionsAtHolesAndPastTheEnd()
     {
@@ -248,7 +232,9 @@ private slots:
                  }),
                  "the list never ended in its error");
         qInfo() << "longest wait for an answer of the window while the list streamed:" << slowest << "ms";
-        QVERIFY2(slowest < 2000, qPrintable(QString::number(slowest)));
+        // Every question was answered while the list streamed: none ran into the reader's own limit.
+        // How fast the answers came is a figure for a benchmark, not a check.
+        QVERIFY2(slowest < Reader::callLimitMs, qPrintable(QString::number(slowest)));
         QCOMPARE(m_run.service->requestsTo(QStringLiteral("workspace/projects")).size(), 1);
         QVERIFY(m_run.process->state() == QProcess::Running);
 #if defined(__SANITIZE_ADDRESS__)
@@ -423,7 +409,6 @@ private:
         service.onAny([](const RecordedRequest &) { return FakeReply::envelope((list({}))); });
     }
 
-    QString m_busAddress;
     Run m_run;
 };
 

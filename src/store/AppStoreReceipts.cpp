@@ -95,7 +95,12 @@ std::optional<JSON::Member> AppStore::materialReceipt(const QString &materialID,
 JSON AppStore::materialTask(const JSON &material, const Route &route) const
 {
     const std::optional<JSON::Member> receipt = materialReceipt(material.id(), materialScope(route));
-    return materialProductionTask(material, receipt ? std::optional<JSON>(receipt->second) : std::nullopt);
+    const JSON task = materialProductionTask(material, receipt ? std::optional<JSON>(receipt->second) : std::nullopt);
+    // An unknown outcome that a read settled has nothing left to confirm, as its released hold says:
+    // the row reads as its versions do. The receipt itself stays as saved.
+    if (outcomeSettledWithoutWork(task))
+        return materialProductionTask(material, std::nullopt);
+    return task;
 }
 
 AppStore::FoundReceipt AppStore::foundReceipt(const JSON &row, const QString &scope) const

@@ -154,6 +154,38 @@ private slots:
                  JSON::object({{"status", "unsubmitted"}}));
     }
 
+    // A material row reads its generation's unknown outcome until a read settles it; once settled,
+    // nothing is left to confirm and the row reads as its versions do, as the released hold says.
+    void settledGenerationReadsAsTheVersions_data()
+    {
+        QTest::addColumn<JSON>("stored");
+        QTest::addColumn<JSON>("material");
+        QTest::addColumn<JSON>("expected");
+        const JSON unknown = receipt("unknown", 5, "生成图片").merging({{"error", "请求失败（HTTP 504）"}});
+        const JSON settled = unknown.merging({{"settled", true}});
+        const JSON bare = JSON::object({{"id", "m1"}});
+        const JSON finished = JSON::object({{"id", "v1"}, {"status", "completed"}, {"imageUrl", "https://x/a.png"}});
+        const JSON withVersion = bare.merging({{"versions", JSON::array({finished})}});
+        QTest::newRow("unsettled, no versions") << unknown << bare << unknown;
+        QTest::newRow("unsettled, a finished version") << unknown << withVersion << unknown;
+        QTest::newRow("settled, no versions") << settled << bare << JSON::object({{"status", "unsubmitted"}});
+        QTest::newRow("settled, a finished version") << settled << withVersion << finished;
+    }
+
+    void settledGenerationReadsAsTheVersions()
+    {
+        QFETCH(JSON, stored);
+        QFETCH(JSON, material);
+        QFETCH(JSON, expected);
+        StoreFixture fixture;
+        const QString key = QStringLiteral("operation::p1:e1:m1:workspace/materials/generate");
+        save(fixture.store(), key, stored);
+        QCOMPARE(fixture.store().materialTask(material, Route{Screen::materials, "p1", "e1"}), expected);
+        QCOMPARE(fixture.store().receipts().value(key), stored); // what is saved stays as it was
+        fixture.restart();
+        QCOMPARE(fixture.store().materialTask(material, Route{Screen::materials, "p1"}), expected);
+    }
+
     // Which generation receipt a material of project p1 finds: keys are compared as text, so ids
     // holding colons, empty ids and projects sharing a prefix must not confuse the lookup.
     void materialGenerationLookup_data()

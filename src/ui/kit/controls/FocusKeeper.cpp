@@ -3,8 +3,8 @@
 #include "ui/kit/controls/TypedFields.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QEvent>
-#include <QKeyEvent>
 #include <QScopedValueRollback>
 #include <QWidget>
 #include <QWindow>
@@ -21,10 +21,26 @@ bool isPage(const QWidget *widget)
     return widget->isWindow() || !widget->windowTitle().isEmpty();
 }
 
-// The keys that press a control, with any modifiers held.
-bool isPress(const QKeyEvent *event)
+// Windows the kit did not make keep their own ways with the focus: menus, combo box lists and
+// other pop-ups, tool tips, and Qt's own dialogs (the file dialog the media picker opens).
+bool isOutsideTheRule(const QWidget *window)
 {
-    return event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space;
+    switch (window->windowType()) {
+    case Qt::Popup:
+    case Qt::ToolTip:
+    case Qt::SplashScreen:
+        return true;
+    default:
+        break;
+    }
+    if (!qobject_cast<const QDialog *>(window))
+        return false;
+    for (const char *qtDialog : {"QFileDialog", "QColorDialog", "QFontDialog", "QInputDialog", "QProgressDialog",
+                                 "QErrorMessage", "QWizard"}) {
+        if (window->inherits(qtDialog))
+            return true;
+    }
+    return false;
 }
 
 bool isShownIn(const QWidget *widget, const QWidget *window)
@@ -104,12 +120,13 @@ bool FocusKeeper::eventFilter(QObject *watched, QEvent *event)
 {
     // Every event of the process passes here, some for objects whose type is not known where the
     // filter was built (the web engine's): only the events of interest look at what they reach.
+    // It only watches: a place where the focus rests is harmless by what it is, never because a
+    // key was taken from it.
     switch (event->type()) {
     case QEvent::Show:
     case QEvent::FocusIn:
     case QEvent::Hide:
     case QEvent::EnabledChange:
-    case QEvent::KeyPress:
         break;
     default:
         return false;
@@ -117,6 +134,8 @@ bool FocusKeeper::eventFilter(QObject *watched, QEvent *event)
     if (!watched->isWidgetType())
         return false;
     auto *widget = static_cast<QWidget *>(watched);
+    if (isOutsideTheRule(widget->window()))
+        return false;
     switch (event->type()) {
     case QEvent::Show:
         if (widget->isWindow())
@@ -133,14 +152,6 @@ bool FocusKeeper::eventFilter(QObject *watched, QEvent *event)
         if (!widget->isEnabled())
             disabled(widget);
         break;
-    case QEvent::KeyPress:
-        // A page or sheet holding the focus itself is a place to rest: a dialog would press its
-        // default button, whichever took the focus last.
-        if (widget == QApplication::focusWidget() && isPage(widget) && isPress(static_cast<QKeyEvent *>(event))) {
-            event->accept();
-            return true;
-        }
-        break;
     default:
         break;
     }
@@ -152,7 +163,7 @@ void FocusKeeper::track(QWidget *window)
     // A window's focus widget changes without a word while the window is not active; its
     // platform window tells every change.
     QWindow *handle = window->windowHandle();
-    if (!handle || m_held.contains(handle) || window->windowType() == Qt::Popup || window->windowType() == Qt::ToolTip)
+    if (!handle || m_held.contains(handle) || isOutsideTheRule(window))
         return;
     m_held.insert(handle, window->focusWidget());
     const QPointer<QWidget> owner(window);

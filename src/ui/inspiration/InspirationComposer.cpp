@@ -409,6 +409,8 @@ void InspirationComposer::upload(MediaKind kind, LocalFile file)
 void InspirationComposer::submit()
 {
     InspirationStore *state = m_store->inspiration();
+    if (answering() || m_mode == u"agent")
+        keepTypingHere();
     if (answering()) {
         if (const std::optional<JSON> run = state->activeAgent())
             state->agentAction(*run, QStringLiteral("answer"), prompt(), this, [this] { setPrompt(QString()); });
@@ -425,6 +427,14 @@ void InspirationComposer::submit()
         setPrompt(QString());
         setReferences({});
     });
+}
+
+void InspirationComposer::keepTypingHere()
+{
+    // "开始创作" is disabled for the send's round trip and stays so until something is typed
+    // again: the user goes on in the field, as after Ctrl+Return there.
+    if (m_submit->hasFocus())
+        m_editor->setFocus(Qt::OtherFocusReason);
 }
 
 void InspirationComposer::resetForWorkspace()

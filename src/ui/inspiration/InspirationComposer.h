@@ -83,6 +83,8 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    // After a send: the focus on the send button goes on in the field.
+    void keepTypingHere();
     QList<JSON> modeModels() const;
     void capText();
     void renderReferences();

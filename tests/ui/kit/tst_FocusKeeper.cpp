@@ -10,7 +10,10 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <memory>
 
 namespace {
 
@@ -18,12 +21,13 @@ namespace {
 enum class Loss { disabled, hidden, deleted, rowDisabled, rowHidden };
 
 // How a list of rows or chips changes while one of its controls holds the focus.
-enum class Change { rebuiltWithout, deletedAlone, allDisabled, disabledAndBack, chipsRebuilt, chipGone };
+enum class Change { rebuiltWithout, deletedAlone, allDisabled, disabledAndBack, disabledAWhile, chipsRebuilt, chipGone };
 
-// A window (or a titled page in one) with a control the user pressed and a neighbour after it in
-// the focus chain that acts on Return and Space; optionally a field before them.
+// A window (or a titled page in one; or a sheet) with a control the user pressed and a neighbour
+// after it in the focus chain that acts on Return and Space; optionally a field before them.
 struct Window {
-    QWidget window;
+    std::unique_ptr<QWidget> owner;
+    QWidget &window;
     QWidget *page = nullptr;
     QLineEdit *field = nullptr;
     QWidget *row = nullptr;
@@ -31,7 +35,8 @@ struct Window {
     QPushButton *neighbour = nullptr;
     int neighbourPresses = 0;
 
-    Window(bool withField, bool inPage)
+    Window(bool withField, bool inPage, bool sheet = false)
+        : owner(sheet ? std::make_unique<QDialog>() : std::make_unique<QWidget>()), window(*owner)
     {
         window.setWindowTitle(QStringLiteral("作品详情"));
         auto *outer = new QVBoxLayout(&window);
@@ -150,36 +155,44 @@ void FocusKeeperTest::lostFocusStaysNearAndHarmless_data()
     QTest::addColumn<Loss>("loss");
     QTest::addColumn<bool>("withField");
     QTest::addColumn<bool>("inPage");
+    QTest::addColumn<bool>("sheet");
 
-    QTest::newRow("disabled") << Loss::disabled << false << false;
-    QTest::newRow("disabled, a field first") << Loss::disabled << true << false;
-    QTest::newRow("disabled in a page") << Loss::disabled << false << true;
-    QTest::newRow("hidden") << Loss::hidden << false << false;
-    QTest::newRow("hidden, a field first") << Loss::hidden << true << false;
-    QTest::newRow("hidden in a page") << Loss::hidden << false << true;
-    QTest::newRow("deleted") << Loss::deleted << false << false;
-    QTest::newRow("deleted, a field first") << Loss::deleted << true << false;
-    QTest::newRow("deleted in a page") << Loss::deleted << false << true;
-    QTest::newRow("its row disabled") << Loss::rowDisabled << false << true;
-    QTest::newRow("its row hidden") << Loss::rowHidden << true << true;
+    // A page's field is never the place: typing there would change what the page shows.
+    QTest::newRow("disabled") << Loss::disabled << false << false << false;
+    QTest::newRow("disabled, a field first") << Loss::disabled << true << false << false;
+    QTest::newRow("disabled in a page") << Loss::disabled << false << true << false;
+    QTest::newRow("hidden") << Loss::hidden << false << false << false;
+    QTest::newRow("hidden, a field first") << Loss::hidden << true << false << false;
+    QTest::newRow("hidden in a page") << Loss::hidden << false << true << false;
+    QTest::newRow("deleted") << Loss::deleted << false << false << false;
+    QTest::newRow("deleted, a field first") << Loss::deleted << true << false << false;
+    QTest::newRow("deleted in a page") << Loss::deleted << false << true << false;
+    QTest::newRow("its row disabled") << Loss::rowDisabled << false << true << false;
+    QTest::newRow("its row hidden") << Loss::rowHidden << true << true << false;
+    // A sheet's first field is where its form goes on.
+    QTest::newRow("in a sheet, disabled") << Loss::disabled << false << false << true;
+    QTest::newRow("in a sheet, disabled, a field first") << Loss::disabled << true << false << true;
+    QTest::newRow("in a sheet, hidden, a field first") << Loss::hidden << true << false << true;
+    QTest::newRow("in a sheet, deleted, a field first") << Loss::deleted << true << false << true;
 }
 
 // Qt would pass the focus on to "用作参考" (or drop it, for a deleted control); it goes to the
-// first field, else to the page or window itself, which reads as its title, and the next Return
-// and Space act on nothing.
+// page or window itself, which reads as its title, or to a sheet's first field, and the next
+// Return and Space act on nothing.
 void FocusKeeperTest::lostFocusStaysNearAndHarmless()
 {
     QFETCH(Loss, loss);
     QFETCH(bool, withField);
     QFETCH(bool, inPage);
-    Window w(withField, inPage);
+    QFETCH(bool, sheet);
+    Window w(withField, inPage, sheet);
     QVERIFY(QTest::qWaitForWindowActive(&w.window));
     QCOMPARE(QApplication::focusWidget(), w.pressed.data());
 
     w.lose(loss);
-    QWidget *expected = withField ? static_cast<QWidget *>(w.field) : w.page;
+    QWidget *expected = withField && sheet ? static_cast<QWidget *>(w.field) : w.page;
     QCOMPARE(QApplication::focusWidget(), expected);
-    if (!withField)
+    if (expected == w.page)
         QCOMPARE(readAs(expected), inPage ? u"分镜制作"_qs : u"作品详情"_qs);
     QTest::qWait(0);
     QCoreApplication::processEvents();
@@ -203,6 +216,7 @@ void FocusKeeperTest::rebuiltControlTakesTheFocusOver_data()
     QTest::newRow("its row deleted alone: the next row's") << three << 1 << Change::deletedAlone << u"移除 老周"_qs;
     QTest::newRow("all rows disabled") << three << 1 << Change::allDisabled << QString();
     QTest::newRow("disabled and enabled again") << three << 1 << Change::disabledAndBack << u"移除 苏晴"_qs;
+    QTest::newRow("disabled for a round trip, enabled again") << three << 1 << Change::disabledAWhile << u"移除 苏晴"_qs;
     QTest::newRow("chips rebuilt with its key") << three << 1 << Change::chipsRebuilt << u"苏晴 · 2"_qs;
     QTest::newRow("chips rebuilt without its key") << three << 0 << Change::chipGone << QString();
 }
@@ -243,6 +257,13 @@ void FocusKeeperTest::rebuiltControlTakesTheFocusOver()
         start->setEnabled(false);
         start->setEnabled(true);
         break;
+    case Change::disabledAWhile:
+        // Many turns of the event loop, as a save's answer takes.
+        start->setEnabled(false);
+        QTest::qWait(300);
+        QCOMPARE(QApplication::focusWidget(), &rows.window);
+        QTimer::singleShot(0, start, [start] { start->setEnabled(true); });
+        break;
     case Change::chipsRebuilt:
         chips->setItems({{names.at(1), names.at(1) + QStringLiteral(" · 2")}, {names.at(2), names.at(2)}});
         break;
@@ -267,19 +288,23 @@ void FocusKeeperTest::windowBehindASheetGetsItsFocusBack_data()
 {
     QTest::addColumn<Loss>("loss");
     QTest::addColumn<bool>("withField");
-    QTest::newRow("disabled") << Loss::disabled << false;
-    QTest::newRow("disabled, a field first") << Loss::disabled << true;
-    QTest::newRow("hidden") << Loss::hidden << false;
-    QTest::newRow("deleted") << Loss::deleted << false;
+    QTest::addColumn<bool>("backLater"); // enabled again once the sheet is gone
+    QTest::newRow("disabled") << Loss::disabled << false << false;
+    QTest::newRow("disabled, a field first") << Loss::disabled << true << false;
+    QTest::newRow("hidden") << Loss::hidden << false << false;
+    QTest::newRow("deleted") << Loss::deleted << false << false;
+    QTest::newRow("disabled, enabled again later") << Loss::disabled << true << true;
+    QTest::newRow("hidden, shown again later") << Loss::hidden << false << true;
 }
 
 // A sheet's confirmation disables (or replaces) the page's button that opened it, while the
 // sheet is the active window: once the sheet closes, the page's focus is in a harmless place, not
-// on nothing and not on the neighbour.
+// on nothing and not on the neighbour, and back on the button once that is back.
 void FocusKeeperTest::windowBehindASheetGetsItsFocusBack()
 {
     QFETCH(Loss, loss);
     QFETCH(bool, withField);
+    QFETCH(bool, backLater);
     Window w(withField, true);
     QVERIFY(QTest::qWaitForWindowActive(&w.window));
     auto *sheet = new QDialog(&w.window);
@@ -299,11 +324,18 @@ void FocusKeeperTest::windowBehindASheetGetsItsFocusBack()
     delete sheet;
     QApplication::setActiveWindow(&w.window);
     QVERIFY(QTest::qWaitForWindowActive(&w.window));
-    QWidget *expected = withField ? static_cast<QWidget *>(w.field) : w.page;
-    QTRY_COMPARE(QApplication::focusWidget(), expected);
+    QTRY_COMPARE(QApplication::focusWidget(), w.page);
     for (Qt::Key key : {Qt::Key_Return, Qt::Key_Space})
         QTest::keyClick(QApplication::focusWidget(), key);
     QCOMPARE(w.neighbourPresses, 0);
+    if (!backLater)
+        return;
+    // Many turns of the event loop later, as a save's answer comes.
+    QTest::qWait(100);
+    QCOMPARE(w.window.focusWidget(), w.page);
+    w.pressed->setEnabled(true);
+    w.pressed->show();
+    QTRY_COMPARE(w.window.focusWidget(), w.pressed.data());
 }
 
 // Tab, a click and the program's own moves go where they go, whatever they leave behind.

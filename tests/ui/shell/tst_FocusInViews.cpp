@@ -79,7 +79,8 @@ class FocusInViewsTest final : public QObject {
 
 private slots:
     // Return on "下载到本地" starts the download, which disables the button: a second Return must
-    // not reach "用作参考", which hands the picture to the composer and closes the sheet.
+    // not reach "用作参考", which hands the picture to the composer and closes the sheet. Once
+    // the download is done the button takes the focus back.
     void assetDetailDownload()
     {
         QWidget host;
@@ -102,11 +103,12 @@ private slots:
 
         gate->setObjectName(QStringLiteral("saved"));
         QTRY_VERIFY(!sheet->saving());
-        QCOMPARE(QApplication::focusWidget(), sheet);
+        QTRY_COMPARE(QApplication::focusWidget(), sheet->downloadButton());
         delete sheet;
     }
 
-    // The video preview's "下载到本地" leaves the focus on the sheet, not on "关闭".
+    // The video preview's "下载到本地" leaves the focus on the sheet, not on "关闭", and takes it
+    // back once the download is over.
     void videoPreviewDownload()
     {
         QWidget host;
@@ -128,10 +130,10 @@ private slots:
         QVERIFY(!download->isEnabled());
         QCOMPARE(QApplication::focusWidget(), sheet);
         QCOMPARE(readAs(sheet), u"分镜 3"_qs);
-        QTRY_VERIFY(download->isEnabled());
-        QCOMPARE(QApplication::focusWidget(), sheet);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
         QVERIFY(sheet->isVisible());
+        QTRY_VERIFY(download->isEnabled());
+        QTRY_COMPARE(QApplication::focusWidget(), download);
         delete sheet;
     }
 
@@ -281,8 +283,9 @@ private slots:
         QCOMPARE(readAs(QApplication::focusWidget()), u"分镜制作"_qs);
     }
 
-    // A refused sign-in from "登录 / 注册": the focus waits in the first field, and Space there does
-    // not open the connection settings.
+    // A refused sign-in from "登录 / 注册": the focus waits on the sign-in page itself, not in its
+    // first field, where Space would type; Space there does not open the connection settings. Once
+    // the refusal is in, "登录 / 注册" has it back.
     void refusedSignIn()
     {
         StoreFixture fixture;
@@ -296,13 +299,14 @@ private slots:
 
         press(login.signInButton(), Qt::Key_Space);
         QVERIFY(StoreFixture::waitFor([&] { return fixture.service().heldCount() == 1; }));
-        QCOMPARE(QApplication::focusWidget(), login.phoneField());
+        QCOMPARE(QApplication::focusWidget(), &login);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QVERIFY(!login.settingsSheet());
+        QCOMPARE(login.phoneField()->text(), QStringLiteral("13800000000"));
         fixture.service().release(FakeReply::httpStatus(500));
         QVERIFY(StoreFixture::waitFor([&] { return !fixture.store().busy(); }));
         QVERIFY(login.signInButton()->isEnabled());
-        QCOMPARE(QApplication::focusWidget(), login.phoneField());
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
-        QVERIFY(!login.settingsSheet());
+        QTRY_COMPARE(QApplication::focusWidget(), login.signInButton());
     }
 };
 

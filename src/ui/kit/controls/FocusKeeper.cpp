@@ -2,10 +2,13 @@
 
 #include "ui/kit/controls/TypedFields.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QDialog>
 #include <QEvent>
-#include <QKeyEvent>
+#include <QPlainTextEdit>
 #include <QScopedValueRollback>
+#include <QTextEdit>
 #include <QWidget>
 #include <QWindow>
 
@@ -13,6 +16,8 @@ namespace {
 
 // Marks a page whose accessible name the keeper gave it, so that it follows the page's title.
 constexpr const char *titledByKeeper = "focusKeeperTitled";
+// The item a control shows, for a control reused for other items.
+constexpr const char *itemKey = "focusKeeperItemKey";
 
 
 // A page (a widget with a title of its own) or a window: where a reader is when it reads the title.
@@ -21,10 +26,52 @@ bool isPage(const QWidget *widget)
     return widget->isWindow() || !widget->windowTitle().isEmpty();
 }
 
-// The keys that press a control, with any modifiers held.
-bool isPress(const QKeyEvent *event)
+// The item the control shows, told by it or by the nearest container that tells one (a grid's
+// tile around its button).
+QString itemKeyOf(const QWidget *control)
 {
-    return event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space;
+    for (const QWidget *widget = control; widget; widget = widget->isWindow() ? nullptr : widget->parentWidget()) {
+        const QVariant key = widget->property(itemKey);
+        if (key.isValid())
+            return key.toString();
+    }
+    return {};
+}
+
+bool isSheet(const QWidget *window)
+{
+    return qobject_cast<const QDialog *>(window) != nullptr;
+}
+
+// A scroll area that takes the focus to scroll by keys (a grid's, a list's): a place to rest on a
+// page, where Return, Enter and Space act on nothing. Not a text view, where a focused link opens,
+// nor an item view, where Return activates the current item.
+bool isRestingArea(const QWidget *widget)
+{
+    return qobject_cast<const QAbstractScrollArea *>(widget) && !qobject_cast<const QAbstractItemView *>(widget)
+           && !qobject_cast<const QTextEdit *>(widget) && !qobject_cast<const QPlainTextEdit *>(widget);
+}
+
+// Windows the kit did not make keep their own ways with the focus: menus, combo box lists and
+// other pop-ups, tool tips, and Qt's own dialogs (the file dialog the media picker opens).
+bool isOutsideTheRule(const QWidget *window)
+{
+    switch (window->windowType()) {
+    case Qt::Popup:
+    case Qt::ToolTip:
+    case Qt::SplashScreen:
+        return true;
+    default:
+        break;
+    }
+    if (!qobject_cast<const QDialog *>(window))
+        return false;
+    for (const char *qtDialog : {"QFileDialog", "QColorDialog", "QFontDialog", "QInputDialog", "QProgressDialog",
+                                 "QErrorMessage", "QWizard"}) {
+        if (window->inherits(qtDialog))
+            return true;
+    }
+    return false;
 }
 
 bool isShownIn(const QWidget *widget, const QWidget *window)
@@ -96,6 +143,11 @@ void FocusKeeper::install()
     }
 }
 
+void FocusKeeper::setItemKey(QWidget *control, const QString &key)
+{
+    control->setProperty(itemKey, key);
+}
+
 FocusKeeper::FocusKeeper(QObject *parent) : QObject(parent)
 {
 }
@@ -104,12 +156,13 @@ bool FocusKeeper::eventFilter(QObject *watched, QEvent *event)
 {
     // Every event of the process passes here, some for objects whose type is not known where the
     // filter was built (the web engine's): only the events of interest look at what they reach.
+    // It only watches: a place where the focus rests is harmless by what it is, never because a
+    // key was taken from it.
     switch (event->type()) {
     case QEvent::Show:
     case QEvent::FocusIn:
     case QEvent::Hide:
     case QEvent::EnabledChange:
-    case QEvent::KeyPress:
         break;
     default:
         return false;
@@ -117,10 +170,14 @@ bool FocusKeeper::eventFilter(QObject *watched, QEvent *event)
     if (!watched->isWidgetType())
         return false;
     auto *widget = static_cast<QWidget *>(watched);
+    if (isOutsideTheRule(widget->window()))
+        return false;
     switch (event->type()) {
     case QEvent::Show:
         if (widget->isWindow())
             track(widget);
+        else if (!m_waiting.isEmpty())
+            lookSoon(); // a control back, or its replacement
         break;
     case QEvent::FocusIn:
         track(widget->window());
@@ -132,14 +189,8 @@ bool FocusKeeper::eventFilter(QObject *watched, QEvent *event)
     case QEvent::EnabledChange:
         if (!widget->isEnabled())
             disabled(widget);
-        break;
-    case QEvent::KeyPress:
-        // A page or sheet holding the focus itself is a place to rest: a dialog would press its
-        // default button, whichever took the focus last.
-        if (widget == QApplication::focusWidget() && isPage(widget) && isPress(static_cast<QKeyEvent *>(event))) {
-            event->accept();
-            return true;
-        }
+        else if (!m_waiting.isEmpty())
+            lookSoon();
         break;
     default:
         break;
@@ -152,7 +203,7 @@ void FocusKeeper::track(QWidget *window)
     // A window's focus widget changes without a word while the window is not active; its
     // platform window tells every change.
     QWindow *handle = window->windowHandle();
-    if (!handle || m_held.contains(handle) || window->windowType() == Qt::Popup || window->windowType() == Qt::ToolTip)
+    if (!handle || m_held.contains(handle) || isOutsideTheRule(window))
         return;
     m_held.insert(handle, window->focusWidget());
     const QPointer<QWidget> owner(window);
@@ -168,6 +219,8 @@ void FocusKeeper::focusMoved(QWidget *window, QWindow *handle)
     QWidget *before = m_held.value(handle);
     QWidget *now = window->focusWidget();
     m_held.insert(handle, now);
+    // Moved on from where the rule put it: nothing waits to take it back there any more.
+    m_waiting.removeIf([window, now](const Waiting &waiting) { return waiting.loss.window == window && waiting.parked != now; });
     if (m_moving || !before || before == now || before == window || !window->isVisible())
         return;
     const bool dropped = !now; // deleted, or its focus cleared
@@ -220,7 +273,7 @@ FocusKeeper::Loss FocusKeeper::lossOf(QWidget *lost)
 {
     // Counted from the lost control outwards, as it may be half deleted: no longer among its
     // parent's children when that parent is deleting them.
-    Loss loss{lost->window(), lost, lost->objectName(), {}, {}};
+    Loss loss{lost->window(), lost, lost->objectName(), itemKeyOf(lost), {}, {}};
     qsizetype place = 0;
     const QWidget *child = lost;
     for (QWidget *up = lost->parentWidget(); up; up = up->isWindow() ? nullptr : up->parentWidget()) {
@@ -247,28 +300,54 @@ void FocusKeeper::settle(const Loss &loss)
         const QScopedValueRollback moving(m_moving, true);
         place->setFocus(Qt::OtherFocusReason);
     }
-    if (!loss.name.isEmpty())
-        handOver(loss, window->focusWidget(), 2);
+    wait(loss, window->focusWidget());
 }
 
-void FocusKeeper::handOver(const Loss &loss, const QPointer<QWidget> &parked, int turns)
+void FocusKeeper::wait(const Loss &loss, QWidget *parked)
+{
+    QWidget *window = loss.window;
+    m_waiting.removeIf([window](const Waiting &waiting) { return !waiting.loss.window || waiting.loss.window == window; });
+    m_waiting.append({loss, parked});
+    lookSoon();
+}
+
+void FocusKeeper::lookSoon(int turns)
 {
     // Posted, and posted once more from there: the owner's rebuilding runs to its end first, and
-    // a layout shows the widgets it was given from the event loop.
+    // a layout shows the widgets it was given from the event loop. One look at a time: a page
+    // shows many widgets at once.
+    if (m_looking && turns == 2)
+        return;
+    m_looking = true;
     QMetaObject::invokeMethod(
         this,
-        [this, loss, parked, turns] {
+        [this, turns] {
             if (turns > 1) {
-                handOver(loss, parked, turns - 1);
+                lookSoon(turns - 1);
                 return;
             }
-            QWidget *window = loss.window;
-            if (!parked || !window || window->focusWidget() != parked)
-                return; // moved on since, by the user or the program
-            if (QWidget *next = replacement(loss))
-                next->setFocus(Qt::OtherFocusReason);
+            m_looking = false;
+            handOver();
         },
         Qt::QueuedConnection);
+}
+
+void FocusKeeper::handOver()
+{
+    // Each waits for as long as the focus rests where the rule put it: a save's round trip may
+    // keep its control disabled for a long while. Nothing polls: shown and enabled widgets call.
+    const QList<Waiting> waiting = m_waiting;
+    for (const Waiting &each : waiting) {
+        QWidget *window = each.loss.window;
+        if (!each.parked || !window || window->focusWidget() != each.parked) {
+            m_waiting.removeIf([&each](const Waiting &other) { return other.parked == each.parked && other.loss.lost == each.loss.lost; });
+            continue;
+        }
+        if (QWidget *next = replacement(each.loss)) {
+            m_waiting.removeIf([window](const Waiting &other) { return other.loss.window == window; });
+            next->setFocus(Qt::OtherFocusReason);
+        }
+    }
 }
 
 QWidget *FocusKeeper::page(const Loss &loss)
@@ -284,24 +363,47 @@ QWidget *FocusKeeper::harmlessPlace(const Loss &loss)
 {
     QWidget *window = loss.window;
     QWidget *place = page(loss);
-    for (QWidget *widget = window->nextInFocusChain(); widget && widget != window; widget = widget->nextInFocusChain()) {
-        if (TypedFields::isField(widget) && (place == window || place->isAncestorOf(widget)) && canHold(widget, window, loss.lost))
-            return widget;
+    if (isSheet(window)) {
+        // Typing in a sheet's field fills in the form the user is in.
+        for (QWidget *widget = window->nextInFocusChain(); widget && widget != window; widget = widget->nextInFocusChain()) {
+            if (TypedFields::isField(widget) && (place == window || place->isAncestorOf(widget))
+                && canHold(widget, window, loss.lost))
+                return widget;
+        }
+        return place;
+    }
+    for (const auto &[container, at] : loss.containers) {
+        if (!container || container == place)
+            break;
+        if (isRestingArea(container) && canHold(container, window, loss.lost))
+            return container;
     }
     return place;
 }
 
 QWidget *FocusKeeper::replacement(const Loss &loss)
 {
+    QWidget *window = loss.window;
+    const auto fits = [&loss, window](const QWidget *widget) {
+        return canHold(widget, window, nullptr) && itemKeyOf(widget) == loss.key;
+    };
+    // The control itself, enabled or shown again.
+    if (loss.lost && fits(loss.lost))
+        return loss.lost;
+    if (loss.name.isEmpty())
+        return nullptr;
     // Within the nearest container still shown only: a control of the same name further out
     // belongs to something else (another player's button, another list's row).
-    QWidget *window = loss.window;
     for (const auto &[container, place] : loss.containers) {
-        if (!container || !isShownIn(container, window))
+        // The item's own tile may show another item by now: the search starts at its grid.
+        if (!container || !isShownIn(container, window) || (!loss.key.isEmpty() && !itemKeyOf(container).isEmpty()))
             continue;
         QList<QWidget *> candidates = named(container, loss.name);
-        candidates.removeIf([window](const QWidget *widget) { return !canHold(widget, window, nullptr); });
-        return candidates.isEmpty() ? nullptr : candidates.at(qMin(place, candidates.size() - 1));
+        candidates.removeIf([&fits](const QWidget *widget) { return !fits(widget); });
+        if (candidates.isEmpty())
+            return nullptr;
+        // An item's control goes to the same item wherever it is now; another by its place.
+        return loss.key.isEmpty() ? candidates.at(qMin(place, candidates.size() - 1)) : candidates.first();
     }
     return nullptr;
 }

@@ -2,6 +2,7 @@
 
 #include "ui/kit/controls/AccessibleCollection.h"
 #include "ui/kit/controls/AdaptiveGrid.h"
+#include "ui/kit/controls/FocusKeeper.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>
@@ -537,6 +538,8 @@ void LazyGrid::bind(QWidget *tile, int index)
     m_heights.remove(m_keys.at(index)); // measured again once placed
     bound.key = m_keys.at(index);
     bound.item = item;
+    // A tile shows other items as the grid scrolls: the focus it loses goes back to its item's.
+    FocusKeeper::setItemKey(tile, bound.key);
     if (m_bind)
         m_bind(tile, item);
 }

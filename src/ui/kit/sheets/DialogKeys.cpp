@@ -60,6 +60,11 @@ private:
         }
         if (!m_alert)
             return false;
+        // The alert holding the focus itself is a place to rest: nothing is pressed from there.
+        if (m_dialog->focusWidget() == m_dialog) {
+            event->accept();
+            return true;
+        }
         if (!button)
             button = m_alert->defaultButton();
         if (button && button->isEnabled() && button->isVisible())

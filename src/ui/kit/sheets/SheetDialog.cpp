@@ -179,6 +179,10 @@ void SheetDialog::keyPressEvent(QKeyEvent *event)
     // button is a selection control, not an action: Space toggles it and Return confirms the
     // sheet, as from a field, where confirming is free.
     QWidget *focus = focusWidget();
+    // The sheet holds the focus itself while the control that had it is busy or gone: a place to
+    // rest, where Return presses nothing.
+    if (focus == this)
+        return;
     auto *button = qobject_cast<QAbstractButton *>(focus);
     if (button && (!button->isCheckable() || ChipTabs::isChip(button))) {
         if (button->isEnabled() && button->isVisible())

@@ -15,7 +15,8 @@ class QVBoxLayout;
 // Keys are the same in every sheet: Return (or Enter) on a focused button presses that button,
 // and on a tab chip shows its tab, as Space does; in a field, or on another selection control (a
 // radio, a check box, a switch, a checkable card), it presses the confirming button, unless the
-// sheet's confirmation charges (see setConfirmationCharges). With a modifier held (Shift, Ctrl,
+// sheet's confirmation charges (see setConfirmationCharges); on the sheet itself, where the focus
+// rests while the control that held it is busy, it presses nothing. With a modifier held (Shift, Ctrl,
 // Alt) Return and Enter press nothing: a field may take them (Shift+Return makes a line in a
 // multi-line field), nothing else does. Only the confirming button is ever the sheet's default
 // button: no button becomes it by taking the focus (see DialogKeys). A sheet opens with the focus

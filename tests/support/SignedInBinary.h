@@ -235,20 +235,20 @@ inline QString accessibilityBus();
 inline Unmet unmetNeeds()
 {
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        return {QStringLiteral("No X server: this test runs under scripts/with-xvfb.sh")};
+        return {QStringLiteral("No X server: this test runs under scripts/with-xvfb.sh"), false, {}};
     if (::geteuid() != 0)
         return {QStringLiteral("The binary trusts the loopback service inside a mount namespace of its own, which needs root"),
-                true};
+                true, {}};
     for (const char *tool : {"unshare", "openssl", "xdotool"}) {
         if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
-            return {QStringLiteral("%1 is not installed").arg(QString::fromLatin1(tool))};
+            return {QStringLiteral("%1 is not installed").arg(QString::fromLatin1(tool)), false, {}};
     }
     QDBusConnectionInterface *session = QDBusConnection::sessionBus().interface();
     if (!session || !session->isServiceRegistered(QStringLiteral("org.freedesktop.secrets")))
-        return {QStringLiteral("No secret service on the session bus (this test runs with a keyring of its own)")};
+        return {QStringLiteral("No secret service on the session bus (this test runs with a keyring of its own)"), false, {}};
     const QString bus = accessibilityBus();
     if (bus.isEmpty())
-        return {QStringLiteral("no accessibility bus (scripts/setup.sh installs at-spi2-core)")};
+        return {QStringLiteral("no accessibility bus (scripts/setup.sh installs at-spi2-core)"), false, {}};
     return {QString(), false, bus};
 }
 

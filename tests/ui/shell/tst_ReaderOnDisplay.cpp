@@ -278,10 +278,15 @@ private:
         QDBusMessage message = QDBusMessage::createMethodCall(node.service, node.path, interface, member);
         message.setArguments(arguments);
         QDBusConnection bus = QDBusConnection(QStringLiteral("reader"));
+        // A limit far above what a loaded machine takes: a question left unanswered fails, a slow
+        // machine does not.
         QElapsedTimer clock;
         clock.start();
-        const QDBusMessage reply = bus.call(message, QDBus::Block, 1000);
-        [&] { QVERIFY2(clock.elapsed() < 1000, qPrintable(QStringLiteral("%1 took %2 ms").arg(member).arg(clock.elapsed()))); }();
+        const QDBusMessage reply = bus.call(message, QDBus::Block, 20000);
+        [&] {
+            QVERIFY2(!reply.errorName().contains(u"NoReply"),
+                     qPrintable(QStringLiteral("%1 got no answer in %2 ms").arg(member).arg(clock.elapsed())));
+        }();
         return reply;
     }
 

@@ -3,12 +3,16 @@
 // The built binary, signed in against the loopback service, driven from outside as a keyboard user
 // with a screen reader drives it: in a work's detail sheet, Return on "下载到本地" starts the
 // download, which disables the button; the focus does not pass on to "用作参考", and a second
-// Return does not hand the picture to the composer and close the sheet.
+// Return does not hand the picture to the composer and close the sheet. A reload of the grid under a
+// focused tile gives the focus back to that tile's work, never to the search field: the next Space
+// types nothing there.
 #include "support/SignedInBinary.h"
 #include "support/TestEnvironment.h"
 
 #include <QCoreApplication>
 #include <QTest>
+
+#include <algorithm>
 
 using namespace SignedInBinary;
 
@@ -16,6 +20,7 @@ namespace {
 
 const QString actionInterface = QStringLiteral("org.a11y.atspi.Action");
 const QString title = QStringLiteral("雨夜长街");
+const QString assetsPath = QStringLiteral("personal/assets/list");
 
 void answer(FakeService &service)
 {
@@ -26,7 +31,7 @@ void answer(FakeService &service)
                                 {"title", i == 0 ? title : QStringLiteral("作品%1").arg(i)},
                                 {"fileUrl", service.url(QStringLiteral("/media/%1.png").arg(i))},
                                 {"createdAt", "2024-05-01T10:00:00Z"}});
-    service.on("GET", QStringLiteral("personal/assets/list"),
+    service.on("GET", assetsPath,
                FakeReply::envelope(JSON::object({{"assets", JSON::list(assets)}, {"folders", JSON::array()},
                                                  {"pagination", JSON::object({{"total", 3}})}})));
     // The pictures, and so the download, never arrive: the button stays disabled while it runs.
@@ -104,6 +109,56 @@ private slots:
         QVERIFY2(!windows(pid, QStringLiteral("^%1$").arg(title)).isEmpty(), "the second Return closed the sheet");
         QVERIFY(!focused(QStringLiteral("用作参考")));
         QVERIFY(button(QStringLiteral("保存中…")).has_value());
+        QVERIFY(m_run.running());
+    }
+
+    void reloadUnderAFocusedTileKeepsSpaceOutOfTheSearch()
+    {
+        const Reader &reader = *m_run.reader;
+        std::optional<Node> area;
+        QVERIFY2(within(60000, [&] { return (area = reader.find(m_run.app, {}, QStringLiteral("资产中心"))).has_value(); }),
+                 "the sidebar never showed");
+        reader.call(*area, actionInterface, QStringLiteral("DoAction"), {0});
+        std::optional<Node> grid;
+        QVERIFY2(within(30000, [&] {
+                     grid = reader.find(m_run.app, {QStringLiteral("table")}, QStringLiteral("作品"));
+                     return grid && reader.children(*grid).size() == 3;
+                 }),
+                 "the asset grid never showed");
+        QString window;
+        QVERIFY2(within(30000, [&] { return !(window = windows(m_run.process->processId(), QStringLiteral("^Miravel$")).value(0)).isEmpty(); }),
+                 "the main window never showed");
+        QVERIFY(xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window}));
+        // Tabs to the second work's tile, as a keyboard user does: its cell, or the control in it.
+        const auto tileFocused = [&] {
+            const QList<Node> cells = reader.children(*grid);
+            if (cells.size() < 2)
+                return false;
+            QList<Node> nodes{cells.at(1)};
+            nodes << reader.children(cells.at(1));
+            return std::any_of(nodes.cbegin(), nodes.cend(), [&](const Node &node) { return reader.has(node, Reader::focused); });
+        };
+        for (int stops = 0; !tileFocused(); ++stops) {
+            QVERIFY2(stops < 60, "Tab never reached the second work");
+            QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Tab")}));
+            within(400, tileFocused);
+        }
+        // 刷新资产 pressed as a reader presses it: the focus stays on the tile while the grid reloads.
+        const qsizetype reads = m_run.service->requestsTo(assetsPath).size();
+        const std::optional<Node> refresh = reader.find(m_run.app, {}, QStringLiteral("刷新资产"));
+        QVERIFY(refresh);
+        reader.call(*refresh, actionInterface, QStringLiteral("DoAction"), {0});
+        QVERIFY2(within(20000, [&] { return m_run.service->requestsTo(assetsPath).size() > reads; }), "the grid never reloaded");
+        QVERIFY2(within(20000, [&] { return reader.children(*grid).size() == 3 && tileFocused(); }),
+                 "the focus did not come back to the work's tile");
+
+        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("space")}));
+        const std::optional<Node> search = reader.find(m_run.app, {}, QStringLiteral("搜索作品"));
+        QVERIFY(search);
+        QTest::qWait(800); // time for a typed space to reach the field and its search, were there one
+        QCOMPARE(reader.property(*search, QStringLiteral("org.a11y.atspi.Text"), QStringLiteral("CharacterCount")).toInt(), 0);
+        for (const RecordedRequest &request : m_run.service->requestsTo(assetsPath))
+            QVERIFY2(!request.query.contains(u"keyword"), qPrintable(request.query));
         QVERIFY(m_run.running());
     }
 

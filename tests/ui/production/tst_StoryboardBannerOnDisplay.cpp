@@ -55,30 +55,15 @@ class TestStoryboardBannerOnDisplay final : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        const Unmet unmet = unmetNeeds();
-        if (unmet.skip)
-            QSKIP(qPrintable(unmet.reason));
-        QVERIFY2(unmet.reason.isEmpty(), qPrintable(unmet.reason));
-        m_busAddress = unmet.bus;
-    }
+    void initTestCase() { m_run.prepare(); }
 
     void init()
     {
         m_versions = std::make_shared<Versions>(Versions::one);
-        const QString failure = m_run.launch(m_busAddress, [versions = m_versions](FakeService &service) {
-            answer(service, versions);
-        });
-        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        m_run.start([versions = m_versions](FakeService &service) { answer(service, versions); });
     }
 
-    void cleanup()
-    {
-        if (QTest::currentTestFailed())
-            m_run.report();
-        m_run.stop();
-    }
+    void cleanup() { m_run.finish(); }
 
     void unconfirmedVideoSettledWhileAway()
     {
@@ -202,7 +187,6 @@ private:
         service.onAny([](const RecordedRequest &) { return FakeReply::envelope(list({})); });
     }
 
-    QString m_busAddress;
     Run m_run;
     std::shared_ptr<Versions> m_versions;
 };

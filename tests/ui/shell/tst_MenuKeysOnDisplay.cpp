@@ -32,30 +32,19 @@ class TestMenuKeysOnDisplay final : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        const Unmet unmet = unmetNeeds();
-        if (unmet.skip)
-            QSKIP(qPrintable(unmet.reason));
-        QVERIFY2(unmet.reason.isEmpty(), qPrintable(unmet.reason));
-        m_busAddress = unmet.bus;
-    }
+    void initTestCase() { m_run.prepare(); }
 
     void init()
     {
-        const QString failure = m_run.launch(m_busAddress, answer);
-        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        m_run.start(answer);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY2(within(60000, [&] { return !(m_window = windows(m_run.process->processId(), QStringLiteral("^Miravel$")).value(0)).isEmpty(); }),
                  "the main window never showed");
         QVERIFY(xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), m_window}));
     }
 
-    void cleanup()
-    {
-        if (QTest::currentTestFailed())
-            m_run.report();
-        m_run.stop();
-    }
+    void cleanup() { m_run.finish(); }
 
     // "管理工作空间…" reached with Down and picked with Return (or keypad Enter) opens the sheet.
     void workspaceMenuPicksByKey_data()
@@ -152,7 +141,6 @@ private:
         return {};
     }
 
-    QString m_busAddress;
     QString m_window; // the main window on the display
     Run m_run;
 };

@@ -55,12 +55,11 @@ class TestReaderLongFieldOnDisplay final : public QObject {
 private slots:
     void initTestCase()
     {
-        const Unmet unmet = unmetNeeds();
-        if (unmet.skip)
-            QSKIP(qPrintable(unmet.reason));
-        QVERIFY2(unmet.reason.isEmpty(), qPrintable(unmet.reason));
-        const QString failure = m_run.launch(unmet.bus, answer);
-        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        if (!m_run.prepare())
+            return;
+        m_run.start(answer);
+        if (QTest::currentTestFailed())
+            return;
         const Reader &reader = *m_run.reader;
         const auto reportFailure = qScopeGuard([this] {
             if (QTest::currentTestFailed())

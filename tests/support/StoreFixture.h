@@ -50,8 +50,10 @@ public:
     // Answers the three loads a workspace binding sends (models, skills, conversations) and the
     // capability check with empty successes.
     void answerWorkspaceLoads();
-    // Runs the event loop until the condition holds or the time is up; returns the condition.
-    static bool waitFor(const std::function<bool()> &condition, int timeoutMs = 5000);
+    // Runs the event loop until the condition holds or the time is up; returns the condition. The
+    // default limit is far above what a loaded machine takes: a wait ends as soon as the condition
+    // holds, so only a fault ever reaches it.
+    static bool waitFor(const std::function<bool()> &condition, int timeoutMs = 30000);
 
 private:
     QTemporaryDir m_dir;

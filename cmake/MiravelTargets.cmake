@@ -87,9 +87,9 @@ function(miravel_tests dir label)
 endfunction()
 
 # A test's meta-object code, "<name>.moc", which the test includes. Its QObject classes are in its
-# own source, so moc reads only that file, with the target's definitions and the compiler's
-# predefined macros, and not every header it includes as the automatic moc does (that was most of
-# the time the build spent on each test's moc).
+# own source; moc reads it with the target's definitions and the compiler's predefined macros, and
+# follows its includes into our headers only, not Qt's (moc knows Qt's types itself): following every
+# Qt header, as the automatic moc does, was most of the time the build spent on each test's moc.
 function(miravel_test_moc target file)
   set(predefs "${CMAKE_CURRENT_BINARY_DIR}/test_moc_predefs.h")
   if(NOT TARGET miravel_test_moc_predefs)
@@ -104,8 +104,10 @@ function(miravel_test_moc target file)
   set(definitions "$<TARGET_PROPERTY:${target},COMPILE_DEFINITIONS>")
   add_custom_command(OUTPUT "${output}"
     COMMAND Qt6::moc "$<$<BOOL:${definitions}>:-D$<JOIN:${definitions},;-D>>" --include "${predefs}"
-            -o "${output}" "${file}"
+            "-I${PROJECT_SOURCE_DIR}/tests" "-I${PROJECT_SOURCE_DIR}/src" --output-dep-file
+            --dep-file-path "${output}.d" -o "${output}" "${file}"
     DEPENDS "${file}" "${predefs}" Qt6::moc
+    DEPFILE "${output}.d"
     COMMENT "moc ${base}" COMMAND_EXPAND_LISTS VERBATIM)
   set_target_properties(${target} PROPERTIES AUTOMOC OFF)
   set_source_files_properties("${output}" PROPERTIES HEADER_FILE_ONLY ON)

@@ -24,13 +24,6 @@ if [[ -z ${MIRAVEL_BUILD_TARGETS:-} && $# -gt 0 ]]; then
   MIRAVEL_BUILD_TARGETS=$(tr '\n' ' ' <<<"$programs" | xargs)
 fi
 cmake --build "$build" ${MIRAVEL_BUILD_TARGETS:+--target $MIRAVEL_BUILD_TARGETS}
-# The times of an earlier run (MIRAVEL_TEST_TIMES_FROM: its build folder) let ctest start the longest
-# tests first, so no long test is left running alone at the end.
-costs=${MIRAVEL_TEST_TIMES_FROM:+$MIRAVEL_TEST_TIMES_FROM/Testing/Temporary/CTestCostData.txt}
-if [[ -n "$costs" && -f "$costs" ]]; then
-  mkdir -p "$build/Testing/Temporary"
-  cp "$costs" "$build/Testing/Temporary/CTestCostData.txt"
-fi
 
 # Tests never see the real home, settings, keychain or display.
 sandbox=$(mktemp -d)

@@ -45,9 +45,10 @@ endfunction()
 # "// labels: a b" near the top of the file adds more (keychain, web, media, display; binary for a
 # test that starts the built binary). A line
 # "// session bus: own" runs it on a private session bus with a keyring of its own, for a test whose
-# keychain item or accessibility bus no other test may share.
+# keychain item or accessibility bus no other test may share. HEADERS_FROM: the target whose
+# precompiled headers the programs reuse (built with the same definitions and options).
 function(miravel_tests dir label)
-  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "HEADERS_FROM" "LIBS" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS "${dir}/tst_*.cpp")
   foreach(file IN LISTS tests)
     get_filename_component(base "${file}" NAME_WE)
@@ -55,6 +56,10 @@ function(miravel_tests dir label)
     set(target "${prefix}_${base}")
     add_executable(${target} ${file})
     target_link_libraries(${target} PRIVATE miravel_test_support ${ARG_LIBS} Qt6::Test)
+    miravel_test_moc(${target} ${file})
+    if(ARG_HEADERS_FROM AND MIRAVEL_PRECOMPILE_HEADERS)
+      target_precompile_headers(${target} REUSE_FROM ${ARG_HEADERS_FROM})
+    endif()
     file(STRINGS "${file}" extra REGEX "^// labels:" LIMIT_COUNT 1)
     set(labels "${label}")
     if(extra)
@@ -79,6 +84,36 @@ function(miravel_tests dir label)
     endif()
     miravel_test_run(${target} ${target} ${platform} ${options} LABELS ${labels})
   endforeach()
+endfunction()
+
+# A test's meta-object code, "<name>.moc", which the test includes. Its QObject classes are in its
+# own source; moc reads it with the target's definitions and the compiler's predefined macros, and
+# follows its includes into our headers only, not Qt's (moc knows Qt's types itself): following every
+# Qt header, as the automatic moc does, was most of the time the build spent on each test's moc.
+function(miravel_test_moc target file)
+  set(predefs "${CMAKE_CURRENT_BINARY_DIR}/test_moc_predefs.h")
+  if(NOT TARGET miravel_test_moc_predefs)
+    add_custom_command(OUTPUT "${predefs}"
+      COMMAND ${CMAKE_CXX_COMPILER_PREDEFINES_COMMAND} -o "${predefs}"
+      COMMENT "Compiler macros for the tests' moc" VERBATIM)
+    add_custom_target(miravel_test_moc_predefs DEPENDS "${predefs}")
+  endif()
+  get_filename_component(base "${file}" NAME_WE)
+  set(dir "${CMAKE_CURRENT_BINARY_DIR}/${target}_moc")
+  set(output "${dir}/${base}.moc")
+  set(definitions "$<TARGET_PROPERTY:${target},COMPILE_DEFINITIONS>")
+  add_custom_command(OUTPUT "${output}"
+    COMMAND Qt6::moc "$<$<BOOL:${definitions}>:-D$<JOIN:${definitions},;-D>>" --include "${predefs}"
+            "-I${PROJECT_SOURCE_DIR}/tests" "-I${PROJECT_SOURCE_DIR}/src" --output-dep-file
+            --dep-file-path "${output}.d" -o "${output}" "${file}"
+    DEPENDS "${file}" "${predefs}" Qt6::moc
+    DEPFILE "${output}.d"
+    COMMENT "moc ${base}" COMMAND_EXPAND_LISTS VERBATIM)
+  set_target_properties(${target} PROPERTIES AUTOMOC OFF)
+  set_source_files_properties("${output}" PROPERTIES HEADER_FILE_ONLY ON)
+  target_sources(${target} PRIVATE "${output}")
+  target_include_directories(${target} PRIVATE "${dir}")
+  add_dependencies(${target} miravel_test_moc_predefs)
 endfunction()
 
 # One run of a test program. "offscreen" runs may keep the web engine off the GPU; "xcb" runs are on
@@ -110,4 +145,9 @@ function(miravel_test_run name target platform)
     list(APPEND environment "ASAN_OPTIONS=detect_leaks=0:new_delete_type_mismatch=0")
   endif()
   set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT 300 ENVIRONMENT "${environment}")
+  # Which program each test runs (test-programs.txt), so a run of some tests builds only theirs.
+  set_property(GLOBAL APPEND PROPERTY MIRAVEL_TEST_PROGRAMS "${name} ${target}")
+  get_property(programs GLOBAL PROPERTY MIRAVEL_TEST_PROGRAMS)
+  list(JOIN programs "\n" programs)
+  file(CONFIGURE OUTPUT "${CMAKE_BINARY_DIR}/test-programs.txt" CONTENT "${programs}\n")
 endfunction()

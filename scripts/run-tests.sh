@@ -14,6 +14,15 @@ rm -rf "$build"
 # catches a file that leans on a header its batch neighbour included.
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O1 -DNDEBUG" \
   -DCMAKE_UNITY_BUILD=ON ${MIRAVEL_CMAKE_ARGS:-} >/dev/null
+# A run of some of the tests builds only their programs and what those need (libraries, modules, the
+# binary), when each selected test runs one of the build's test programs (test-programs.txt); a
+# selection with any other test (the build checks look at the whole build) builds everything.
+if [[ -z ${MIRAVEL_BUILD_TARGETS:-} && $# -gt 0 ]]; then
+  selected=$(ctest --test-dir "$build" -N "$@" | sed -n 's/^ *Test *#[0-9]*: *//p')
+  programs=$(awk 'NR == FNR { program[$1] = $2; next } !($1 in program) { exit 1 } { print program[$1] }' \
+               "$build/test-programs.txt" - <<<"$selected" | sort -u) || programs=""
+  MIRAVEL_BUILD_TARGETS=$(tr '\n' ' ' <<<"$programs" | xargs)
+fi
 cmake --build "$build" ${MIRAVEL_BUILD_TARGETS:+--target $MIRAVEL_BUILD_TARGETS}
 
 # Tests never see the real home, settings, keychain or display.

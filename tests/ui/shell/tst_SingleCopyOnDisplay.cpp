@@ -1,4 +1,5 @@
 // labels: display binary
+// session bus: own
 // The built binary launched a second time for the same user and preferences, while the first runs
 // signed in: the second brings the first forward and goes, having asked the service nothing.
 #include "support/SignedInBinary.h"

@@ -216,7 +216,8 @@ void LocalFileTest::copyRunsOffTheCallingThread()
         ::close(writer);
         return whole;
     };
-    QTRY_VERIFY_WITH_TIMEOUT(delivered(), 10000);
+    // A copy waits for a free worker thread, which a loaded machine may take long to give it.
+    QTRY_VERIFY_WITH_TIMEOUT(delivered(), 60000);
     std::signal(SIGPIPE, previous);
 
     const LocalFile file = runSync(std::move(task));

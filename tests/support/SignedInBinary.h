@@ -381,6 +381,16 @@ struct Run final {
 
     bool running() const { return process && process->state() == QProcess::Running; }
 
+    // Opens an area of the sidebar as a reader presses it; false when the sidebar never showed.
+    bool openArea(const QString &name) const
+    {
+        std::optional<Node> area;
+        if (!within(60000, [&] { return (area = reader->find(app, {}, name)).has_value(); }))
+            return false;
+        reader->call(*area, QStringLiteral("org.a11y.atspi.Action"), QStringLiteral("DoAction"), {0});
+        return true;
+    }
+
     // The process's memory line of /proc (VmRSS, VmHWM) in KiB, or -1.
     qint64 residentKiB(const QString &field) const
     {

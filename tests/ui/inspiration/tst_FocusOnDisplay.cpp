@@ -57,10 +57,7 @@ private slots:
     {
         const Reader &reader = *m_run.reader;
         const qint64 pid = m_run.process->processId();
-        std::optional<Node> area;
-        QVERIFY2(within(60000, [&] { return (area = reader.find(m_run.app, {}, QStringLiteral("资产中心"))).has_value(); }),
-                 "the sidebar never showed");
-        reader.call(*area, actionInterface, QStringLiteral("DoAction"), {0});
+        QVERIFY2(m_run.openArea(QStringLiteral("资产中心")), "the sidebar never showed");
         std::optional<Node> grid;
         QVERIFY2(within(30000, [&] {
                      grid = reader.find(m_run.app, {QStringLiteral("table")}, QStringLiteral("作品"));
@@ -115,10 +112,7 @@ private slots:
     void reloadUnderAFocusedTileKeepsSpaceOutOfTheSearch()
     {
         const Reader &reader = *m_run.reader;
-        std::optional<Node> area;
-        QVERIFY2(within(60000, [&] { return (area = reader.find(m_run.app, {}, QStringLiteral("资产中心"))).has_value(); }),
-                 "the sidebar never showed");
-        reader.call(*area, actionInterface, QStringLiteral("DoAction"), {0});
+        QVERIFY2(m_run.openArea(QStringLiteral("资产中心")), "the sidebar never showed");
         std::optional<Node> grid;
         QVERIFY2(within(30000, [&] {
                      grid = reader.find(m_run.app, {QStringLiteral("table")}, QStringLiteral("作品"));

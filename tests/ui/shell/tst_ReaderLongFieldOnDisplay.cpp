@@ -20,7 +20,6 @@ using namespace SignedInBinary;
 namespace {
 
 const QString accessibleInterface = QStringLiteral("org.a11y.atspi.Accessible");
-const QString actionInterface = QStringLiteral("org.a11y.atspi.Action");
 const QString textInterface = QStringLiteral("org.a11y.atspi.Text");
 const QString editableInterface = QStringLiteral("org.a11y.atspi.EditableText");
 const QString properties = QStringLiteral("org.freedesktop.DBus.Properties");
@@ -65,10 +64,7 @@ private slots:
             if (QTest::currentTestFailed())
                 m_run.report();
         });
-        std::optional<Node> area;
-        QVERIFY2(within(60000, [&] { return (area = reader.find(m_run.app, {}, QStringLiteral("短剧创作"))).has_value(); }),
-                 "the sidebar never showed");
-        reader.call(*area, actionInterface, QStringLiteral("DoAction"), {0});
+        QVERIFY2(m_run.openArea(QStringLiteral("短剧创作")), "the sidebar never showed");
         QVERIFY2(within(60000, [&] {
                      return (m_search = reader.find(m_run.app, {QStringLiteral("text"), QStringLiteral("entry")},
                                                     QStringLiteral("搜索项目")))

@@ -54,10 +54,7 @@ private slots:
             if (QTest::currentTestFailed())
                 m_run.report();
         });
-        std::optional<Node> area;
-        QVERIFY2(within(60000, [&] { return (area = reader.find(m_run.app, {}, QStringLiteral("短剧创作"))).has_value(); }),
-                 "the sidebar never showed");
-        reader.call(*area, actionInterface, QStringLiteral("DoAction"), {0});
+        QVERIFY2(m_run.openArea(QStringLiteral("短剧创作")), "the sidebar never showed");
         QVERIFY2(within(60000, [&] { return (m_grid = reader.find(m_run.app, {QStringLiteral("table")}, QStringLiteral("项目"))).has_value(); }),
                  "the project grid never showed");
         QVERIFY(m_search = reader.find(m_run.app, {QStringLiteral("text"), QStringLiteral("entry")}, QStringLiteral("搜索项目")));
